@@ -1,0 +1,4 @@
+#include "app/ScreenStack.h"
+
+std::vector<Sequencer*> ScreenStack;
+int currentScreen = 0;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <map>
+#include <string>
+
+class Config;
+
+// The video surface and every picture the program draws, looked up by name.
+// The Display owns the surfaces it loads and never frees them.
+class Display {
+public:
+    // Sets the video mode, opens joystick 0, loads the pictures of "data/",
+    // hides the mouse cursor and makes the font sheet (registered as "font").
+    // Failures are not fatal here; see missingImage.
+    Display(int width, int height, int bitsPerPixel, int flags, Config* config);
+
+    // The surface registered under name, or null (the name is then
+    // registered with a null surface). The Display keeps ownership.
+    SDL_Surface* image(const std::string& name);
+
+    // The same for the colour pictures "color01" to "color08".
+    SDL_Surface* colorImage(const std::string& name);
+
+    // Copies the w by h rectangle at (sx, sy) of src to (dx, dy) of dst.
+    // Returns SDL_UpperBlit's result: 0 done, -1 error.
+    static int blit(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h);
+
+    // Renders the characters 33 to 126 of a TrueType font into a font sheet.
+    // Returns the sheet (owned by the caller) or null after printing why.
+    SDL_Surface* renderFontSheet(const std::string& path, int style, int size, int red, int green,
+                                 int blue);
+
+    // The file of the first picture the screen draws that failed to load
+    // ("data/cursor.bmp"), or the empty text when every one loaded.
+    // "menu" and "status" are never drawn and so never reported.
+    std::string missingImage() const;
+
+    int width;
+    int height;
+    std::map<std::string, SDL_Surface*> images;
+    SDL_Surface* cellImage = nullptr;
+    SDL_Surface* cursorImage = nullptr;
+    SDL_Surface* menuImage = nullptr;
+    SDL_Surface* statusImage = nullptr;
+    SDL_Surface* patternMenuImage = nullptr;
+    SDL_Surface* fontImage = nullptr;
+    SDL_Surface* soundImages[8] = {};
+    std::map<std::string, SDL_Surface*> colorImages;
+    SDL_Surface* screen = nullptr;
+    SDL_Joystick* joystick = nullptr;
+    Config* config;
+
+private:
+    // Renders, saves and reads back "data/font.bmp", then registers "font".
+    void makeFontImage();
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/DirectoryEntry.h"
+
+// Lists a directory: directories first, then everything else, each group in
+// ASCII case-folded name order. Holds no state.
+class DirectoryLister {
+public:
+    // Every entry of path, "." and ".." included; empty when the directory
+    // cannot be opened. Never prints.
+    std::vector<DirectoryEntry> list(const std::string& path) const;
+
+    // True when a comes before b in case-folded byte order.
+    static bool nameLess(const std::string& a, const std::string& b);
+};

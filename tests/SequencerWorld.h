@@ -1,0 +1,66 @@
+#pragma once
+
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "RunDirectory.h"
+#include "audio/SoundBank.h"
+#include "config/Config.h"
+#include "display/BitmapFont.h"
+#include "display/Display.h"
+#include "display/FontHandle.h"
+#include "sequencer/Sequencer.h"
+#include "support/DirectoryLister.h"
+
+// Everything the shell builds before the first frame, made from a private
+// copy of the run directory with the real SDL libraries, exactly as the
+// program builds it: 26 by 40 cells, loop mode on, loop length 8, tempo 200.
+class SequencerWorld : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        config = std::make_unique<Config>("config.ini");
+        ASSERT_EQ(config->load(), 0);
+        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, config.get());
+        ASSERT_EQ(display->missingImage(), "");
+        fontHandle.font = makeFont(display->image("font"));
+        ASSERT_NE(fontHandle.font, nullptr);
+        soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
+        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, 0, 26, 40,
+                                                1, 8, 200, 0);
+        cellPen = PenIdle;
+        soundPen = PenIdle;
+    }
+
+    void TearDown() override
+    {
+        sequencer.reset();
+        soundBank.reset();
+        delete fontHandle.font;
+        display.reset();
+        config.reset();
+        SDL_Quit();
+    }
+
+    // Queues a press (or release) of a joystick button.
+    static void pushButton(int button, bool pressed = true)
+    {
+        SDL_Event event{};
+        event.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+        event.jbutton.which = 0;
+        event.jbutton.button = static_cast<Uint8>(button);
+        event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+
+    RunDirectory runDirectory;
+    DirectoryLister lister;
+    std::unique_ptr<Config> config;
+    std::unique_ptr<Display> display;
+    FontHandle fontHandle;
+    std::unique_ptr<SoundBank> soundBank;
+    std::unique_ptr<Sequencer> sequencer;
+};
