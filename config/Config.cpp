@@ -1,1 +1,81 @@
 #include "config/Config.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+namespace {
+
+// Longer values are cut here; the rest of the text is read as further records.
+const std::size_t maxValueLength = 2499;
+
+// Reads the value up to, not including, the closing "]" (or the end of the
+// file). The "]" stays in the stream for the closing-bracket step, so an empty
+// value leaves the next record untouched.
+std::string readValue(std::istream& in)
+{
+    std::string value;
+    while (value.size() < maxValueLength) {
+        int c = in.peek();
+        if (c == std::char_traits<char>::eof() || c == ']') {
+            break;
+        }
+        value += static_cast<char>(in.get());
+    }
+    return value;
+}
+
+// Skips white space, then drops one character: the bracket by convention,
+// but whatever stands there is accepted.
+void dropBracket(std::istream& in)
+{
+    in >> std::ws;
+    in.get();
+}
+
+}  // namespace
+
+Config::Config(const std::string& filename)
+    : filename(filename)
+{
+}
+
+int Config::load()
+{
+    std::ifstream in(filename);
+    if (!in.is_open()) {
+        return 1;
+    }
+    // Records are "key separator [value]", separated by any white space. The
+    // loop ends at the end of the file or on a read error, both of which fail
+    // the key extraction.
+    std::string key;
+    while (in >> key) {
+        std::string separator;
+        in >> separator;
+        dropBracket(in);
+        std::string value = in ? readValue(in) : std::string();
+        dropBracket(in);
+        entries.emplace(key, value);  // the first record with a key wins
+    }
+    return 0;
+}
+
+int Config::getInt(const std::string& key) const
+{
+    long value = std::strtol(getString(key).c_str(), nullptr, 10);
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int>(value);
+}
+
+std::string Config::getString(const std::string& key) const
+{
+    auto found = entries.find(key);
+    return found == entries.end() ? std::string() : found->second;
+}

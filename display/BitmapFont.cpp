@@ -1,1 +1,110 @@
 #include "display/BitmapFont.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+const int maxBounds = sizeof(BitmapFont::bounds) / sizeof(int);
+
+// Appends the start and end x of every marker run along row 0 of a locked
+// sheet, up to the capacity of bounds.
+void scanMarkers(BitmapFont& font)
+{
+    SDL_Surface* sheet = font.sheet;
+    const Uint32 marker = SDL_MapRGB(sheet->format, 255, 0, 255);
+    int x = 0;
+    while (x < sheet->w && font.boundCount < maxBounds) {
+        if (GetPixel(sheet, x, 0) != marker) {
+            ++x;
+            continue;
+        }
+        font.bounds[font.boundCount++] = x;
+        while (x < sheet->w && GetPixel(sheet, x, 0) == marker)
+            ++x;
+        font.bounds[font.boundCount++] = x;
+    }
+}
+
+// Copies glyph k so that its picture, which starts at the middle of the run
+// before it, lands with its first column after that run on the pen.
+void drawGlyph(SDL_Surface* destination, const BitmapFont& font, int k, int pen, int y)
+{
+    const int* b = font.bounds;
+    const int left = (b[2 * k] + b[2 * k + 1]) / 2;
+    const int right = (b[2 * k + 2] + b[2 * k + 3]) / 2;
+    const float halfRun = static_cast<float>(b[2 * k + 1] - b[2 * k]) / 2;
+    const int x = static_cast<int>(static_cast<float>(pen) - halfRun);
+    SDL_Rect source = {static_cast<Sint16>(left), 1, static_cast<Uint16>(right - left),
+                       static_cast<Uint16>(font.sheet->h - 1)};
+    SDL_Rect target = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_UpperBlit(font.sheet, &source, destination, &target);
+}
+
+} // namespace
+
+// The parameter names make the assertion texts read "X>=0" and "X<Surface->w".
+Uint32 GetPixel(SDL_Surface* Surface, int X, int Y)
+{
+    assert(X>=0);
+    assert(X<Surface->w);
+    const SDL_PixelFormat* format = Surface->format;
+    const Uint8* p = static_cast<const Uint8*>(Surface->pixels) + Y * Surface->pitch +
+                     X * format->BytesPerPixel;
+    switch (format->BytesPerPixel) {
+    case 1:
+        return *p;
+    case 2: {
+        Uint16 value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    }
+    case 3:
+        return SDL_MapRGB(Surface->format, p[format->Rshift / 8], p[format->Gshift / 8],
+                          p[format->Bshift / 8]);
+    case 4: {
+        Uint32 value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    }
+    default:
+        return 0xFFFFFFFF;
+    }
+}
+
+BitmapFont* makeFont(SDL_Surface* sheet)
+{
+    if (!sheet)
+        return nullptr;
+    auto* font = new BitmapFont{};
+    font->sheet = sheet;
+    SDL_LockSurface(sheet);
+    scanMarkers(*font);
+    const Uint32 transparent = GetPixel(sheet, 0, sheet->h - 1);
+    SDL_UnlockSurface(sheet);
+    SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, transparent);
+    return font;
+}
+
+void writeText(SDL_Surface* destination, BitmapFont* font, int x, int y, const char* text)
+{
+    // Without two runs there is neither a glyph nor a space advance.
+    if (!text || font->boundCount < 4)
+        return;
+    const int* b = font->bounds;
+    const int runs = font->boundCount / 2;
+    const int spaceAdvance = b[2] - b[1];
+    int pen = x;
+    for (const char* c = text; *c; ++c) {
+        if (pen > destination->w)
+            return;
+        const int code = static_cast<unsigned char>(*c);
+        const int k = code - 33;
+        if (code <= 32 || k + 1 >= runs) {
+            pen += spaceAdvance;
+            continue;
+        }
+        drawGlyph(destination, *font, k, pen, y);
+        pen += b[2 * k + 2] - b[2 * k + 1];
+    }
+}

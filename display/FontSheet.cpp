@@ -1,1 +1,129 @@
+#include <SDL/SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "display/Display.h"
+
+namespace {
+
+const char firstCharacter = 33;  // "!"
+const char lastCharacter = 126;  // "~"
+const Uint8 markerIndex = 2;
+
+// Sheet positions are 16-bit, so a sheet must stay narrower than this.
+const long sheetWidthLimit = 32768;
+
+void freeGlyphs(std::vector<SDL_Surface*>& glyphs)
+{
+    for (SDL_Surface* glyph : glyphs)
+        SDL_FreeSurface(glyph);
+    glyphs.clear();
+}
+
+// Renders "!" to "~" one by one. Returns all 94 glyphs, or none when one of
+// them could not be rendered.
+std::vector<SDL_Surface*> renderGlyphs(TTF_Font* font, SDL_Color foreground)
+{
+    const SDL_Color background = {0, 0, 0, 0};
+    std::vector<SDL_Surface*> glyphs;
+    for (char c = firstCharacter; c <= lastCharacter; ++c) {
+        const char text[] = {c, '\0'};
+        SDL_Surface* glyph = TTF_RenderText_Shaded(font, text, foreground, background);
+        if (!glyph) {
+            freeGlyphs(glyphs);
+            break;
+        }
+        glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
+// One marker pixel before, between and after the glyphs.
+long sheetWidth(const std::vector<SDL_Surface*>& glyphs)
+{
+    long width = 1;
+    for (const SDL_Surface* glyph : glyphs)
+        width += glyph->w + 1;
+    return width;
+}
+
+// The glyphs' palette, with black kept for the transparent background and
+// magenta at the marker index.
+void copyPalette(SDL_Surface* sheet, const SDL_Surface* glyph)
+{
+    const SDL_Palette* from = glyph->format->palette;
+    SDL_Palette* to = sheet->format->palette;
+    to->ncolors = from->ncolors;
+    std::copy(from->colors, from->colors + from->ncolors, to->colors);
+    to->colors[0].r = to->colors[0].g = to->colors[0].b = 0;
+    to->colors[markerIndex].r = 255;
+    to->colors[markerIndex].g = 0;
+    to->colors[markerIndex].b = 255;
+}
+
+void putMarker(SDL_Surface* sheet, int x)
+{
+    SDL_Rect pixel = {static_cast<Sint16>(x), 0, 1, 1};
+    SDL_FillRect(sheet, &pixel, markerIndex);
+}
+
+// Lays the glyphs side by side on a new sheet. Returns null (after saying
+// why) when SDL cannot make the surface.
+SDL_Surface* assembleSheet(const std::vector<SDL_Surface*>& glyphs, int width)
+{
+    SDL_Surface* sheet = SDL_CreateRGBSurface(0, width, glyphs.front()->h, 8, 0, 0, 0, 0);
+    if (!sheet) {
+        std::fprintf(stderr, "Error: couldn't create the font sheet: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    copyPalette(sheet, glyphs.front());
+    int pen = 0;
+    for (SDL_Surface* glyph : glyphs) {
+        putMarker(sheet, pen++);
+        SDL_Rect target = {static_cast<Sint16>(pen), 0, 0, 0};
+        SDL_UpperBlit(glyph, nullptr, sheet, &target);
+        pen += glyph->w;
+    }
+    putMarker(sheet, pen);
+    return sheet;
+}
+
+} // namespace
+
+SDL_Surface* Display::renderFontSheet(const std::string& path, int style, int size, int red,
+                                      int green, int blue)
+{
+    if (TTF_Init() < 0) {
+        std::fprintf(stderr, "Error: couldn't initialize TTF: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+    if (!font) {
+        std::fprintf(stderr, "Error: couldn't load %d pt font from %s: %s\n", size, path.c_str(),
+                     SDL_GetError());
+        TTF_Quit();
+        return nullptr;
+    }
+    TTF_SetFontStyle(font, style);
+    const SDL_Color foreground = {static_cast<Uint8>(red), static_cast<Uint8>(green),
+                                  static_cast<Uint8>(blue), 0};
+    std::vector<SDL_Surface*> glyphs = renderGlyphs(font, foreground);
+    TTF_CloseFont(font);
+    TTF_Quit();
+    if (glyphs.empty()) {
+        std::fprintf(stderr, "Error: couldn't render the charset: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    const long width = sheetWidth(glyphs);
+    if (width >= sheetWidthLimit) {
+        freeGlyphs(glyphs);
+        std::fprintf(stderr, "Error: a %d pt font sheet would be %ld pixels wide, at most %ld fit\n",
+                     size, width, sheetWidthLimit - 1);
+        return nullptr;
+    }
+    SDL_Surface* sheet = assembleSheet(glyphs, static_cast<int>(width));
+    freeGlyphs(glyphs);
+    return sheet;
+}

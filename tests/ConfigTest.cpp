@@ -1,1 +1,137 @@
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "config/Config.h"
+
+namespace {
+
+using Entries = std::map<std::string, std::string>;
+
+// A config file with the given text in a fresh temporary directory.
+class ConfigFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/gliderbeat-config-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+    }
+
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    std::string write(const std::string& text)
+    {
+        std::string path = (directory / "config.ini").string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path directory;
+};
+
+struct RecordCase {
+    const char* title;
+    std::string text;
+    Entries expected;
+};
+
+const std::string longValue(2499, 'v');
+
+const RecordCase recordCases[] = {
+    {"plain record", "font.size = [12]\n", {{"font.size", "12"}}},
+    {"blanks inside the brackets are kept", "k = [ 42 ]\n", {{"k", " 42 "}}},
+    {"any character opens the value", "k = (abc]\n", {{"k", "abc"}}},
+    {"record split over lines keeps the line breaks",
+     "k\n=\n[\nline one\nline two]\nnext = [x]\n",
+     {{"k", "\nline one\nline two"}, {"next", "x"}}},
+    {"every white space character separates", "a\t=\v[1]\f\rb\r\n=\r[2]", {{"a", "1"}, {"b", "2"}}},
+    {"first of two records with one key wins", "k = [first]\nk = [second]\n", {{"k", "first"}}},
+    {"keys are case-sensitive", "Key = [A]\nkey = [b]\n", {{"Key", "A"}, {"key", "b"}}},
+    {"last record without a final line break", "a = [1]\nb = [2]", {{"a", "1"}, {"b", "2"}}},
+    {"end of file ends an open value", "a = [unterminated\nvalue", {{"a", "unterminated\nvalue"}}},
+    {"empty value leaves the next record intact", "a = []\nb = [2]\nc = []", {{"a", ""}, {"b", "2"}, {"c", ""}}},
+    {"empty value directly followed by a key", "a = []b = [2]", {{"a", ""}, {"b", "2"}}},
+    {"missing white space runs key, separator and value together",
+     "a=[1]\nb = [2]\n",
+     {{"a=[1]", " [2"}}},
+    {"overlong value is cut and its rest read as records",
+     "long = [" + longValue + "! tail = [t]\nafter = [a]\n",
+     {{"long", longValue}, {"tail", "t"}, {"after", "a"}}},
+    {"file ending after a key", "a = [1]\ndangling\n", {{"a", "1"}, {"dangling", ""}}},
+    {"white space only", " \n\t\n", {}},
+    {"empty file", "", {}},
+};
+
+TEST_F(ConfigFile, ReadsRecords)
+{
+    for (const RecordCase& c : recordCases) {
+        SCOPED_TRACE(c.title);
+        Config config(write(c.text));
+        EXPECT_EQ(config.load(), 0);
+        EXPECT_EQ(config.entries, c.expected);
+    }
+}
+
+TEST_F(ConfigFile, MissingFileFailsAndLeavesTableEmpty)
+{
+    std::string path = (directory / "absent.ini").string();
+    Config config(path);
+    EXPECT_EQ(config.load(), 1);
+    EXPECT_EQ(config.filename, path);
+    EXPECT_TRUE(config.entries.empty());
+}
+
+TEST_F(ConfigFile, UnreadableContentEndsReading)
+{
+    // A directory opens as a stream on Linux, but every read of it fails.
+    Config config(directory.string());
+    config.load();
+    EXPECT_TRUE(config.entries.empty());
+}
+
+TEST(ConfigLookup, GetIntConvertsLeadingDecimalAndClamps)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"12", 12},
+        {" 42 ", 42},
+        {"\n\t7", 7},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-7", -7},
+        {"+5", 5},
+        {"0x10", 0},
+        {"010", 10},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"99999999999999999999999", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-2147483649", -2147483647 - 1},
+        {"-99999999999999999999999", -2147483647 - 1},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        Config config("unused");
+        config.entries["k"] = text;
+        EXPECT_EQ(config.getInt("k"), expected);
+    }
+}
+
+TEST(ConfigLookup, MissingKeyGivesZeroAndEmptyText)
+{
+    Config config("unused");
+    config.entries["present"] = "5";
+    EXPECT_EQ(config.getInt("absent"), 0);
+    EXPECT_EQ(config.getString("absent"), "");
+    EXPECT_EQ(config.getString("Present"), "");
+    EXPECT_EQ(config.getString("present"), "5");
+}
+
+}  // namespace

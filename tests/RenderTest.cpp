@@ -1,1 +1,304 @@
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "SequencerWorld.h"
+
+namespace {
+
+struct Rgb {
+    Uint8 r, g, b;
+    bool operator==(const Rgb& other) const
+    {
+        return r == other.r && g == other.g && b == other.b;
+    }
+    bool operator!=(const Rgb& other) const { return !(*this == other); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+
+const Rgb magenta{255, 0, 255};
+
+Rgb pixelAt(SDL_Surface* surface, int x, int y)
+{
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_LockSurface(surface);
+    }
+    Uint32 value = GetPixel(surface, x, y);
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    Rgb c{};
+    SDL_GetRGB(value, surface->format, &c.r, &c.g, &c.b);
+    return c;
+}
+
+}  // namespace
+
+class RenderTest : public SequencerWorld {
+protected:
+    SDL_Surface* screen() { return display->screen; }
+    Rgb at(int x, int y) { return pixelAt(display->screen, x, y); }
+
+    void setColor(const std::string& prefix, const char* r, const char* g, const char* b)
+    {
+        config->entries[prefix + ".r"] = r;
+        config->entries[prefix + ".g"] = g;
+        config->entries[prefix + ".b"] = b;
+    }
+
+    void placeSound(int row, int col, int paletteEntry)
+    {
+        SoundCell& sound = sequencer->sounds[row][col];
+        sound.active = 1;
+        sound.color = sequencer->palette[paletteEntry].color;
+        sound.sample = sequencer->palette[paletteEntry].sample;
+    }
+
+    // Every pixel of the w by h part of image at (sx, sy) lies at (x, y) on screen.
+    void expectImageAt(SDL_Surface* image, int x, int y, int sx = 0, int sy = 0, int w = -1,
+                       int h = -1)
+    {
+        ASSERT_NE(image, nullptr);
+        w = w < 0 ? image->w : w;
+        h = h < 0 ? image->h : h;
+        for (int j = 0; j < h; ++j) {
+            for (int i = 0; i < w; ++i) {
+                ASSERT_EQ(at(x + i, y + j), pixelAt(image, sx + i, sy + j))
+                    << "image pixel " << sx + i << "," << sy + j << " at " << x + i << "," << y + j;
+            }
+        }
+    }
+
+    // The cursor at (x, y): its own pixels, and through its magenta key the
+    // pixels of under (when given) or at least no magenta.
+    void expectCursorAt(int x, int y, SDL_Surface* under = nullptr)
+    {
+        SDL_Surface* cursor = display->image("cursor");
+        ASSERT_NE(cursor, nullptr);
+        for (int j = 0; j < cursor->h; ++j) {
+            for (int i = 0; i < cursor->w; ++i) {
+                Rgb own = pixelAt(cursor, i, j);
+                Rgb shown = at(x + i, y + j);
+                if (own != magenta) {
+                    ASSERT_EQ(shown, own) << "cursor pixel " << i << "," << j;
+                } else if (under != nullptr) {
+                    ASSERT_EQ(shown, pixelAt(under, i, j)) << "keyed pixel " << i << "," << j;
+                } else {
+                    ASSERT_NE(shown, magenta) << "keyed pixel " << i << "," << j;
+                }
+            }
+        }
+    }
+
+    // Writes text onto a blank copy of the screen and expects every lit
+    // pixel there on the screen too; fails when the text lights nothing.
+    void expectTextAt(int x, int y, const std::string& text)
+    {
+        SDL_Surface* scratch = SDL_CreateRGBSurface(SDL_SWSURFACE, screen()->w, screen()->h,
+                                                    screen()->format->BitsPerPixel,
+                                                    screen()->format->Rmask, screen()->format->Gmask,
+                                                    screen()->format->Bmask, screen()->format->Amask);
+        ASSERT_NE(scratch, nullptr);
+        const Rgb blank{1, 2, 3};
+        SDL_FillRect(scratch, nullptr, SDL_MapRGB(scratch->format, blank.r, blank.g, blank.b));
+        writeText(scratch, fontHandle.font, x, y, text.c_str());
+        int lit = 0;
+        int mismatched = 0;
+        for (int j = 0; j < scratch->h; ++j) {
+            for (int i = 0; i < scratch->w; ++i) {
+                Rgb expected = pixelAt(scratch, i, j);
+                if (expected == blank) {
+                    continue;
+                }
+                ++lit;
+                mismatched += at(i, j) != expected;
+            }
+        }
+        SDL_FreeSurface(scratch);
+        EXPECT_GT(lit, 0) << "\"" << text << "\" lights no pixel";
+        EXPECT_EQ(mismatched, 0) << "\"" << text << "\" is not drawn at " << x << "," << y;
+    }
+
+    void drawFrame()
+    {
+        sequencer->clearScreen();
+        sequencer->drawBoard();
+    }
+};
+
+TEST_F(RenderTest, BandsAndLinesTakeTheirColoursFromTheConfigurationEveryFrame)
+{
+    struct Case {
+        const char* background[3];
+        const char* foreground[3];
+        Rgb expectedBackground;
+        Rgb expectedForeground;
+    };
+    const Case cases[] = {
+        {{"10", "20", "30"}, {"200", "210", "220"}, {10, 20, 30}, {200, 210, 220}},
+        // Only the low 8 bits of each component count.
+        {{"300", "256", "-1"}, {"511", "44", "0"}, {44, 0, 255}, {255, 44, 0}},
+    };
+    for (const Case& c : cases) {
+        setColor("background", c.background[0], c.background[1], c.background[2]);
+        setColor("foreground", c.foreground[0], c.foreground[1], c.foreground[2]);
+        drawFrame();
+        for (int x : {0, 160, 319}) {
+            EXPECT_EQ(at(x, 0), c.expectedBackground) << "top band at x " << x;
+            EXPECT_EQ(at(x, 239), c.expectedBackground) << "bottom band at x " << x;
+            EXPECT_EQ(at(x, 15), c.expectedForeground) << "top line at x " << x;
+            EXPECT_EQ(at(x, 224), c.expectedForeground) << "bottom line at x " << x;
+        }
+        EXPECT_EQ(at(319, 14), c.expectedBackground);
+        EXPECT_EQ(at(319, 225), c.expectedBackground);
+        EXPECT_EQ(at(160, 120), c.expectedBackground) << "empty grid shows the cleared screen";
+    }
+}
+
+TEST_F(RenderTest, MissingColourKeysDrawBlack)
+{
+    for (const char* key : {"background.r", "background.g", "background.b", "foreground.r",
+                            "foreground.g", "foreground.b"}) {
+        config->entries.erase(key);
+    }
+    drawFrame();
+    EXPECT_EQ(at(319, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(at(319, 15), (Rgb{0, 0, 0}));
+    EXPECT_EQ(at(319, 224), (Rgb{0, 0, 0}));
+}
+
+TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
+{
+    struct Case {
+        int mode;
+        int previousMode;
+        uint32_t generation;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Stopped, Stopped, 0, "STOPPED"},
+        {Running, Stopped, 0, "RUNNING - GENERATION 0000000001"},
+        {Running, Stopped, 41, "RUNNING - GENERATION 0000000042"},
+        {Menu, Running, 7, "RUNNING - GENERATION 0000000008"},
+        {Menu, Stopped, 7, "STOPPED"},
+        {Running, Menu, 4294967294u, "RUNNING - GENERATION 4294967295"},
+        {Running, Stopped, 4294967295u, "RUNNING - GENERATION 0000000000"},
+    };
+    for (const Case& c : cases) {
+        sequencer->mode = c.mode;
+        sequencer->previousMode = c.previousMode;
+        sequencer->generation = c.generation;
+        EXPECT_EQ(sequencer->statusText(), c.text);
+        drawFrame();
+        expectTextAt(4, 227, c.text);
+    }
+}
+
+TEST_F(RenderTest, SoundUnderDeadCellShowsWholeSquareAndUnderLivingCellOnlyItsFrame)
+{
+    placeSound(5, 10, 2);  // dead cell: square at (80, 56)
+    placeSound(5, 12, 6);  // living cell: square at (96, 56)
+    sequencer->cells[5][12] = 1;
+    sequencer->cells[25][39] = 1;  // living cell without sound, last grid square (312, 216)
+    drawFrame();
+
+    SDL_Surface* cell = display->image("cell");
+    SDL_Surface* dead = display->colorImage(sequencer->palette[2].color);
+    SDL_Surface* living = display->colorImage(sequencer->palette[6].color);
+    expectImageAt(dead, 80, 56);
+
+    expectImageAt(cell, 97, 57, 0, 0, 6, 6);
+    expectImageAt(living, 96, 56, 0, 0, 8, 1);
+    expectImageAt(living, 96, 63, 0, 7, 8, 1);
+    expectImageAt(living, 96, 56, 0, 0, 1, 8);
+    expectImageAt(living, 103, 56, 7, 0, 1, 8);
+
+    Rgb background = at(160, 120);
+    expectImageAt(cell, 313, 217, 0, 0, 6, 6);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(at(312 + i, 216), background);
+        EXPECT_EQ(at(312, 216 + i), background);
+        EXPECT_EQ(at(319, 216 + i), background);
+        EXPECT_EQ(at(312 + i, 223), background);
+    }
+}
+
+TEST_F(RenderTest, GridCursorSitsOnItsCellAndIsKeyedMagenta)
+{
+    struct Case {
+        uint8_t column;
+        uint8_t row;
+        int x;
+        int y;
+    };
+    const Case cases[] = {{0, 0, 0, 16}, {39, 25, 312, 216}, {5, 3, 40, 40}};
+    SDL_Surface* cursor = display->image("cursor");
+    for (const Case& c : cases) {
+        SDL_SetColorKey(cursor, 0, 0);
+        sequencer->cursor.column = c.column;
+        sequencer->cursor.row = c.row;
+        drawFrame();
+        sequencer->drawCursor();
+        EXPECT_TRUE(cursor->flags & SDL_SRCCOLORKEY);
+        EXPECT_EQ(cursor->format->colorkey, SDL_MapRGB(cursor->format, 255, 0, 255));
+        expectCursorAt(c.x, c.y);
+    }
+}
+
+TEST_F(RenderTest, PaletteShowsEverySwatchWithCursorAndNameOnTheSelectedOne)
+{
+    sequencer->drawCursor();  // keys the cursor, as every frame before the palette is seen
+    for (uint32_t selected : {0u, 7u}) {
+        sequencer->selectedSound = selected;
+        drawFrame();
+        for (uint32_t k = 0; k < 8; ++k) {
+            SDL_Surface* swatch = display->colorImage(sequencer->palette[k].color);
+            if (k == selected) {
+                expectCursorAt(2 + 10 * k, 3, swatch);
+            } else {
+                expectImageAt(swatch, 2 + 10 * k, 3);
+            }
+        }
+        expectTextAt(90, 3, sequencer->palette[selected].sample);
+    }
+}
+
+TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
+{
+    setColor("foreground", "1", "250", "3");
+    const Rgb foreground{1, 250, 3};
+    SDL_Surface* panel = display->image("pattern_menu");
+    ASSERT_NE(panel, nullptr);
+    SDL_SetAlpha(panel, SDL_SRCALPHA, 255);  // opaque, so its pixels can be read back
+    sequencer->drawCursor();
+    sequencer->setMode(Running);
+    sequencer->setMode(Menu);
+
+    for (int item : {0, 9}) {
+        sequencer->menuItem = item;
+        drawFrame();
+        sequencer->drawMenuPanel();
+
+        expectCursorAt(57, 41 + 15 * item);
+        for (int y : {17, 17 + panel->h - 1}) {
+            EXPECT_EQ(at(50, y), foreground) << "left edge at y " << y;
+            EXPECT_EQ(at(269, y), foreground) << "right edge at y " << y;
+        }
+        for (int x : {50, 160, 50 + panel->w - 1}) {
+            EXPECT_EQ(at(x, 207), foreground) << "bottom edge at x " << x;
+        }
+        EXPECT_EQ(at(52, 19), pixelAt(panel, 2, 2));
+        EXPECT_EQ(at(260, 30), pixelAt(panel, 210, 13));
+        expectTextAt(60, 25, "MENU");
+        for (int i = 0; i < 10; ++i) {
+            expectTextAt(70, 40 + 15 * i, sequencer->menuLabel(i));
+        }
+        expectTextAt(4, 227, "RUNNING - GENERATION 0000000001");
+    }
+}

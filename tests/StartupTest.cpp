@@ -1,1 +1,159 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ProgramRun.h"
+#include "RunDirectory.h"
+#include "app/Shutdown.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, std::string> headless = {{"SDL_VIDEODRIVER", "dummy"},
+                                                     {"SDL_AUDIODRIVER", "dummy"}};
+
+std::vector<std::string> sampleLines(const fs::path& runDirectory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(runDirectory / "samples"))
+        names.push_back(entry.path().filename().string());
+    // The shipped names are all lower case, so byte order is the listing order.
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> lines;
+    for (const auto& name : names)
+        lines.push_back("loading " + name + " ...");
+    return lines;
+}
+
+void replaceConfigValue(const fs::path& config, const std::string& key, const std::string& value)
+{
+    std::ifstream in(config);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find(key + " = [");
+    ASSERT_NE(at, std::string::npos) << key;
+    const auto open = text.find('[', at);
+    const auto close = text.find(']', open);
+    text.replace(open + 1, close - open - 1, value);
+    std::ofstream(config) << text;
+}
+
+}  // namespace
+
+class StartupTest : public testing::Test {
+protected:
+    RunDirectory run;
+};
+
+TEST_F(StartupTest, NormalStartPrintsEveryStageThenRunsUntilTerminated)
+{
+    ProgramRun program(run.path, headless);
+    ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
+
+    std::vector<std::string> expected = {"shit! it^'s cool! :PP", "system loaded ...",
+                                         "font has been created and saved.", "display done.",
+                                         "font created."};
+    for (const auto& line : sampleLines(run.path))
+        expected.push_back(line);
+    expected.push_back("audio done.");
+    expected.push_back("pattern 0 created.");
+    EXPECT_EQ(program.outLines(), expected);
+    EXPECT_TRUE(fs::exists(run.path / "data" / "font.bmp"));
+
+    // Still running: nothing ends the frame loop but the user, or a signal.
+    EXPECT_EQ(program.wait(std::chrono::seconds(1)), -1);
+    program.signal(SIGTERM);
+    const int status = program.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST_F(StartupTest, MissingConfigurationEndsStartUpThroughShutdown)
+{
+    fs::remove(run.path / "config.ini");
+    ProgramRun program(run.path, headless);
+    const int status = program.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(program.outLines(),
+              (std::vector<std::string>{"shit! it^'s cool! :PP", "system loaded ...",
+                                        "error: couldn't load 'config.ini' ...", "shutting down ..."}));
+}
+
+TEST_F(StartupTest, FailedSdlInitialisationIsTheFirstLine)
+{
+    ProgramRun program(run.path, {{"SDL_VIDEODRIVER", "no-such-driver"}, {"SDL_AUDIODRIVER", "dummy"}});
+    const int status = program.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(program.outLines(), (std::vector<std::string>{"error: initialization of SDL failed.",
+                                                            "shutting down ..."}));
+}
+
+TEST_F(StartupTest, FontThatCannotBeMadeEndsWithItsErrorAndStatusOne)
+{
+    // No font to render and no sheet stored by an earlier start.
+    replaceConfigValue(run.path / "config.ini", "font.name", "missing.ttf");
+    fs::remove(run.path / "data" / "font.bmp");
+    ProgramRun program(run.path, headless);
+    const int status = program.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const auto lines = program.outLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "display done.");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Error: could not create the font Surface."), lines.end());
+    EXPECT_NE(program.err().find("Couldn't initialize font.\n"), std::string::npos) << program.err();
+}
+
+TEST_F(StartupTest, MissingPictureStopsStartUpNamingTheFile)
+{
+    fs::remove(run.path / "data" / "cursor.bmp");
+    ProgramRun program(run.path, headless);
+    const int status = program.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto lines = program.outLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "error: couldn't load 'data/cursor.bmp' ...");
+    EXPECT_EQ(lines.back(), "shutting down ...");
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "display done."), lines.end());
+}
+
+TEST(Launcher, RunsInItsDirectoryWithItsOwnPathAsOnlyArgument)
+{
+    RunDirectory run;
+    const fs::path launcher = run.path / "launcher.sh";
+    std::ofstream(launcher) << "#!/bin/sh\necho \"$0|$#|$(pwd)\" > \"" << (run.path / "launched.txt").string()
+                            << "\"\n";
+    fs::permissions(launcher, fs::perms::owner_all);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        launch(run.path.c_str(), launcher.c_str());
+        _exit(99);  // reached only when the launcher could not run
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream result(run.path / "launched.txt");
+    std::string line;
+    std::getline(result, line);
+    EXPECT_EQ(line, launcher.string() + "|0|" + run.path.string());
+}
+
+TEST(Launcher, MissingLauncherReturnsToTheCaller)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        launch("/", "/nonexistent/launcher");
+        _exit(7);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}

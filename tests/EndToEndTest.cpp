@@ -1,0 +1,173 @@
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "AudioCapture.h"
+#include "ProgramRun.h"
+#include "RunDirectory.h"
+#include "config/Config.h"
+#include "display/BitmapFont.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool haveCommand(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A private X server for one test.
+class VirtualScreen {
+public:
+    VirtualScreen()
+    {
+        for (number = 90 + getpid() % 50; number < 200; ++number)
+            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+                !fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                break;
+        name = ":" + std::to_string(number);
+        pid = fork();
+        if (pid == 0) {
+            freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
+            SDL_Delay(25);
+    }
+
+    ~VirtualScreen()
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+
+    int x(const std::string& arguments) const
+    {
+        return std::system(("DISPLAY=" + name + " " + arguments).c_str());
+    }
+
+    int number = 0;
+    std::string name;
+    pid_t pid = -1;
+};
+
+// The screen as 24-bit RGB rows, from xwd through netpbm.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    uint32_t at(int px, int py) const
+    {
+        const size_t i = 3 * (static_cast<size_t>(py) * width + px);
+        return (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+    }
+};
+
+Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
+{
+    screen.x("xwd -root -silent | xwdtopnm 2>/dev/null > " + file.string());
+    Screenshot shot;
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> shot.width >> shot.height >> maximum;
+    in.get();
+    shot.rgb.resize(3 * static_cast<size_t>(shot.width) * shot.height);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    return shot;
+}
+
+// The status band as the program would draw text on it, made with the
+// font sheet the program wrote at start-up.
+SDL_Surface* expectedStatusBand(const char* text, const Config& config)
+{
+    SDL_Surface* band = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 15, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_FillRect(band, nullptr,
+                 SDL_MapRGB(band->format, config.getInt("background.r") & 0xFF,
+                            config.getInt("background.g") & 0xFF, config.getInt("background.b") & 0xFF));
+    SDL_Surface* sheet = SDL_LoadBMP("data/font.bmp");
+    BitmapFont* font = makeFont(sheet);
+    writeText(band, font, 4, 2, text);
+    delete font;
+    SDL_FreeSurface(sheet);
+    return band;
+}
+
+}  // namespace
+
+TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
+{
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+
+    RunDirectory run;
+    VirtualScreen screen;
+    const fs::path audio = run.path / "captured.raw";
+    ProgramRun program(run.path, {{"DISPLAY", screen.name},
+                                  {"SDL_VIDEODRIVER", "x11"},
+                                  {"SDL_AUDIODRIVER", "disk"},
+                                  {"SDL_DISKAUDIOFILE", audio.string()},
+                                  {"SDL_DISKAUDIODELAY", "23"}});
+    ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
+    SDL_Delay(500);
+
+    // Keys go to the window under the pointer; the window sits at the top left.
+    ASSERT_EQ(screen.x("xdotool mousemove 160 120"), 0);
+    const std::string keys = "xdotool key --delay 60 ";
+    // To row 10, column 10; a row of three live cells; the short closed hat
+    // (third in the palette) on its middle cell, which lives in both phases of
+    // the blinker and so sounds at every generation.
+    screen.x(keys + "Down Down Down Down Down Down Down Down Down Down "
+                    "Right Right Right Right Right Right Right Right Right Right");
+    screen.x("xdotool keydown --delay 60 space key --delay 60 Right Right keyup --delay 60 space");
+    screen.x(keys + "Left period period s");
+    screen.x(keys + "Return");
+    SDL_Delay(2200);
+
+    Config config("config.ini");
+    ASSERT_EQ(config.load(), 0);
+    const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
+    ASSERT_GE(shot.width, 320);
+    // Every count below 9 starts with nine zeros; the last digit is left out.
+    SDL_Surface* band = expectedStatusBand("RUNNING - GENERATION 000000000", config);
+    const auto expected = [&](int px, int py) {
+        return static_cast<Uint32*>(band->pixels)[py * band->pitch / 4 + px] & 0xFFFFFF;
+    };
+    int lastLitColumn = 0;
+    for (int py = 0; py < 15; ++py)
+        for (int px = 0; px < 320; ++px)
+            if (expected(px, py) != expected(0, 0))
+                lastLitColumn = std::max(lastLitColumn, px);
+    int differing = 0;
+    for (int py = 0; py < 15; ++py)
+        for (int px = 0; px <= lastLitColumn; ++px)
+            if (expected(px, py) != shot.at(px, 225 + py))
+                ++differing;
+    SDL_FreeSurface(band);
+    EXPECT_EQ(differing, 0) << "the status band does not read RUNNING - GENERATION";
+
+    screen.x(keys + "q");
+    const int status = program.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << program.out();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto lines = program.outLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "bye bye!");
+    EXPECT_EQ(lines.back(), "shutting down ...");
+
+    const auto onsets = findOnsets(readCapturedAudio(audio.string()));
+    ASSERT_GE(onsets.size(), 6u) << "too few sample onsets in the captured audio";
+    int regular = 0;
+    for (size_t i = 1; i < onsets.size(); ++i)
+        if (onsets[i] - onsets[i - 1] > 150 && onsets[i] - onsets[i - 1] < 300)
+            ++regular;
+    EXPECT_GE(regular, static_cast<int>(onsets.size()) - 2) << "onsets are not about 200 ms apart";
+}
