@@ -4,21 +4,6 @@
 
 #include "support/DirectoryLister.h"
 
-namespace {
-
-// Decodes samples/name into the mixer's output format; null when the file
-// cannot be opened or decoded, or while the device is closed.
-Mix_Chunk* loadSample(const std::string& name)
-{
-    SDL_RWops* stream = SDL_RWFromFile(("samples/" + name).c_str(), "rb");
-    if (stream == nullptr) {
-        return nullptr;
-    }
-    return Mix_LoadWAV_RW(stream, 1);  // the mixer closes the stream
-}
-
-}  // namespace
-
 SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize)
     : lister(lister), frequency(frequency), format(format), channels(channels), chunkSize(chunkSize)
 {
@@ -34,7 +19,10 @@ SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, in
         }
         std::printf("loading %s ...\n", entry.name.c_str());
         std::fflush(stdout);
-        chunks[entry.name] = loadSample(entry.name);
+        // A file that cannot be opened gives a null stream, which the mixer
+        // refuses like an undecodable file; the mixer closes the stream.
+        SDL_RWops* stream = SDL_RWFromFile(("samples/" + entry.name).c_str(), "rb");
+        chunks[entry.name] = Mix_LoadWAV_RW(stream, 1);
     }
 }
 

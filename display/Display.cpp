@@ -2,7 +2,6 @@
 
 #include <SDL/SDL_ttf.h>
 
-#include <cstdio>
 #include <iostream>
 
 #include "config/Config.h"
@@ -19,17 +18,13 @@ const char* const fontFile = "data/font.bmp";
 // "data/sound01.bmp" to "data/sound08.bmp" for index 0 to 7.
 std::string soundFile(int index)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "data/sound%02d.bmp", index + 1);
-    return name;
+    return "data/sound0" + std::to_string(index + 1) + ".bmp";
 }
 
 // "color01" to "color08" for index 0 to 7.
 std::string colorName(int index)
 {
-    char name[16];
-    std::snprintf(name, sizeof name, "color%02d", index + 1);
-    return name;
+    return "color0" + std::to_string(index + 1);
 }
 
 // Null when the file is missing or not a BMP; the stream is closed either way.
@@ -41,6 +36,24 @@ SDL_Surface* loadBitmap(const std::string& path)
 bool isColorComponent(int value)
 {
     return value >= 0 && value <= 255;
+}
+
+int fontStyle(const Config& config)
+{
+    int style = TTF_STYLE_NORMAL;
+    if (config.getInt("font.bold") != 0)
+        style |= TTF_STYLE_BOLD;
+    if (config.getInt("font.italic") != 0)
+        style |= TTF_STYLE_ITALIC;
+    return style;
+}
+
+void saveFontSheet(SDL_Surface* sheet)
+{
+    if (SDL_SaveBMP_RW(sheet, SDL_RWFromFile(fontFile, "wb"), 1) == -1)
+        std::cout << "Fatal Error: could not save the font Surface!" << std::endl;
+    else
+        std::cout << "font has been created and saved." << std::endl;
 }
 
 } // namespace
@@ -103,32 +116,21 @@ std::string Display::missingImage() const
 
 void Display::makeFontImage()
 {
-    const std::string name = config->getString("font.name");
-    const int size = config->getInt("font.size");
     const int red = config->getInt("font.r");
     const int green = config->getInt("font.g");
     const int blue = config->getInt("font.b");
     if (!isColorComponent(red) || !isColorComponent(green) || !isColorComponent(blue))
         std::cout << "Error: Wrong color keys, check, " << config->filename << std::endl;
-    int style = 0;
-    if (config->getInt("font.bold") != 0)
-        style |= TTF_STYLE_BOLD;
-    if (config->getInt("font.italic") != 0)
-        style |= TTF_STYLE_ITALIC;
-    SDL_Surface* sheet =
-        renderFontSheet("data/" + name, style, size, red & 0xFF, green & 0xFF, blue & 0xFF);
-    if (!sheet) {
-        std::cout << "Error: could not create the font Surface." << std::endl;
-    } else {
-        // SDL 1.2 judges the save by whether an error text is pending, and
-        // the joystick or font steps may have left one behind.
-        SDL_ClearError();
-        if (SDL_SaveBMP_RW(sheet, SDL_RWFromFile(fontFile, "wb"), 1) == -1)
-            std::cout << "Fatal Error: could not save the font Surface!" << std::endl;
-        else
-            std::cout << "font has been created and saved." << std::endl;
+    SDL_Surface* sheet = renderFontSheet("data/" + config->getString("font.name"), fontStyle(*config),
+                                         config->getInt("font.size"), red & 0xFF, green & 0xFF,
+                                         blue & 0xFF);
+    if (sheet) {
+        saveFontSheet(sheet);
         SDL_FreeSurface(sheet);
+    } else {
+        std::cout << "Error: could not create the font Surface." << std::endl;
     }
+    // A sheet stored by an earlier start stands in when this one failed.
     fontImage = loadBitmap(fontFile);
     images["font"] = fontImage;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "display/Display.h"
@@ -14,6 +15,15 @@ const Uint8 markerIndex = 2;
 
 // Sheet positions are 16-bit, so a sheet must stay narrower than this.
 const long sheetWidthLimit = 32768;
+
+// Opens the font through a stream of its own: for a missing file,
+// TTF_OpenFont hands SDL's error text, path included, to SDL_SetError as a
+// format, so a '%' in the configured name would crash it.
+TTF_Font* openFont(const std::string& path, int size)
+{
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    return file ? TTF_OpenFontRW(file, 1, size) : nullptr;
+}
 
 void freeGlyphs(std::vector<SDL_Surface*>& glyphs)
 {
@@ -99,11 +109,11 @@ SDL_Surface* Display::renderFontSheet(const std::string& path, int style, int si
         std::fprintf(stderr, "Error: couldn't initialize TTF: %s\n", SDL_GetError());
         return nullptr;
     }
-    TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+    TTF_Font* font = openFont(path, size);
     if (!font) {
         std::fprintf(stderr, "Error: couldn't load %d pt font from %s: %s\n", size, path.c_str(),
                      SDL_GetError());
-        TTF_Quit();
+        TTF_Quit();  // TTF_Init counts its callers; leave it as it was found
         return nullptr;
     }
     TTF_SetFontStyle(font, style);
@@ -119,7 +129,7 @@ SDL_Surface* Display::renderFontSheet(const std::string& path, int style, int si
     const long width = sheetWidth(glyphs);
     if (width >= sheetWidthLimit) {
         freeGlyphs(glyphs);
-        std::fprintf(stderr, "Error: a %d pt font sheet would be %ld pixels wide, at most %ld fit\n",
+        std::fprintf(stderr, "Error: the %d pt font sheet would be %ld pixels wide; at most %ld fit\n",
                      size, width, sheetWidthLimit - 1);
         return nullptr;
     }

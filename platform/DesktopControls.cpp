@@ -1,1 +1,150 @@
 #include "platform/DesktopControls.h"
+
+namespace {
+
+// The handheld's direction buttons.
+constexpr int ButtonUp = 0;
+constexpr int ButtonLeft = 2;
+constexpr int ButtonDown = 4;
+constexpr int ButtonRight = 6;
+
+// A stick counts as pushed once it is past half of its travel.
+constexpr Sint16 HalfTravel = 16384;
+
+struct HatDirection {
+    Uint8 bit;
+    int button;
+};
+
+constexpr HatDirection hatDirections[] = {
+    {SDL_HAT_UP, ButtonUp},
+    {SDL_HAT_LEFT, ButtonLeft},
+    {SDL_HAT_DOWN, ButtonDown},
+    {SDL_HAT_RIGHT, ButtonRight},
+};
+
+// The buttons of each axis, pushed towards its negative and its positive end.
+constexpr int axisButtons[2][2] = {{ButtonLeft, ButtonRight}, {ButtonUp, ButtonDown}};
+
+bool isArrow(SDLKey key)
+{
+    return key == SDLK_UP || key == SDLK_DOWN || key == SDLK_LEFT || key == SDLK_RIGHT;
+}
+
+}  // namespace
+
+DesktopControls::DesktopControls()
+{
+    // A held arrow key should keep the cursor moving as in any desktop
+    // program. SDL repeats every key alike, so translate drops the repeats
+    // of the other keys: a second press would toggle a pen back.
+    SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
+}
+
+int DesktopControls::poll(SDL_Event* event)
+{
+    SDL_Event raw;
+    while (pending.empty()) {
+        if (!SDL_PollEvent(&raw)) {
+            return 0;
+        }
+        translate(raw);
+    }
+    *event = pending.front();
+    pending.pop_front();
+    return 1;
+}
+
+int DesktopControls::buttonForKey(SDLKey key)
+{
+    switch (key) {
+    case SDLK_UP: return ButtonUp;
+    case SDLK_LEFT: return ButtonLeft;
+    case SDLK_DOWN: return ButtonDown;
+    case SDLK_RIGHT: return ButtonRight;
+    case SDLK_q: return 9;
+    case SDLK_PERIOD:
+    case SDLK_RIGHTBRACKET: return 10;
+    case SDLK_COMMA:
+    case SDLK_LEFTBRACKET: return 11;
+    case SDLK_ESCAPE:
+    case SDLK_m: return 12;
+    case SDLK_RETURN: return 13;
+    case SDLK_s:
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: return 14;
+    case SDLK_SPACE:
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return 15;
+    case SDLK_KP_ENTER: return 18;
+    default: return -1;
+    }
+}
+
+void DesktopControls::translate(const SDL_Event& event)
+{
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        SDLKey key = event.key.keysym.sym;
+        int button = buttonForKey(key);
+        if (button < 0) {
+            pending.push_back(event);
+            return;
+        }
+        bool pressed = event.type == SDL_KEYDOWN;
+        bool repeat = pressed && heldKeys[key];
+        heldKeys[key] = pressed;
+        if (!repeat || isArrow(key)) {
+            pushButton(button, pressed);
+        }
+    } else if (event.type == SDL_JOYHATMOTION && event.jhat.hat == 0) {
+        hatChanged(event.jhat.value);
+    } else if (event.type == SDL_JOYAXISMOTION && event.jaxis.axis < 2) {
+        axisChanged(event.jaxis.axis, event.jaxis.value);
+    } else {
+        pending.push_back(event);
+    }
+}
+
+void DesktopControls::pushButton(int button, bool pressed)
+{
+    SDL_Event event{};
+    event.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = 0;
+    event.jbutton.button = static_cast<Uint8>(button);
+    event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    pending.push_back(event);
+}
+
+void DesktopControls::hatChanged(Uint8 value)
+{
+    // Releases first, so a hat rolled from up to right lets go of up
+    // before pressing right, as two separate buttons would.
+    for (const HatDirection& direction : hatDirections) {
+        if ((hat & direction.bit) && !(value & direction.bit)) {
+            pushButton(direction.button, false);
+        }
+    }
+    for (const HatDirection& direction : hatDirections) {
+        if (!(hat & direction.bit) && (value & direction.bit)) {
+            pushButton(direction.button, true);
+        }
+    }
+    hat = value;
+}
+
+void DesktopControls::axisChanged(Uint8 axis, Sint16 value)
+{
+    int direction = value > HalfTravel ? 1 : value < -HalfTravel ? -1 : 0;
+    int& previous = axisDirection[axis];
+    if (direction == previous) {
+        return;
+    }
+    if (previous != 0) {
+        pushButton(axisButtons[axis][previous > 0], false);
+    }
+    if (direction != 0) {
+        pushButton(axisButtons[axis][direction > 0], true);
+    }
+    previous = direction;
+}

@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include <bitset>
 #include <deque>
 
 // Stands in for the handheld's joystick driver: turns keyboard keys and a
@@ -27,4 +28,5 @@ private:
     std::deque<SDL_Event> pending;
     Uint8 hat = SDL_HAT_CENTERED;
     int axisDirection[2] = {0, 0};  // -1, 0 or 1 for axes 0 (x) and 1 (y)
+    std::bitset<SDLK_LAST> heldKeys;  // a key-down for a held key is SDL's repeat
 };

@@ -1,22 +1,18 @@
 #include "sequencer/Sequencer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
-// Conway's rule for one cell from its neighbours' sum. Only a value of
-// exactly 1 is alive, and a cell holding anything but 0 or 1 is dead in the
-// next generation.
-int32_t nextValue(const int32_t* above, const int32_t* level, const int32_t* below, uint32_t left,
-                  uint32_t c, uint32_t right)
+// Conway's rule. Only a value of exactly 1 is alive, and a cell holding
+// anything but 0 or 1 is dead in the next generation.
+int32_t nextValue(int32_t value, int64_t neighbours)
 {
-    // Wide enough that stray large values cannot overflow.
-    const int64_t sum = int64_t{above[left]} + above[c] + above[right] + level[left] + level[right] +
-                        below[left] + below[c] + below[right];
-    if (level[c] == 1)
-        return sum == 2 || sum == 3;
-    if (level[c] == 0)
-        return sum == 3;
+    if (value == 1)
+        return neighbours == 2 || neighbours == 3;
+    if (value == 0)
+        return neighbours == 3;
     return 0;
 }
 
@@ -24,25 +20,26 @@ int32_t nextValue(const int32_t* above, const int32_t* level, const int32_t* bel
 
 void Sequencer::nextGeneration()
 {
-    if (cols == 0)
-        return;
     // Every cell is computed from the previous generation only, so the new
     // one is built apart and swapped in at the end.
     Grid<int32_t> scratch(rows, cols);
+    // Per row, the sum of each column over the row and its two wrapped
+    // neighbours, with the wrapped column copied to each end: a neighbour sum
+    // is then three adjacent entries less the cell itself. A remainder per
+    // neighbour instead costs several times the whole generation. 64 bits,
+    // so that stray large cell values cannot overflow.
+    std::vector<int64_t> columns(cols + 2);
     for (uint32_t r = 0; r < rows; ++r) {
-        // The field is a torus. The wrap is worked out once per row and for
-        // the two edge columns, not per neighbour: a remainder for every
-        // neighbour costs several times the whole generation, and interior
-        // columns without a wrap test let the compiler keep the loop tight.
         const int32_t* above = cells[r == 0 ? rows - 1 : r - 1];
         const int32_t* level = cells[r];
         const int32_t* below = cells[r == rows - 1 ? 0 : r + 1];
+        for (uint32_t c = 0; c < cols; ++c)
+            columns[c + 1] = int64_t{above[c]} + level[c] + below[c];
+        columns[0] = columns[cols];
+        columns[cols + 1] = columns[1];
         int32_t* next = scratch[r];
-        next[0] = nextValue(above, level, below, cols - 1, 0, cols > 1 ? 1 : 0);
-        for (uint32_t c = 1; c + 1 < cols; ++c)
-            next[c] = nextValue(above, level, below, c - 1, c, c + 1);
-        if (cols > 1)
-            next[cols - 1] = nextValue(above, level, below, cols - 2, cols - 1, 0);
+        for (uint32_t c = 0; c < cols; ++c)
+            next[c] = nextValue(level[c], columns[c] + columns[c + 1] + columns[c + 2] - level[c]);
     }
     cells.data.swap(scratch.data);
 }

@@ -35,7 +35,7 @@ void Sequencer::clearCells()
 void Sequencer::clearSounds()
 {
     for (SoundCell& sound : sounds.data)
-        sound.active = 0;
+        sound = SoundCell();
 }
 
 // rand() is never seeded, so every run of the program gives the same layouts.
@@ -49,8 +49,8 @@ void Sequencer::randomizeSounds()
 {
     clearSounds();
     for (SoundCell& sound : sounds.data) {
-        // Both numbers are drawn for every cell, placed or not, so the layout
-        // depends only on the position in the sequence.
+        // Both numbers are drawn for every cell, placed or not: the layouts
+        // that follow from the unseeded start depend on exactly this order.
         const int a = std::rand();
         const int b = std::rand();
         if (a % 7 == 0) {
@@ -92,14 +92,15 @@ int Sequencer::activateMenuItem()
         return 1;
     default:
         // The settings change with increase and decrease; the preset
-        // entries have no storage behind them yet.
+        // entries have no storage behind them.
         break;
     }
     return 0;
 }
 
 // Neither setting is bounded: the loop length wraps as an unsigned number
-// and the tempo may reach zero or below.
+// and the tempo may reach zero or below. The tempo is stepped in unsigned
+// arithmetic so that it wraps at its ends too instead of overflowing.
 void Sequencer::increaseSetting()
 {
     if (menuItem == LoopLengthEntry)

@@ -11,6 +11,10 @@ namespace {
 
 // Fixed layout of the 320 by 240 screen; the grid itself follows the image sizes.
 const int screenWidth = 320;
+const int bandHeight = 15;
+const int topLineY = 15;
+const int bottomLineY = 224;
+const int bottomBandY = 225;
 const int statusTextX = 4;
 const int statusTextY = 227;
 const int paletteX = 2;
@@ -65,10 +69,10 @@ void Sequencer::drawStatusBar()
     SDL_Surface* screen = display.screen;
     Uint32 background = backgroundColor();
     Uint32 foreground = foregroundColor();
-    fill(screen, 0, 0, screenWidth, 15, background);
-    fill(screen, 0, 225, screenWidth, 15, background);
-    fill(screen, 0, 15, screenWidth, 1, foreground);
-    fill(screen, 0, 224, screenWidth, 1, foreground);
+    fill(screen, 0, 0, screenWidth, bandHeight, background);
+    fill(screen, 0, bottomBandY, screenWidth, bandHeight, background);
+    fill(screen, 0, topLineY, screenWidth, 1, foreground);
+    fill(screen, 0, bottomLineY, screenWidth, 1, foreground);
     writeText(screen, font.font, statusTextX, statusTextY, statusText().c_str());
 }
 
@@ -80,6 +84,7 @@ void Sequencer::drawSounds()
             if (sound.active == 0) {
                 continue;
             }
+            // Each sound has its own picture, so each is looked up where it lies.
             SDL_Surface* image = display.colorImage(sound.color);
             if (image != nullptr) {
                 blitWhole(image, display.screen, c * image->w, (r + 2) * image->h);
@@ -90,15 +95,17 @@ void Sequencer::drawSounds()
 
 void Sequencer::drawCells()
 {
+    // Fetched once per call: a lookup per living cell cost as much as a
+    // tenth of a full frame.
+    SDL_Surface* image = display.image("cell");
+    if (image == nullptr) {
+        return;
+    }
+    int w = image->w;
+    int h = image->h;
     for (uint32_t r = 0; r < rows; ++r) {
         for (uint32_t c = 0; c < cols; ++c) {
-            if (cells[r][c] != 1) {
-                continue;
-            }
-            SDL_Surface* image = display.image("cell");
-            if (image != nullptr) {
-                int w = image->w;
-                int h = image->h;
+            if (cells[r][c] == 1) {
                 Display::blit(image, display.screen, 0, 0, c * w + 1, (r + 2) * h + 1, w - 2, h - 2);
             }
         }

@@ -1,1 +1,227 @@
 #include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/Config.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path assets = fs::path(GLIDERBEAT_SOURCE_DIR) / "assets";
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Names of the files under assets/dir whose name ends with extension.
+std::vector<std::string> committed(const std::string& dir, const std::string& extension)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(assets / dir))
+        if (entry.path().extension() == extension)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct PictureSize {
+    const char* name;
+    int width;
+    int height;
+};
+
+const PictureSize pictures[] = {
+    {"cell_8.bmp", 8, 8},    {"cursor.bmp", 8, 8},    {"sound01.bmp", 8, 8},  {"sound02.bmp", 8, 8},
+    {"sound03.bmp", 8, 8},   {"sound04.bmp", 8, 8},   {"sound05.bmp", 8, 8},  {"sound06.bmp", 8, 8},
+    {"sound07.bmp", 8, 8},   {"sound08.bmp", 8, 8},   {"pmenu.bmp", 220, 191}, {"menu.bmp", 320, 15},
+    {"status.bmp", 320, 15},
+};
+
+Uint32 pixelAt(SDL_Surface* surface, int x, int y)
+{
+    return static_cast<Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
+}
+
+class AssetsTest : public testing::Test {
+protected:
+    void TearDown() override { SDL_Quit(); }
+};
+
+}  // namespace
+
+// Every committed picture and sample is exactly what the generator makes
+// today, and the generator makes nothing that is not committed.
+TEST_F(AssetsTest, GeneratorRemakesTheCommittedFilesByteForByte)
+{
+    char pattern[] = "/tmp/gliderbeat-assets-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path out = pattern;
+    const std::string command = std::string("'") + GLIDERBEAT_MAKE_ASSETS + "' '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::set<fs::path> generated;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        if (!entry.is_regular_file())
+            continue;
+        const fs::path relative = fs::relative(entry.path(), out);
+        generated.insert(relative);
+        EXPECT_TRUE(readAll(entry.path()) == readAll(assets / relative)) << relative << " differs";
+    }
+    std::set<fs::path> expected;
+    for (const auto& name : committed("data", ".bmp"))
+        expected.insert(fs::path("data") / name);
+    for (const auto& name : committed("samples", ".wav"))
+        expected.insert(fs::path("samples") / name);
+    EXPECT_EQ(generated, expected);
+    fs::remove_all(out);
+}
+
+// The pictures load in the screen's own 32-bit layout, with no alpha channel
+// (so the panel's per-surface alpha takes effect), at the sizes the layout
+// is built around.
+TEST_F(AssetsTest, PicturesLoadInTheScreenLayout)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        SDL_Surface* surface = SDL_LoadBMP((assets / "data" / picture.name).c_str());
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->w, picture.width);
+        EXPECT_EQ(surface->h, picture.height);
+        EXPECT_EQ(surface->format->BitsPerPixel, 32);
+        EXPECT_EQ(surface->format->Rmask, 0xFF0000u);
+        EXPECT_EQ(surface->format->Gmask, 0x00FF00u);
+        EXPECT_EQ(surface->format->Bmask, 0x0000FFu);
+        EXPECT_EQ(surface->format->Amask, 0u);
+        SDL_FreeSurface(surface);
+    }
+}
+
+// The cursor is keyed by magenta: it must keep a see-through middle and an
+// opaque outline.
+TEST_F(AssetsTest, CursorHasAnOutlineAroundAMagentaMiddle)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    SDL_Surface* cursor = SDL_LoadBMP((assets / "data" / "cursor.bmp").c_str());
+    ASSERT_NE(cursor, nullptr);
+    const Uint32 magenta = SDL_MapRGB(cursor->format, 255, 0, 255);
+    EXPECT_EQ(pixelAt(cursor, 4, 4), magenta);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NE(pixelAt(cursor, i, 0), magenta) << i;
+        EXPECT_NE(pixelAt(cursor, 0, i), magenta) << i;
+        EXPECT_NE(pixelAt(cursor, i, 7), magenta) << i;
+        EXPECT_NE(pixelAt(cursor, 7, i), magenta) << i;
+    }
+    SDL_FreeSurface(cursor);
+}
+
+// Under a living cell only the one-pixel rim of a sound picture shows, so
+// the eight rims must differ from each other and from the background.
+TEST_F(AssetsTest, SoundRimsAreDistinct)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    Config config((assets / "config.ini").string());
+    ASSERT_EQ(config.load(), 0);
+    std::set<Uint32> rims;
+    for (int k = 1; k <= 8; ++k) {
+        const std::string name = "sound0" + std::to_string(k) + ".bmp";
+        SDL_Surface* sound = SDL_LoadBMP((assets / "data" / name).c_str());
+        ASSERT_NE(sound, nullptr) << name;
+        const Uint32 rim = pixelAt(sound, 0, 0);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(pixelAt(sound, i, 0), rim) << name;
+            EXPECT_EQ(pixelAt(sound, 0, i), rim) << name;
+            EXPECT_EQ(pixelAt(sound, i, 7), rim) << name;
+            EXPECT_EQ(pixelAt(sound, 7, i), rim) << name;
+        }
+        rims.insert(rim);
+        EXPECT_NE(rim, SDL_MapRGB(sound->format, config.getInt("background.r"), config.getInt("background.g"),
+                                  config.getInt("background.b")))
+            << name;
+        SDL_FreeSurface(sound);
+    }
+    EXPECT_EQ(rims.size(), 8u);
+}
+
+// The eight samples decode with the real mixer at the program's settings,
+// are short enough to retrigger every generation, and leave headroom so that
+// eight overlapping voices do not clip hard.
+TEST_F(AssetsTest, SamplesLoadShortAndModerate)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
+    ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512), 0);
+    const std::vector<std::string> names = committed("samples", ".wav");
+    ASSERT_EQ(names.size(), 8u);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        // Sorted byte by byte, the names give the palette order.
+        EXPECT_EQ(names[k][0], char('1' + k));
+        Mix_Chunk* chunk = Mix_LoadWAV((assets / "samples" / names[k]).c_str());
+        ASSERT_NE(chunk, nullptr);
+        const std::size_t frames = chunk->alen / 4;
+        EXPECT_LE(frames, 22050u * 3 / 10);
+        const Sint16* data = reinterpret_cast<const Sint16*>(chunk->abuf);
+        int peak = 0;
+        for (std::size_t i = 0; i < frames * 2; ++i)
+            peak = std::max(peak, std::abs(int(data[i])));
+        EXPECT_LE(peak, 32767 / 2 + 1000);  // about -6 dBFS at most
+        EXPECT_GE(peak, 32767 / 10);        // and clearly audible
+        Mix_FreeChunk(chunk);
+    }
+    Mix_CloseAudio();
+}
+
+// The settings file names every key the program reads, with a look that
+// works: visible text that is neither the sheet's transparent black nor its
+// marker magenta, a translucent panel, and a font size whose lines fit the
+// 15-pixel bands and the longest texts fit their places.
+TEST_F(AssetsTest, ConfigurationGivesReadableText)
+{
+    Config config((assets / "config.ini").string());
+    ASSERT_EQ(config.load(), 0);
+    const char* keys[] = {"font.name",    "font.size",    "font.bold",    "font.italic",  "font.r",
+                          "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
+                          "background.b", "foreground.r", "foreground.g", "foreground.b"};
+    for (const char* key : keys)
+        EXPECT_EQ(config.entries.count(key), 1u) << key;
+    EXPECT_EQ(config.entries.size(), std::size(keys));
+
+    const int r = config.getInt("font.r"), g = config.getInt("font.g"), b = config.getInt("font.b");
+    EXPECT_GT(r + g + b, 3 * 128);
+    EXPECT_FALSE(r == 255 && g == 0 && b == 255);
+    EXPECT_GT(config.getInt("menu.a"), 100);
+    EXPECT_LT(config.getInt("menu.a"), 255);
+
+    ASSERT_EQ(TTF_Init(), 0);
+    const fs::path fontPath = assets / "data" / config.getString("font.name");
+    TTF_Font* font = TTF_OpenFont(fontPath.c_str(), config.getInt("font.size"));
+    ASSERT_NE(font, nullptr) << fontPath;
+    SDL_Surface* glyph = TTF_RenderText_Shaded(font, "!", SDL_Color{255, 255, 255, 0}, SDL_Color{0, 0, 0, 0});
+    ASSERT_NE(glyph, nullptr);
+    // Drawn text is one row shorter than the glyph; it starts 3 rows into a
+    // 15-row band.
+    EXPECT_LE(glyph->h - 1, 12);
+    SDL_FreeSurface(glyph);
+    int w = 0, h = 0;
+    ASSERT_EQ(TTF_SizeText(font, "RUNNING - GENERATION 0000000001", &w, &h), 0);
+    EXPECT_LE(4 + w, 320);
+    ASSERT_EQ(TTF_SizeText(font, "randomize sounds", &w, &h), 0);
+    EXPECT_LE(70 + w, 269);
+    TTF_CloseFont(font);
+    TTF_Quit();
+}

@@ -1,1 +1,213 @@
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/DesktopControls.h"
+
+namespace {
+
+// Key repeat belongs to the video subsystem, so the controls are made after
+// the video mode is set, as in the program.
+class DesktopControlsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_NE(SDL_SetVideoMode(320, 240, 32, 0), nullptr) << SDL_GetError();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }  // whatever setting the mode announced
+        controls = new DesktopControls();
+    }
+
+    void TearDown() override
+    {
+        delete controls;
+        SDL_Quit();
+    }
+
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0); }
+
+    static void pushKey(SDLKey key, bool down)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        push(event);
+    }
+
+    static void pushHat(Uint8 value)
+    {
+        SDL_Event event{};
+        event.type = SDL_JOYHATMOTION;
+        event.jhat.value = value;
+        push(event);
+    }
+
+    static void pushAxis(Uint8 axis, Sint16 value)
+    {
+        SDL_Event event{};
+        event.type = SDL_JOYAXISMOTION;
+        event.jaxis.axis = axis;
+        event.jaxis.value = value;
+        push(event);
+    }
+
+    // Every event poll gives until the queue is empty, each as +button for
+    // a press and -button - 1 for a release; other events fail the test.
+    std::vector<int> pollButtons()
+    {
+        std::vector<int> buttons;
+        SDL_Event event;
+        while (controls->poll(&event)) {
+            bool pressed = event.type == SDL_JOYBUTTONDOWN;
+            EXPECT_TRUE(pressed || event.type == SDL_JOYBUTTONUP) << "event type " << int(event.type);
+            EXPECT_EQ(event.jbutton.which, 0);
+            EXPECT_EQ(event.jbutton.state, pressed ? SDL_PRESSED : SDL_RELEASED);
+            buttons.push_back(pressed ? event.jbutton.button : -event.jbutton.button - 1);
+        }
+        return buttons;
+    }
+
+    DesktopControls* controls = nullptr;
+};
+
+int released(int button)
+{
+    return -button - 1;
+}
+
+TEST_F(DesktopControlsTest, KeysPressAndReleaseTheirButtons)
+{
+    struct KeyCase {
+        SDLKey key;
+        int button;
+    };
+    const KeyCase cases[] = {
+        {SDLK_UP, 0},       {SDLK_LEFT, 2},         {SDLK_DOWN, 4},        {SDLK_RIGHT, 6},
+        {SDLK_SPACE, 15},   {SDLK_s, 14},           {SDLK_MINUS, 15},      {SDLK_PLUS, 14},
+        {SDLK_EQUALS, 14},  {SDLK_KP_PLUS, 14},     {SDLK_KP_MINUS, 15},   {SDLK_RETURN, 13},
+        {SDLK_KP_ENTER, 18}, {SDLK_ESCAPE, 12},     {SDLK_m, 12},          {SDLK_PERIOD, 10},
+        {SDLK_RIGHTBRACKET, 10}, {SDLK_COMMA, 11},  {SDLK_LEFTBRACKET, 11}, {SDLK_q, 9},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        pushKey(c.key, true);
+        pushKey(c.key, false);
+        EXPECT_EQ(pollButtons(), (std::vector<int>{c.button, released(c.button)}));
+    }
+}
+
+// SDL repeats a held key as further key-downs with no key-up between them.
+TEST_F(DesktopControlsTest, OnlyArrowKeysRepeat)
+{
+    int delay = 0;
+    int interval = 0;
+    SDL_GetKeyRepeat(&delay, &interval);
+    EXPECT_GT(delay, 0) << "SDL would never repeat a held arrow key";
+
+    pushKey(SDLK_RIGHT, true);
+    pushKey(SDLK_RIGHT, true);
+    pushKey(SDLK_RIGHT, true);
+    pushKey(SDLK_RIGHT, false);
+    EXPECT_EQ(pollButtons(), (std::vector<int>{6, 6, 6, released(6)}));
+
+    for (SDLKey key : {SDLK_SPACE, SDLK_s, SDLK_RETURN, SDLK_m, SDLK_PERIOD}) {
+        SCOPED_TRACE(SDL_GetKeyName(key));
+        int button = DesktopControls::buttonForKey(key);
+        pushKey(key, true);
+        pushKey(key, true);
+        pushKey(key, false);
+        pushKey(key, true);  // pressed again after letting go: a new press
+        pushKey(key, true);
+        pushKey(key, false);
+        EXPECT_EQ(pollButtons(),
+                  (std::vector<int>{button, released(button), button, released(button)}));
+    }
+}
+
+TEST_F(DesktopControlsTest, HatPressesAndReleasesDirections)
+{
+    struct HatStep {
+        Uint8 value;
+        std::vector<int> buttons;
+    };
+    const HatStep steps[] = {
+        {SDL_HAT_UP, {0}},
+        {SDL_HAT_RIGHT, {released(0), 6}},
+        {SDL_HAT_RIGHTDOWN, {4}},
+        {SDL_HAT_RIGHTDOWN, {}},
+        {SDL_HAT_LEFTUP, {released(4), released(6), 0, 2}},
+        {SDL_HAT_CENTERED, {released(0), released(2)}},
+    };
+    for (const HatStep& step : steps) {
+        SCOPED_TRACE(int(step.value));
+        pushHat(step.value);
+        EXPECT_EQ(pollButtons(), step.buttons);
+    }
+}
+
+TEST_F(DesktopControlsTest, AxesPastHalfTravelPressDirections)
+{
+    struct AxisStep {
+        Uint8 axis;
+        Sint16 value;
+        std::vector<int> buttons;
+    };
+    const AxisStep steps[] = {
+        {0, 16384, {}},
+        {0, 16385, {6}},
+        {0, 32767, {}},
+        {0, 16384, {released(6)}},
+        {0, -16385, {2}},
+        {0, 32767, {released(2), 6}},
+        {1, -32768, {0}},
+        {1, 20000, {released(0), 4}},
+        {0, 0, {released(6)}},
+        {1, -16384, {released(4)}},
+    };
+    for (const AxisStep& step : steps) {
+        SCOPED_TRACE(testing::Message() << "axis " << int(step.axis) << " at " << step.value);
+        pushAxis(step.axis, step.value);
+        EXPECT_EQ(pollButtons(), step.buttons);
+    }
+}
+
+TEST_F(DesktopControlsTest, OtherEventsPassThroughUnchanged)
+{
+    std::vector<SDL_Event> events(8, SDL_Event{});
+    events[0].type = SDL_QUIT;
+    events[1].type = SDL_MOUSEBUTTONDOWN;
+    events[1].button.button = SDL_BUTTON_LEFT;
+    events[1].button.x = 17;
+    events[2].type = SDL_KEYDOWN;
+    events[2].key.keysym.sym = SDLK_a;
+    events[3].type = SDL_KEYDOWN;  // an unknown key is passed on even when held
+    events[3].key.keysym.sym = SDLK_a;
+    events[4].type = SDL_KEYUP;
+    events[4].key.keysym.sym = SDLK_a;
+    events[5].type = SDL_JOYBUTTONDOWN;  // a gamepad's own buttons
+    events[5].jbutton.button = 7;
+    events[5].jbutton.state = SDL_PRESSED;
+    events[6].type = SDL_JOYAXISMOTION;
+    events[6].jaxis.axis = 2;
+    events[6].jaxis.value = 32767;
+    events[7].type = SDL_ACTIVEEVENT;
+    events[7].active.gain = 0;
+    events[7].active.state = SDL_APPINPUTFOCUS;
+    for (SDL_Event& event : events) {
+        push(event);
+    }
+    for (const SDL_Event& expected : events) {
+        SDL_Event event;
+        ASSERT_EQ(controls->poll(&event), 1);
+        EXPECT_EQ(std::memcmp(&event, &expected, sizeof event), 0) << "event type " << int(expected.type);
+    }
+    SDL_Event event;
+    EXPECT_EQ(controls->poll(&event), 0);
+}
+
+}  // namespace

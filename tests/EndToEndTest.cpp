@@ -73,13 +73,15 @@ struct Screenshot {
 
 Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
 {
-    screen.x("xwd -root -silent | xwdtopnm 2>/dev/null > " + file.string());
+    screen.x("xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 > " + file.string());
     Screenshot shot;
     std::ifstream in(file, std::ios::binary);
     std::string magic;
     int maximum = 0;
     in >> magic >> shot.width >> shot.height >> maximum;
     in.get();
+    if (magic != "P6" || maximum != 255)
+        return {};
     shot.rgb.resize(3 * static_cast<size_t>(shot.width) * shot.height);
     in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
     return shot;

@@ -1,1 +1,276 @@
 #include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RunDirectory.h"
+#include "config/Config.h"
+#include "display/BitmapFont.h"
+#include "display/Display.h"
+
+namespace {
+
+struct Output {
+    std::string out;
+    std::string err;
+};
+
+template <typename Step>
+Output captured(Step step)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    step();
+    return {testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+}
+
+Uint32 rgb(const SDL_Color& c)
+{
+    return static_cast<Uint32>(c.r) << 16 | static_cast<Uint32>(c.g) << 8 | c.b;
+}
+
+SDL_Surface* makeDestination(int width, int height)
+{
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+}
+
+// The pixels of a 32-bit surface, row by row.
+std::vector<Uint32> pixels(const SDL_Surface* surface)
+{
+    std::vector<Uint32> all;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = static_cast<const Uint32*>(surface->pixels) + y * surface->pitch / 4;
+        all.insert(all.end(), row, row + surface->w);
+    }
+    return all;
+}
+
+// The Display keeps its pictures for the program's life; a test gives them back.
+void releaseImages(Display& display)
+{
+    for (auto& entry : display.images)
+        SDL_FreeSurface(entry.second);
+    for (auto& entry : display.colorImages)
+        SDL_FreeSurface(entry.second);
+}
+
+class FontSheetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        ASSERT_EQ(shipped.load(), 0);
+        fontPath = "data/" + shipped.getString("font.name");
+        fontSize = shipped.getInt("font.size");
+        captured([&] { display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, &shipped); });
+    }
+
+    void TearDown() override
+    {
+        SDL_FreeSurface(sheet);
+        delete font;
+        if (display)
+            releaseImages(*display);
+        SDL_Quit();
+    }
+
+    void writeConfig(const std::string& name, const std::string& fontKeys)
+    {
+        std::ofstream(name) << fontKeys;
+    }
+
+    // The font name and size of the shipped configuration, as records.
+    std::string shippedFontKeys() const
+    {
+        return "font.name = [" + shipped.getString("font.name") + "]\nfont.size = [" +
+               std::to_string(fontSize) + "]\n";
+    }
+
+    // Replaces the Display with one built from the given configuration file
+    // and returns what it printed.
+    Output buildDisplay(const std::string& configFile)
+    {
+        releaseImages(*display);
+        display.reset();
+        custom = std::make_unique<Config>(configFile);
+        EXPECT_EQ(custom->load(), 0);
+        return captured(
+            [&] { display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, custom.get()); });
+    }
+
+    RunDirectory run;
+    Config shipped{"config.ini"};
+    std::string fontPath;
+    int fontSize = 0;
+    std::unique_ptr<Config> custom;
+    std::unique_ptr<Display> display;
+    SDL_Surface* sheet = nullptr;
+    BitmapFont* font = nullptr;
+};
+
+} // namespace
+
+TEST_F(FontSheetTest, ShippedFontScansBackToOneRunAroundEachGlyph)
+{
+    const int red = shipped.getInt("font.r");
+    const int green = shipped.getInt("font.g");
+    const int blue = shipped.getInt("font.b");
+    sheet = display->renderFontSheet(fontPath, 0, fontSize, red, green, blue);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->format->BitsPerPixel, 8);
+    const SDL_Palette* palette = sheet->format->palette;
+    EXPECT_EQ(rgb(palette->colors[0]), 0u);
+    EXPECT_EQ(rgb(palette->colors[2]), 0xFF00FFu);
+    EXPECT_EQ(rgb(palette->colors[palette->ncolors - 1]),
+              static_cast<Uint32>(red << 16 | green << 8 | blue));
+
+    font = makeFont(sheet);
+    ASSERT_EQ(font->boundCount, 2 * 95);
+    EXPECT_EQ(font->bounds[0], 0);
+    EXPECT_EQ(font->bounds[2 * 95 - 1], sheet->w);
+    for (int run = 0; run < 95; ++run)
+        EXPECT_EQ(font->bounds[2 * run + 1], font->bounds[2 * run] + 1) << run;
+}
+
+TEST_F(FontSheetTest, ShippedFontWritesGlyphsOnThePen)
+{
+    const int red = shipped.getInt("font.r");
+    const int green = shipped.getInt("font.g");
+    const int blue = shipped.getInt("font.b");
+    sheet = display->renderFontSheet(fontPath, 0, fontSize, red, green, blue);
+    ASSERT_NE(sheet, nullptr);
+    font = makeFont(sheet);
+    const int advance = font->bounds[2] - font->bounds[1];
+    ASSERT_GT(advance, 0);
+
+    // The ink of "!" lies between the pen and the next pen position.
+    const int pen = 10;
+    SDL_Surface* bang = makeDestination(40, sheet->h - 1);
+    writeText(bang, font, pen, 0, "!");
+    const std::vector<Uint32> bangPixels = pixels(bang);
+    int leftmost = bang->w;
+    int rightmost = -1;
+    for (size_t i = 0; i < bangPixels.size(); ++i) {
+        if (bangPixels[i] == 0)
+            continue;
+        leftmost = std::min(leftmost, static_cast<int>(i % bang->w));
+        rightmost = std::max(rightmost, static_cast<int>(i % bang->w));
+    }
+    EXPECT_GE(leftmost, pen);
+    EXPECT_LT(rightmost, pen + advance);
+    EXPECT_GE(rightmost, leftmost) << "nothing was drawn";
+
+    // A blank moves the pen by exactly the advance of "!".
+    SDL_Surface* blankBang = makeDestination(40, sheet->h - 1);
+    writeText(blankBang, font, pen - advance, 0, " !");
+    EXPECT_EQ(pixels(blankBang), bangPixels);
+
+    // "#" has fully lit pixels, which keep the text colour exactly.
+    SDL_Surface* hash = makeDestination(40, sheet->h - 1);
+    writeText(hash, font, pen, 0, "#");
+    const std::vector<Uint32> hashPixels = pixels(hash);
+    const Uint32 text = static_cast<Uint32>(red << 16 | green << 8 | blue);
+    EXPECT_NE(std::find(hashPixels.begin(), hashPixels.end(), text), hashPixels.end());
+
+    SDL_FreeSurface(bang);
+    SDL_FreeSurface(blankBang);
+    SDL_FreeSurface(hash);
+}
+
+TEST_F(FontSheetTest, UnopenableFontIsReportedWithItsPathAsText)
+{
+    // A "%" in the name must reach the message as text, not crash a formatter.
+    for (const std::string path : {"data/missing.ttf", "data/100%s%n.ttf", "config.ini"}) {
+        SCOPED_TRACE(path);
+        const Output output = captured([&] { sheet = display->renderFontSheet(path, 0, 10, 1, 2, 3); });
+        EXPECT_EQ(sheet, nullptr);
+        EXPECT_EQ(output.out, "");
+        EXPECT_EQ(output.err.rfind("Error: couldn't load 10 pt font from " + path + ": ", 0), 0u)
+            << output.err;
+        EXPECT_EQ(output.err.find('\n'), output.err.size() - 1) << "one whole line";
+    }
+}
+
+// Positions along the sheet are 16-bit, and SDL makes no surface 16384
+// pixels wide or wider: both limits end in no sheet, with a message.
+TEST_F(FontSheetTest, RefusesSheetsTooWideToMake)
+{
+    const struct {
+        int size;
+        const char* message;
+    } cases[] = {
+        {600, "pixels wide"},
+        {300, "Error: couldn't create the font sheet: "},
+    };
+    for (const auto& c : cases) {
+        const Output output =
+            captured([&] { sheet = display->renderFontSheet(fontPath, 0, c.size, 255, 255, 255); });
+        EXPECT_EQ(sheet, nullptr) << c.size;
+        EXPECT_NE(output.err.find(c.message), std::string::npos) << output.err;
+        SDL_FreeSurface(sheet);
+        sheet = nullptr;
+    }
+}
+
+TEST_F(FontSheetTest, AWideSheetIsReadWhole)
+{
+    sheet = display->renderFontSheet(fontPath, 0, 250, 255, 255, 255);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_GT(sheet->w, 10000);
+    font = makeFont(sheet);
+    EXPECT_EQ(font->boundCount, 2 * 95);
+    EXPECT_EQ(font->bounds[2 * 95 - 1], sheet->w);
+}
+
+TEST_F(FontSheetTest, DisplaySavesAndRegistersTheSheet)
+{
+    std::filesystem::remove("data/font.bmp");
+    writeConfig("plain.ini", shippedFontKeys() + "font.r = [255]\nfont.g = [255]\nfont.b = [255]\n");
+    const Output output = buildDisplay("plain.ini");
+    EXPECT_EQ(output.out, "font has been created and saved.\n");
+    EXPECT_EQ(output.err, "");
+    SDL_Surface* font = display->image("font");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->format->BitsPerPixel, 8);
+    EXPECT_TRUE(std::filesystem::exists("data/font.bmp"));
+}
+
+TEST_F(FontSheetTest, WrongColourKeysAreReportedAndCutToEightBits)
+{
+    writeConfig("colours.ini", shippedFontKeys() + "font.r = [300]\nfont.g = [-1]\nfont.b = [7]\n");
+    const Output output = buildDisplay("colours.ini");
+    EXPECT_EQ(output.out,
+              "Error: Wrong color keys, check, colours.ini\nfont has been created and saved.\n");
+    SDL_Surface* font = display->image("font");
+    ASSERT_NE(font, nullptr);
+    const SDL_Palette* palette = font->format->palette;
+    EXPECT_EQ(rgb(palette->colors[palette->ncolors - 1]), static_cast<Uint32>(44 << 16 | 255 << 8 | 7));
+}
+
+TEST_F(FontSheetTest, WithoutAFontNameTheStoredSheetIsUsed)
+{
+    SDL_Surface* stored = display->image("font");
+    ASSERT_NE(stored, nullptr);
+    const int storedWidth = stored->w;
+    writeConfig("nameless.ini", "font.size = [10]\nfont.r = [255]\n");
+    const Output output = buildDisplay("nameless.ini");
+    EXPECT_EQ(output.out, "Error: could not create the font Surface.\n");
+    EXPECT_EQ(output.err.rfind("Error: couldn't load 10 pt font from data/: ", 0), 0u) << output.err;
+    ASSERT_NE(display->image("font"), nullptr);
+    EXPECT_EQ(display->image("font")->w, storedWidth);
+}
+
+TEST_F(FontSheetTest, UnwritableSheetIsReportedAndLeavesNoFont)
+{
+    std::filesystem::remove("data/font.bmp");
+    std::filesystem::create_directory("data/font.bmp");
+    const Output output = buildDisplay("config.ini");
+    EXPECT_EQ(output.out, "Fatal Error: could not save the font Surface!\n");
+    EXPECT_EQ(display->image("font"), nullptr);
+}

@@ -148,7 +148,8 @@ TEST_F(RenderTest, BandsAndLinesTakeTheirColoursFromTheConfigurationEveryFrame)
     for (const Case& c : cases) {
         setColor("background", c.background[0], c.background[1], c.background[2]);
         setColor("foreground", c.foreground[0], c.foreground[1], c.foreground[2]);
-        drawFrame();
+        SDL_FillRect(screen(), nullptr, SDL_MapRGB(screen()->format, 7, 7, 7));
+        sequencer->drawStatusBar();
         for (int x : {0, 160, 319}) {
             EXPECT_EQ(at(x, 0), c.expectedBackground) << "top band at x " << x;
             EXPECT_EQ(at(x, 239), c.expectedBackground) << "bottom band at x " << x;
@@ -157,7 +158,10 @@ TEST_F(RenderTest, BandsAndLinesTakeTheirColoursFromTheConfigurationEveryFrame)
         }
         EXPECT_EQ(at(319, 14), c.expectedBackground);
         EXPECT_EQ(at(319, 225), c.expectedBackground);
-        EXPECT_EQ(at(160, 120), c.expectedBackground) << "empty grid shows the cleared screen";
+        sequencer->clearScreen();
+        for (int y : {0, 120, 239}) {
+            EXPECT_EQ(at(160, y), c.expectedBackground) << "cleared screen at y " << y;
+        }
     }
 }
 

@@ -1,1 +1,190 @@
 #include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/SoundBank.h"
+#include "support/DirectoryLister.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The parameters the program opens the mixer with.
+const int frequency = 22050;
+const uint16_t format = AUDIO_S16LSB;
+const int outputChannels = 2;
+const int chunkSize = 512;
+
+void putLittleEndian(std::ofstream& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+// A silent 22050 Hz 16-bit mono PCM WAV file of the given length.
+void writeWav(const fs::path& path, int milliseconds)
+{
+    const uint32_t rate = 22050;
+    const uint32_t dataBytes = rate * milliseconds / 1000 * 2;
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF";
+    putLittleEndian(out, 36 + dataBytes, 4);
+    out << "WAVEfmt ";
+    putLittleEndian(out, 16, 4);        // format chunk size
+    putLittleEndian(out, 1, 2);         // PCM
+    putLittleEndian(out, 1, 2);         // mono
+    putLittleEndian(out, rate, 4);
+    putLittleEndian(out, rate * 2, 4);  // bytes per second
+    putLittleEndian(out, 2, 2);         // bytes per frame
+    putLittleEndian(out, 16, 2);        // bits per sample
+    out << "data";
+    putLittleEndian(out, dataBytes, 4);
+    out << std::string(dataBytes, '\0');
+}
+
+// Runs each test in a fresh working directory, since the bank reads the
+// relative directory "samples".
+class SoundBankTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/gliderbeat-soundbank-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        previous = fs::current_path();
+        fs::current_path(root);
+    }
+
+    void TearDown() override
+    {
+        // The program never frees its samples; the test does, so the leak
+        // checker sees only what the libraries keep.
+        if (bank) {
+            for (auto& [name, chunk] : bank->chunks) {
+                if (chunk != nullptr) {
+                    Mix_FreeChunk(chunk);
+                }
+            }
+        }
+        Mix_CloseAudio();
+        SDL_Quit();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        fs::current_path(previous);
+        fs::remove_all(root);
+    }
+
+    // Builds the bank and returns what it printed.
+    std::string makeBank()
+    {
+        testing::internal::CaptureStdout();
+        bank = std::make_unique<SoundBank>(lister, frequency, format, outputChannels, chunkSize);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static std::vector<std::string> namesOf(const SoundBank& soundBank)
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, chunk] : soundBank.chunks) {
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    fs::path root;
+    fs::path previous;
+    DirectoryLister lister;
+    std::unique_ptr<SoundBank> bank;
+};
+
+TEST_F(SoundBankTest, LoadsEveryEntryInListingOrder)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    fs::create_directories("samples/loops");
+    writeWav("samples/kick.wav", 200);
+    writeWav("samples/Snare.wav", 200);
+    writeWav("samples/.hidden.wav", 200);
+    std::ofstream("samples/notes.txt") << "not a sample\n";
+    fs::create_symlink("gone.wav", "samples/dangling.wav");
+
+    EXPECT_EQ(makeBank(),
+              "loading loops ...\n"
+              "loading .hidden.wav ...\n"
+              "loading dangling.wav ...\n"
+              "loading kick.wav ...\n"
+              "loading notes.txt ...\n"
+              "loading Snare.wav ...\n");
+
+    EXPECT_EQ(bank->frequency, frequency);
+    EXPECT_EQ(bank->format, format);
+    EXPECT_EQ(bank->channels, outputChannels);
+    EXPECT_EQ(bank->chunkSize, chunkSize);
+    EXPECT_EQ(namesOf(*bank),
+              (std::vector<std::string>{".hidden.wav", "Snare.wav", "dangling.wav", "kick.wav", "loops", "notes.txt"}));
+    EXPECT_NE(bank->chunks.at(".hidden.wav"), nullptr);
+    EXPECT_NE(bank->chunks.at("Snare.wav"), nullptr);
+    EXPECT_NE(bank->chunks.at("kick.wav"), nullptr);
+    EXPECT_EQ(bank->chunks.at("dangling.wav"), nullptr);
+    EXPECT_EQ(bank->chunks.at("loops"), nullptr);
+    EXPECT_EQ(bank->chunks.at("notes.txt"), nullptr);
+}
+
+TEST_F(SoundBankTest, PlaysOnAtMostEightChannels)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    fs::create_directory("samples");
+    // Long enough to still be sounding when the test checks the channels.
+    writeWav("samples/long.wav", 20000);
+    std::ofstream("samples/broken.wav") << "RIFF but not really";
+    makeBank();
+    ASSERT_NE(bank->chunks.at("long.wav"), nullptr);
+    ASSERT_EQ(Mix_Playing(-1), 0);
+
+    for (int request = 0; request < 9; ++request) {
+        bank->play("long.wav");
+    }
+    EXPECT_EQ(Mix_Playing(-1), 8);
+
+    Mix_HaltChannel(0);
+    ASSERT_EQ(Mix_Playing(-1), 7);
+    bank->play("broken.wav");
+    bank->play("unknown.wav");
+    EXPECT_EQ(Mix_Playing(-1), 7);
+    bank->play("long.wav");
+    EXPECT_EQ(Mix_Playing(-1), 8);
+    EXPECT_EQ(Mix_Playing(0), 1);
+}
+
+TEST_F(SoundBankTest, WithoutAudioDeviceEveryEntryIsAnnouncedWithoutSample)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    fs::create_directories("samples/loops");
+    writeWav("samples/kick.wav", 200);
+
+    EXPECT_EQ(makeBank(),
+              "audio error\n"
+              "loading loops ...\n"
+              "loading kick.wav ...\n");
+    EXPECT_EQ(namesOf(*bank), (std::vector<std::string>{"kick.wav", "loops"}));
+    EXPECT_EQ(bank->chunks.at("kick.wav"), nullptr);
+    EXPECT_EQ(bank->chunks.at("loops"), nullptr);
+}
+
+TEST_F(SoundBankTest, MissingSampleDirectoryLoadsNothing)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    EXPECT_EQ(makeBank(), "");
+    EXPECT_TRUE(bank->chunks.empty());
+}
+
+}  // namespace

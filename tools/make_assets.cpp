@@ -362,9 +362,9 @@ std::vector<Sample> makeSamples()
 {
     return {
         {"1-kick.wav", kick(), -6},
-        {"2-snare.wav", snare(), -7},
-        {"3-hat.wav", hat(), -10},
-        {"4-clap.wav", clap(), -8},
+        {"2-snare.wav", snare(), -6},
+        {"3-hat.wav", hat(), -9},
+        {"4-clap.wav", clap(), -6},
         {"5-note-a.wav", pluck(220.0), -8},
         {"6-note-c.wav", pluck(261.63), -8},
         {"7-note-d.wav", pluck(293.66), -8},
