@@ -74,7 +74,9 @@ Uint32 GetPixel(SDL_Surface* Surface, int X, int Y)
 
 BitmapFont* makeFont(SDL_Surface* sheet)
 {
-    if (!sheet)
+    // A stored sheet may be anything; one without a column and a row below
+    // the markers has no pixel to take the transparent colour from.
+    if (!sheet || sheet->w < 1 || sheet->h < 2)
         return nullptr;
     auto* font = new BitmapFont{};
     font->sheet = sheet;

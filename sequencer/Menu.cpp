@@ -35,7 +35,7 @@ void Sequencer::clearCells()
 void Sequencer::clearSounds()
 {
     for (SoundCell& sound : sounds.data)
-        sound = SoundCell();
+        sound.active = 0;
 }
 
 // rand() is never seeded, so every run of the program gives the same layouts.

@@ -148,9 +148,12 @@ TEST(GetPixelDeathTest, AssertsThatXLiesInside)
 #endif
 }
 
-TEST_F(BitmapFontTest, MakeFontOfNoSheetIsNull)
+TEST_F(BitmapFontTest, MakeFontOfNoSheetOrADegenerateOneIsNull)
 {
     EXPECT_EQ(makeFont(nullptr), nullptr);
+    SDL_Surface* oneRow = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 1, 8, 0, 0, 0, 0);
+    EXPECT_EQ(makeFont(oneRow), nullptr);
+    SDL_FreeSurface(oneRow);
 }
 
 TEST_F(BitmapFontTest, ScansRunsAndKeysOutTheBottomLeftColour)
