@@ -39,6 +39,9 @@ protected:
     {
         sequencer.reset();
         soundBank.reset();
+        // The mixer counts its openings; close it so the next SetUp in this
+        // process opens the device, and its driver, anew.
+        Mix_CloseAudio();
         delete fontHandle.font;
         display.reset();
         config.reset();
