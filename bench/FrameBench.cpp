@@ -17,6 +17,7 @@
 #include <iostream>
 #include <memory>
 
+#include "RunDirectory.h"
 #include "audio/SoundBank.h"
 #include "config/Config.h"
 #include "display/BitmapFont.h"
@@ -71,24 +72,6 @@ struct World {
     std::unique_ptr<Sequencer> sequencer;
 };
 
-// A private copy of the staged run directory as the working directory.
-struct ScratchRunDirectory {
-    ScratchRunDirectory()
-    {
-        char pattern[] = "/tmp/gliderbeat-bench-XXXXXX";
-        path = mkdtemp(pattern);
-        std::filesystem::copy(GLIDERBEAT_RUN_DIR, path, std::filesystem::copy_options::recursive);
-        std::filesystem::current_path(path);
-    }
-
-    ~ScratchRunDirectory()
-    {
-        std::filesystem::current_path("/");
-        std::filesystem::remove_all(path);
-    }
-
-    std::filesystem::path path;
-};
 
 void drawFullFrame(Sequencer& s)
 {
@@ -193,7 +176,7 @@ int main(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     benchmark::Initialize(&argc, argv);
-    ScratchRunDirectory runDirectory;
+    RunDirectory runDirectory;
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::cerr << "SDL_Init failed: " << SDL_GetError() << std::endl;
         return 1;

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 
+#include "RunDirectory.h"
 #include "audio/SoundBank.h"
 #include "config/Config.h"
 #include "display/Display.h"
@@ -27,27 +28,6 @@
 
 namespace {
 
-// A private copy of the staged run directory as the working directory, so
-// that writing "data/font.bmp" leaves the staged one alone.
-struct ScratchRunDirectory {
-    ScratchRunDirectory()
-    {
-        char pattern[] = "/tmp/gliderbeat-startup-XXXXXX";
-        path = mkdtemp(pattern);
-        std::filesystem::copy(GLIDERBEAT_RUN_DIR, path, std::filesystem::copy_options::recursive);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(path);
-    }
-
-    ~ScratchRunDirectory()
-    {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(path);
-    }
-
-    std::filesystem::path path;
-    std::filesystem::path previous;
-};
 
 // Sends standard output to /dev/null for the object's lifetime.
 struct QuietOutput {
@@ -162,7 +142,7 @@ int main(int argc, char** argv)
     }
     int status = 0;
     {
-        ScratchRunDirectory run;
+        RunDirectory run;
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv))
             status = 1;

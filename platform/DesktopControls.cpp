@@ -1,12 +1,8 @@
 #include "platform/DesktopControls.h"
 
-namespace {
+#include "platform/Buttons.h"
 
-// The handheld's direction buttons.
-constexpr int ButtonUp = 0;
-constexpr int ButtonLeft = 2;
-constexpr int ButtonDown = 4;
-constexpr int ButtonRight = 6;
+namespace {
 
 // A stick counts as pushed once it is past half of its travel.
 constexpr Sint16 HalfTravel = 16384;
@@ -62,22 +58,22 @@ int DesktopControls::buttonForKey(SDLKey key)
     case SDLK_LEFT: return ButtonLeft;
     case SDLK_DOWN: return ButtonDown;
     case SDLK_RIGHT: return ButtonRight;
-    case SDLK_q: return 9;
+    case SDLK_q: return ButtonQuit;
     case SDLK_PERIOD:
-    case SDLK_RIGHTBRACKET: return 10;
+    case SDLK_RIGHTBRACKET: return ButtonNextSound;
     case SDLK_COMMA:
-    case SDLK_LEFTBRACKET: return 11;
+    case SDLK_LEFTBRACKET: return ButtonPreviousSound;
     case SDLK_ESCAPE:
-    case SDLK_m: return 12;
-    case SDLK_RETURN: return 13;
+    case SDLK_m: return ButtonMenu;
+    case SDLK_RETURN: return ButtonStartStop;
     case SDLK_s:
     case SDLK_PLUS:
     case SDLK_EQUALS:
-    case SDLK_KP_PLUS: return 14;
+    case SDLK_KP_PLUS: return ButtonSoundPen;
     case SDLK_SPACE:
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: return 15;
-    case SDLK_KP_ENTER: return 18;
+    case SDLK_KP_MINUS: return ButtonCellPen;
+    case SDLK_KP_ENTER: return ButtonSelect;
     default: return -1;
     }
 }

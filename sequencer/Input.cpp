@@ -1,22 +1,11 @@
 #include "sequencer/Sequencer.h"
 
+#include "platform/Buttons.h"
+
 int cellPen = PenIdle;
 int soundPen = PenIdle;
 
 namespace {
-
-constexpr int ButtonUp = 0;
-constexpr int ButtonLeft = 2;
-constexpr int ButtonDown = 4;
-constexpr int ButtonRight = 6;
-constexpr int ButtonQuit = 9;
-constexpr int ButtonNextSound = 10;
-constexpr int ButtonPreviousSound = 11;
-constexpr int ButtonMenu = 12;
-constexpr int ButtonStartStop = 13;
-constexpr int ButtonSoundPen = 14;
-constexpr int ButtonCellPen = 15;
-constexpr int ButtonSelect = 18;
 
 // handlePress's answer when the frame's input goes on with the next event;
 // any other answer is what handleInput returns at once.

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "TemporaryDirectory.h"
 #include "config/Config.h"
 
 namespace {
@@ -17,15 +18,6 @@ using Entries = std::map<std::string, std::string>;
 // A config file with the given text in a fresh temporary directory.
 class ConfigFile : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/gliderbeat-config-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     std::string write(const std::string& text)
     {
         std::string path = (directory / "config.ini").string();
@@ -33,7 +25,8 @@ protected:
         return path;
     }
 
-    std::filesystem::path directory;
+    TemporaryDirectory temporary;
+    const std::filesystem::path& directory = temporary.path;
 };
 
 struct RecordCase {

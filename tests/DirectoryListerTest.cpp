@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "TemporaryDirectory.h"
 #include "support/DirectoryLister.h"
 
 namespace {
@@ -19,15 +20,6 @@ using Names = std::vector<std::string>;
 
 class DirectoryListerTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/gliderbeat-lister-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-
-    void TearDown() override { fs::remove_all(root); }
-
     // A fresh directory under root holding the given files, subdirectories
     // and symbolic links (name, target).
     fs::path makeDirectory(const std::string& name, const Names& files, const Names& directories,
@@ -56,7 +48,8 @@ protected:
         return names;
     }
 
-    fs::path root;
+    TemporaryDirectory temporary;
+    const fs::path& root = temporary.path;
     DirectoryLister lister;
 };
 

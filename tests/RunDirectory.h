@@ -1,33 +1,26 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <string>
+
+#include "TemporaryDirectory.h"
 
 // A private copy of the staged run directory, made the working directory for
-// the object's lifetime, since the program opens everything by relative path.
+// the object's lifetime, since the program opens everything by relative path
+// and writes "data/font.bmp" at every start.
 class RunDirectory {
 public:
-    RunDirectory()
+    RunDirectory() : path(copy.path), previous(std::filesystem::current_path())
     {
-        char pattern[] = "/tmp/gliderbeat-test-XXXXXX";
-        path = mkdtemp(pattern);
         std::filesystem::copy(GLIDERBEAT_RUN_DIR, path, std::filesystem::copy_options::recursive);
-        previous = std::filesystem::current_path();
         std::filesystem::current_path(path);
     }
 
-    ~RunDirectory()
-    {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(path);
-    }
+    ~RunDirectory() { std::filesystem::current_path(previous); }
 
     RunDirectory(const RunDirectory&) = delete;
     RunDirectory& operator=(const RunDirectory&) = delete;
 
-    std::filesystem::path path;
-    std::filesystem::path previous;
+    TemporaryDirectory copy;  // first: made before, and removed after, the rest
+    const std::filesystem::path path;
+    const std::filesystem::path previous;
 };

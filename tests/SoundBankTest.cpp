@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TemporaryDirectory.h"
 #include "audio/SoundBank.h"
 #include "support/DirectoryLister.h"
 
@@ -56,14 +57,7 @@ void writeWav(const fs::path& path, int milliseconds)
 // relative directory "samples".
 class SoundBankTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/gliderbeat-soundbank-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        previous = fs::current_path();
-        fs::current_path(root);
-    }
+    void SetUp() override { fs::current_path(root); }
 
     void TearDown() override
     {
@@ -80,7 +74,6 @@ protected:
         SDL_Quit();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         fs::current_path(previous);
-        fs::remove_all(root);
     }
 
     // Builds the bank and returns what it printed.
@@ -100,8 +93,9 @@ protected:
         return names;
     }
 
-    fs::path root;
-    fs::path previous;
+    TemporaryDirectory temporary;
+    const fs::path& root = temporary.path;
+    const fs::path previous = fs::current_path();
     DirectoryLister lister;
     std::unique_ptr<SoundBank> bank;
 };
