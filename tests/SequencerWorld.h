@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "RunDirectory.h"
 #include "audio/SoundBank.h"
@@ -57,6 +59,15 @@ protected:
         event.jbutton.button = static_cast<Uint8>(button);
         event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
         SDL_PushEvent(&event);
+    }
+
+    // The bank's names in the order the palette takes them.
+    static std::vector<std::string> sampleNames(const SoundBank& bank)
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, chunk] : bank.chunks)
+            names.push_back(name);
+        return names;
     }
 
     RunDirectory runDirectory;
