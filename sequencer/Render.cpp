@@ -87,7 +87,8 @@ void Sequencer::drawSounds()
             // Each sound has its own picture, so each is looked up where it lies.
             SDL_Surface* image = display.colorImage(sound.color);
             if (image != nullptr) {
-                blitWhole(image, display.screen, c * image->w, (r + 2) * image->h);
+                Display::blit(image, display.screen, 0, 0, c * image->w, (r + 2) * image->h, image->w,
+                              image->h);
             }
         }
     }

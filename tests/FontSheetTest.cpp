@@ -92,6 +92,20 @@ protected:
                std::to_string(fontSize) + "]\n";
     }
 
+    // The sheet of the shipped font, size and text colour.
+    SDL_Surface* renderShippedSheet()
+    {
+        return display->renderFontSheet(fontPath, 0, fontSize, shipped.getInt("font.r"),
+                                        shipped.getInt("font.g"), shipped.getInt("font.b"));
+    }
+
+    // The shipped text colour as 0xRRGGBB.
+    Uint32 shippedTextColor() const
+    {
+        return static_cast<Uint32>(shipped.getInt("font.r") << 16 | shipped.getInt("font.g") << 8 |
+                                   shipped.getInt("font.b"));
+    }
+
     // Replaces the Display with one built from the given configuration file
     // and returns what it printed.
     Output buildDisplay(const std::string& configFile)
@@ -118,17 +132,13 @@ protected:
 
 TEST_F(FontSheetTest, ShippedFontScansBackToOneRunAroundEachGlyph)
 {
-    const int red = shipped.getInt("font.r");
-    const int green = shipped.getInt("font.g");
-    const int blue = shipped.getInt("font.b");
-    sheet = display->renderFontSheet(fontPath, 0, fontSize, red, green, blue);
+    sheet = renderShippedSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->format->BitsPerPixel, 8);
     const SDL_Palette* palette = sheet->format->palette;
     EXPECT_EQ(rgb(palette->colors[0]), 0u);
     EXPECT_EQ(rgb(palette->colors[2]), 0xFF00FFu);
-    EXPECT_EQ(rgb(palette->colors[palette->ncolors - 1]),
-              static_cast<Uint32>(red << 16 | green << 8 | blue));
+    EXPECT_EQ(rgb(palette->colors[palette->ncolors - 1]), shippedTextColor());
 
     font = makeFont(sheet);
     ASSERT_EQ(font->boundCount, 2 * 95);
@@ -140,10 +150,7 @@ TEST_F(FontSheetTest, ShippedFontScansBackToOneRunAroundEachGlyph)
 
 TEST_F(FontSheetTest, ShippedFontWritesGlyphsOnThePen)
 {
-    const int red = shipped.getInt("font.r");
-    const int green = shipped.getInt("font.g");
-    const int blue = shipped.getInt("font.b");
-    sheet = display->renderFontSheet(fontPath, 0, fontSize, red, green, blue);
+    sheet = renderShippedSheet();
     ASSERT_NE(sheet, nullptr);
     font = makeFont(sheet);
     const int advance = font->bounds[2] - font->bounds[1];
@@ -175,8 +182,7 @@ TEST_F(FontSheetTest, ShippedFontWritesGlyphsOnThePen)
     SDL_Surface* hash = makeDestination(40, sheet->h - 1);
     writeText(hash, font, pen, 0, "#");
     const std::vector<Uint32> hashPixels = pixels(hash);
-    const Uint32 text = static_cast<Uint32>(red << 16 | green << 8 | blue);
-    EXPECT_NE(std::find(hashPixels.begin(), hashPixels.end(), text), hashPixels.end());
+    EXPECT_NE(std::find(hashPixels.begin(), hashPixels.end(), shippedTextColor()), hashPixels.end());
 
     SDL_FreeSurface(bang);
     SDL_FreeSurface(blankBang);

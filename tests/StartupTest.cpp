@@ -40,6 +40,14 @@ void replaceConfigValue(const fs::path& config, const std::string& key, const st
     std::ofstream(config) << text;
 }
 
+// The exit status of a program that ended normally, or -1 for one that was
+// killed by a signal or is still running.
+int exitStatus(ProgramRun& program)
+{
+    const int status = program.wait();
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 class StartupTest : public testing::Test {
@@ -74,9 +82,7 @@ TEST_F(StartupTest, MissingConfigurationEndsStartUpThroughShutdown)
 {
     fs::remove(run.path / "config.ini");
     ProgramRun program(run.path, headless);
-    const int status = program.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(exitStatus(program), 0);
     EXPECT_EQ(program.outLines(),
               (std::vector<std::string>{"shit! it^'s cool! :PP", "system loaded ...",
                                         "error: couldn't load 'config.ini' ...", "shutting down ..."}));
@@ -85,9 +91,7 @@ TEST_F(StartupTest, MissingConfigurationEndsStartUpThroughShutdown)
 TEST_F(StartupTest, FailedSdlInitialisationIsTheFirstLine)
 {
     ProgramRun program(run.path, {{"SDL_VIDEODRIVER", "no-such-driver"}, {"SDL_AUDIODRIVER", "dummy"}});
-    const int status = program.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(exitStatus(program), 0);
     EXPECT_EQ(program.outLines(), (std::vector<std::string>{"error: initialization of SDL failed.",
                                                             "shutting down ..."}));
 }
@@ -98,9 +102,7 @@ TEST_F(StartupTest, FontThatCannotBeMadeEndsWithItsErrorAndStatusOne)
     replaceConfigValue(run.path / "config.ini", "font.name", "missing.ttf");
     fs::remove(run.path / "data" / "font.bmp");
     ProgramRun program(run.path, headless);
-    const int status = program.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_EQ(exitStatus(program), 1);
     const auto lines = program.outLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "display done.");
@@ -112,9 +114,7 @@ TEST_F(StartupTest, MissingPictureStopsStartUpNamingTheFile)
 {
     fs::remove(run.path / "data" / "cursor.bmp");
     ProgramRun program(run.path, headless);
-    const int status = program.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(exitStatus(program), 0);
     const auto lines = program.outLines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "error: couldn't load 'data/cursor.bmp' ...");
