@@ -103,6 +103,6 @@ int Sequencer::run()
             drawMenuPanel();
             break;
         }
-        SDL_Flip(display.screen);
+        display.present();
     }
 }

@@ -1,0 +1,81 @@
+#include "display/WindowScale.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool sameLayout(const SDL_PixelFormat* a, const SDL_PixelFormat* b)
+{
+    return a->BytesPerPixel == 4 && b->BytesPerPixel == 4 && a->Rmask == b->Rmask &&
+           a->Gmask == b->Gmask && a->Bmask == b->Bmask;
+}
+
+// Writes count pixels of bytes each, every one scale times side by side.
+void widenRow(const Uint8* source, Uint8* target, int count, int bytes, int scale)
+{
+    if (bytes == 4) {
+        const auto* from = reinterpret_cast<const Uint32*>(source);
+        auto* to = reinterpret_cast<Uint32*>(target);
+        for (int x = 0; x < count; ++x) {
+            const Uint32 pixel = from[x];
+            for (int k = 0; k < scale; ++k)
+                *to++ = pixel;
+        }
+        return;
+    }
+    for (int x = 0; x < count; ++x) {
+        for (int k = 0; k < scale; ++k) {
+            std::memcpy(target, source, bytes);
+            target += bytes;
+        }
+        source += bytes;
+    }
+}
+
+// Each source row is widened once into the first row of its band; the other
+// rows of the band are byte copies of it, which is most of the work at
+// scale 3 and what memcpy does best.
+void copyBlocks(const SDL_Surface* from, SDL_Surface* to, int scale)
+{
+    const int bytes = to->format->BytesPerPixel;
+    const int columns = std::min(from->w, to->w / scale);
+    const int rows = std::min(from->h, to->h / scale);
+    const size_t bandWidth = static_cast<size_t>(columns) * scale * bytes;
+    for (int y = 0; y < rows; ++y) {
+        const Uint8* source = static_cast<const Uint8*>(from->pixels) + static_cast<size_t>(y) * from->pitch;
+        Uint8* first = static_cast<Uint8*>(to->pixels) + static_cast<size_t>(y) * scale * to->pitch;
+        widenRow(source, first, columns, bytes, scale);
+        for (int k = 1; k < scale; ++k)
+            std::memcpy(first + static_cast<size_t>(k) * to->pitch, first, bandWidth);
+    }
+}
+
+}  // namespace
+
+int chooseWindowScale(int width, int height, int desktopWidth, int desktopHeight, int configured)
+{
+    int scale = configured;
+    if (scale <= 0)
+        scale = std::min(2 * desktopWidth / (3 * width), 2 * desktopHeight / (3 * height));
+    return std::clamp(scale, 1, maxWindowScale);
+}
+
+void scaleScreen(SDL_Surface* screen, SDL_Surface* window, int scale)
+{
+    SDL_Surface* converted = nullptr;
+    if (!sameLayout(screen->format, window->format)) {
+        // A video surface in another channel order or depth: SDL converts a
+        // copy, at the price of one more surface per frame.
+        converted = SDL_ConvertSurface(screen, window->format, SDL_SWSURFACE);
+        if (converted == nullptr)
+            return;
+        screen = converted;
+    }
+    if (SDL_MUSTLOCK(window) == 0 || SDL_LockSurface(window) == 0) {
+        copyBlocks(screen, window, scale);
+        if (SDL_MUSTLOCK(window))
+            SDL_UnlockSurface(window);
+    }
+    SDL_FreeSurface(converted);
+}
