@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "AudioCapture.h"
 #include "ProgramRun.h"
@@ -21,10 +23,10 @@ bool haveCommand(const char* name)
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A private X server for one test.
+// A private X server for one test, with one screen of the given size.
 class VirtualScreen {
 public:
-    VirtualScreen()
+    explicit VirtualScreen(const std::string& size = "640x480")
     {
         for (number = 90 + getpid() % 50; number < 200; ++number)
             if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
@@ -34,8 +36,9 @@ public:
         pid = fork();
         if (pid == 0) {
             freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            // -noreset: the server keeps running when its last client leaves.
+            execlp("Xvfb", "Xvfb", name.c_str(), "-noreset", "-screen", "0", (size + "x24").c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
@@ -51,6 +54,19 @@ public:
     int x(const std::string& arguments) const
     {
         return std::system(("DISPLAY=" + name + " " + arguments).c_str());
+    }
+
+    // What a command run on this screen prints.
+    std::string output(const std::string& arguments) const
+    {
+        std::string text;
+        if (FILE* pipe = popen(("DISPLAY=" + name + " " + arguments).c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                text.append(buffer, n);
+            pclose(pipe);
+        }
+        return text;
     }
 
     int number = 0;
@@ -87,6 +103,65 @@ Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
     return shot;
 }
 
+struct Geometry {
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// The program's top-level window, found by its class, which SDL takes from
+// the program's name; all zero when there is none.
+Geometry programWindow(const VirtualScreen& screen)
+{
+    const std::string listing = screen.output("xwininfo -root -children");
+    static const std::regex window(R"(\("gliderbeat" "gliderbeat"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))");
+    std::smatch match;
+    if (!std::regex_search(listing, match, window))
+        return {};
+    return {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+}
+
+// The picture in the program's window shortly after start, on a screen of
+// the given size, with a line put before the shipped settings (the first of
+// two lines with one key counts).
+struct Shown {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;
+
+    uint32_t at(int px, int py) const { return rgb[static_cast<size_t>(py) * width + px]; }
+};
+
+Shown firstFrame(const std::string& screenSize, const std::string& settingsLine)
+{
+    RunDirectory run;
+    std::ostringstream shipped;
+    shipped << std::ifstream("config.ini").rdbuf();
+    std::ofstream("config.ini") << settingsLine << "\n" << shipped.str();
+
+    VirtualScreen screen(screenSize);
+    ProgramRun program(run.path, {{"DISPLAY", screen.name}, {"SDL_VIDEODRIVER", "x11"},
+                                  {"SDL_AUDIODRIVER", "dummy"}});
+    if (!program.waitForLine("pattern 0 created.")) {
+        ADD_FAILURE() << "no start on a " << screenSize << " screen: " << program.out() << program.err();
+        return {};
+    }
+    SDL_Delay(500);
+    const Geometry window = programWindow(screen);
+    const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
+    Shown shown{window.width, window.height, {}};
+    if (window.width == 0 || window.x < 0 || window.y < 0 || window.x + window.width > shot.width ||
+        window.y + window.height > shot.height) {
+        ADD_FAILURE() << "no window inside the " << screenSize << " screen";
+        return {};
+    }
+    for (int py = 0; py < window.height; ++py)
+        for (int px = 0; px < window.width; ++px)
+            shown.rgb.push_back(shot.at(window.x + px, window.y + py));
+    return shown;
+}
+
 // The status band as the program would draw text on it, made with the
 // font sheet the program wrote at start-up.
 SDL_Surface* expectedStatusBand(const char* text, const Config& config)
@@ -107,8 +182,9 @@ SDL_Surface* expectedStatusBand(const char* text, const Config& config)
 
 TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 {
-    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
-        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwininfo") || !haveCommand("xwd") ||
+        !haveCommand("xwdtopnm"))
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo, xwd and netpbm (tools/install-dependencies.sh)";
 
     RunDirectory run;
     VirtualScreen screen;
@@ -121,8 +197,14 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
     SDL_Delay(500);
 
-    // Keys go to the window under the pointer; the window sits at the top left.
-    ASSERT_EQ(screen.x("xdotool mousemove 160 120"), 0);
+    // Keys go to the window under the pointer. SDL 1.2 puts the window at
+    // the top left, sdl12-compat in the middle of the screen.
+    const Geometry window = programWindow(screen);
+    ASSERT_EQ(window.width, 320);
+    ASSERT_EQ(window.height, 240);
+    ASSERT_EQ(screen.x("xdotool mousemove " + std::to_string(window.x + 160) + " " +
+                       std::to_string(window.y + 120)),
+              0);
     const std::string keys = "xdotool key --delay 60 ";
     // To row 10, column 10; a row of three live cells; the short closed hat
     // (third in the palette) on its middle cell, which lives in both phases of
@@ -137,7 +219,8 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     Config config("config.ini");
     ASSERT_EQ(config.load(), 0);
     const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
-    ASSERT_GE(shot.width, 320);
+    ASSERT_GE(shot.width, window.x + 320);
+    ASSERT_GE(shot.height, window.y + 240);
     // Every count below 9 starts with nine zeros; the last digit is left out.
     SDL_Surface* band = expectedStatusBand("RUNNING - GENERATION 000000000", config);
     const auto expected = [&](int px, int py) {
@@ -151,7 +234,7 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     int differing = 0;
     for (int py = 0; py < 15; ++py)
         for (int px = 0; px <= lastLitColumn; ++px)
-            if (expected(px, py) != shot.at(px, 225 + py))
+            if (expected(px, py) != shot.at(window.x + px, window.y + 225 + py))
                 ++differing;
     SDL_FreeSurface(band);
     EXPECT_EQ(differing, 0) << "the status band does not read RUNNING - GENERATION";
@@ -176,4 +259,38 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     const double median = gaps[gaps.size() / 2];
     EXPECT_GT(median, 150.0);
     EXPECT_LT(median, 300.0);
+}
+
+// The program itself draws the same 320 by 240 picture everywhere; only the
+// window shows it larger, and only where the desktop has room.
+TEST(EndToEnd, TheWindowShowsTheScreenInWholeNumberBlocks)
+{
+    if (!haveCommand("Xvfb") || !haveCommand("xwininfo") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
+        GTEST_SKIP() << "needs Xvfb, xwininfo, xwd and netpbm (tools/install-dependencies.sh)";
+
+    const Shown plain = firstFrame("1920x1080", "window.scale = [1]");
+    ASSERT_EQ(plain.width, 320);
+    ASSERT_EQ(plain.height, 240);
+    // A drawn frame, not an empty window: the top line has the foreground colour.
+    Config config(GLIDERBEAT_RUN_DIR "/config.ini");
+    ASSERT_EQ(config.load(), 0);
+    const uint32_t foreground = ((config.getInt("foreground.r") & 0xFF) << 16) |
+                                ((config.getInt("foreground.g") & 0xFF) << 8) |
+                                (config.getInt("foreground.b") & 0xFF);
+    EXPECT_EQ(plain.at(0, 15), foreground);
+    EXPECT_EQ(plain.at(319, 15), foreground);
+
+    const Shown handheld = firstFrame("320x240", "");
+    EXPECT_EQ(handheld.width, 320);
+    EXPECT_EQ(handheld.height, 240);
+    EXPECT_TRUE(handheld.rgb == plain.rgb) << "the handheld's screen shows another picture";
+
+    const Shown desktop = firstFrame("1920x1080", "");
+    ASSERT_EQ(desktop.width, 960);
+    ASSERT_EQ(desktop.height, 720);
+    int differing = 0;
+    for (int py = 0; py < 720; ++py)
+        for (int px = 0; px < 960; ++px)
+            differing += desktop.at(px, py) != plain.at(px / 3, py / 3);
+    EXPECT_EQ(differing, 0) << "pixels of the 960 by 720 window that differ from their 3 by 3 block's pixel";
 }

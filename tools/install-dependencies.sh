@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps netpbm
+  xvfb xdotool x11-apps x11-utils netpbm
 )
 
 missing=()
