@@ -5,6 +5,10 @@
 // oneFullFrame (or oneMenuFrame) and exits, so that
 //   valgrind --tool=callgrind --toggle-collect=oneFullFrame ./frame_bench
 // counts the instructions of that frame alone.
+//
+// GLIDERBEAT_WINDOW_SCALE=N shows every frame at scale N (default 1, also
+// where the video driver makes up a desktop), so that the inclusive cost of
+// scaleScreen in that count is what the scaling adds to a frame.
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
@@ -14,8 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "RunDirectory.h"
 #include "audio/SoundBank.h"
@@ -33,6 +39,7 @@ struct World {
     World()
     {
         DirectoryLister lister;
+        forceWindowScale();
         config = std::make_unique<Config>("config.ini");
         config->load();
         display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, config.get());
@@ -48,6 +55,15 @@ struct World {
         soundBank.reset();
         delete fontHandle.font;
         display.reset();
+    }
+
+    // The first of two lines with one key counts.
+    static void forceWindowScale()
+    {
+        const char* scale = std::getenv("GLIDERBEAT_WINDOW_SCALE");
+        std::ostringstream shipped;
+        shipped << std::ifstream("config.ini").rdbuf();
+        std::ofstream("config.ini") << "window.scale = [" << (scale ? scale : "1") << "]\n" << shipped.str();
     }
 
     // Every cell alive and carrying a sound, the palette used in turn.
@@ -78,7 +94,7 @@ void drawFullFrame(Sequencer& s)
     s.clearScreen();
     s.drawBoard();
     s.drawCursor();
-    SDL_Flip(s.display.screen);
+    s.display.present();
 }
 
 void drawMenuFrame(Sequencer& s)
@@ -86,7 +102,7 @@ void drawMenuFrame(Sequencer& s)
     s.clearScreen();
     s.drawBoard();
     s.drawMenuPanel();
-    SDL_Flip(s.display.screen);
+    s.display.present();
 }
 
 void openMenuOverRunning(Sequencer& s)
@@ -110,6 +126,16 @@ void menuFrame(benchmark::State& state, World& world)
     openMenuOverRunning(*world.sequencer);
     for (auto _ : state) {
         drawMenuFrame(*world.sequencer);
+    }
+}
+
+// Showing a drawn frame: the scaling into the window and the flip.
+void present(benchmark::State& state, World& world)
+{
+    world.fillBoard();
+    drawFullFrame(*world.sequencer);
+    for (auto _ : state) {
+        world.display->present();
     }
 }
 
@@ -191,6 +217,7 @@ int main(int argc, char** argv)
             };
             benchmark::RegisterBenchmark("BM_FullFrame", with(fullFrame));
             benchmark::RegisterBenchmark("BM_MenuFrame", with(menuFrame));
+            benchmark::RegisterBenchmark("BM_Present", with(present));
             benchmark::RegisterBenchmark("BM_NextGeneration", with(nextGeneration));
             benchmark::RegisterBenchmark("BM_AdvanceWithSounds", with(advanceWithSounds));
             benchmark::RunSpecifiedBenchmarks();
