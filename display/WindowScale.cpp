@@ -49,8 +49,8 @@ void widenRow(const Uint8* source, Uint8* target, int count, int bytes, int scal
 }
 
 // Each source row is widened once into the first row of its band; the other
-// rows of the band are byte copies of it, which is most of the work at
-// scale 3 and what memcpy does best.
+// rows of the band are byte copies of that row, which memcpy makes at a
+// fraction of the cost of widening again.
 void copyBlocks(const SDL_Surface* from, SDL_Surface* to, int scale)
 {
     const int bytes = to->format->BytesPerPixel;

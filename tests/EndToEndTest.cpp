@@ -122,9 +122,7 @@ Geometry programWindow(const VirtualScreen& screen)
     return {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
 }
 
-// The picture in the program's window shortly after start, on a screen of
-// the given size, with a line put before the shipped settings (the first of
-// two lines with one key counts).
+// The size of a window and the colours of its pixels, row by row.
 struct Shown {
     int width = 0;
     int height = 0;
@@ -133,6 +131,9 @@ struct Shown {
     uint32_t at(int px, int py) const { return rgb[static_cast<size_t>(py) * width + px]; }
 };
 
+// The program's window shortly after start, on a screen of the given size,
+// with a line put before the shipped settings (the first of two lines with
+// one key counts).
 Shown firstFrame(const std::string& screenSize, const std::string& settingsLine)
 {
     RunDirectory run;
