@@ -63,13 +63,13 @@ Display::Display(int width, int height, int bitsPerPixel, int flags, Config* con
 {
     screen = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
     joystick = SDL_JoystickOpen(0);
-    cellImage = loadBitmap(cellFile);
-    cursorImage = loadBitmap(cursorFile);
-    menuImage = loadBitmap(menuFile);
-    statusImage = loadBitmap(statusFile);
-    patternMenuImage = loadBitmap(patternMenuFile);
+    cellImage = loadPicture(cellFile);
+    cursorImage = loadPicture(cursorFile);
+    menuImage = loadPicture(menuFile);
+    statusImage = loadPicture(statusFile);
+    patternMenuImage = loadPicture(patternMenuFile);
     for (int i = 0; i < 8; ++i)
-        soundImages[i] = loadBitmap(soundFile(i));
+        soundImages[i] = loadPicture(soundFile(i));
     images["cell"] = cellImage;
     images["cursor"] = cursorImage;
     images["menu"] = menuImage;
@@ -79,6 +79,17 @@ Display::Display(int width, int height, int bitsPerPixel, int flags, Config* con
         colorImages[colorName(i)] = soundImages[i];
     SDL_ShowCursor(0);
     makeFontImage();
+}
+
+SDL_Surface* Display::loadPicture(const std::string& path)
+{
+    // Opened apart from the load, so that a missing file is reported as such
+    // on every SDL; some pass the failed open on as an invalid parameter.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_Surface* picture = file != nullptr ? SDL_LoadBMP_RW(file, 1) : nullptr;
+    if (picture == nullptr)
+        loadErrors[path] = SDL_GetError();
+    return picture;
 }
 
 SDL_Surface* Display::image(const std::string& name)

@@ -51,8 +51,13 @@ public:
     SDL_Surface* screen = nullptr;
     SDL_Joystick* joystick = nullptr;
     Config* config;
+    // SDL's reason for each picture file that failed to load, by file.
+    std::map<std::string, std::string> loadErrors;
 
 private:
+    // The picture of a BMP file, or null after noting SDL's reason.
+    SDL_Surface* loadPicture(const std::string& path);
+
     // Renders, saves and reads back "data/font.bmp", then registers "font".
     void makeFontImage();
 };

@@ -283,6 +283,24 @@ TEST_F(InputTest, HeldPenStrokesEveryCellPassed)
     }
 }
 
+// Only a living cell starts an erasing stroke; a value other than 0 or 1,
+// as a damaged pattern could hold, is painted over like a dead cell.
+TEST_F(InputTest, CellPenPaintsEveryCellThatIsNotAlive)
+{
+    for (int32_t value : {2, -1, 255}) {
+        SCOPED_TRACE(value);
+        moveTo(Home, Home);
+        sequencer->cells[Home][Home] = value;
+        press(15);
+        EXPECT_EQ(sequencer->handleInput(), 0);
+        EXPECT_EQ(sequencer->cells[Home][Home], 1);
+        EXPECT_EQ(cellPen, PenPaint);
+        release(15);
+        EXPECT_EQ(sequencer->handleInput(), 0);
+        EXPECT_EQ(sequencer->cells[Home][Home], 1);
+    }
+}
+
 TEST_F(InputTest, SoundChosenMidStrokeIsPaintedOnCellsPassedAfter)
 {
     moveTo(2, 0);
