@@ -87,9 +87,22 @@ SDL_Surface* Display::loadPicture(const std::string& path)
     // on every SDL; some pass the failed open on as an invalid parameter.
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     SDL_Surface* picture = file != nullptr ? SDL_LoadBMP_RW(file, 1) : nullptr;
-    if (picture == nullptr)
+    if (picture == nullptr) {
         loadErrors[path] = SDL_GetError();
-    return picture;
+        return nullptr;
+    }
+    // Pictures are kept in the format of the surface they are drawn on. Some
+    // SDL 1.2 libraries load a 32-bit BMP with an alpha channel, and a
+    // picture with its own alpha channel ignores the per-surface alpha the
+    // menu panel is given. The screen has no alpha channel, so the copy has
+    // none either; colour key and per-surface alpha are set later on it.
+    if (screen == nullptr)
+        return picture;
+    SDL_Surface* converted = SDL_ConvertSurface(picture, screen->format, SDL_SWSURFACE);
+    if (converted == nullptr)
+        return picture;
+    SDL_FreeSurface(picture);
+    return converted;
 }
 
 SDL_Surface* Display::image(const std::string& name)

@@ -122,6 +122,45 @@ bool findWindow(const VirtualScreen& screen, int& left, int& top)
     return haveLeft && haveTop;
 }
 
+Uint32 background(const Config& config)
+{
+    return (config.getInt("background.r") & 0xFF) << 16 | (config.getInt("background.g") & 0xFF) << 8 |
+           (config.getInt("background.b") & 0xFF);
+}
+
+// The colour of one pixel of a picture file, as 0xRRGGBB.
+Uint32 pictureColour(const char* path, int px, int py)
+{
+    SDL_Surface* picture = SDL_LoadBMP(path);
+    if (picture == nullptr)
+        return 0;
+    Uint8 r, g, b;
+    SDL_GetRGB(static_cast<Uint32*>(picture->pixels)[py * picture->pitch / 4 + px], picture->format, &r, &g, &b);
+    SDL_FreeSurface(picture);
+    return r << 16 | g << 8 | b;
+}
+
+// Colour a drawn over colour b with per-surface alpha.
+Uint32 blend(Uint32 a, Uint32 b, int alpha)
+{
+    Uint32 result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int top = (a >> shift) & 0xFF;
+        const int under = (b >> shift) & 0xFF;
+        result |= static_cast<Uint32>(under + (top - under) * alpha / 255) << shift;
+    }
+    return result;
+}
+
+// The largest difference between two colours in one of their channels.
+int channelDistance(Uint32 a, Uint32 b)
+{
+    int largest = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return largest;
+}
+
 // The status band as the program would draw text on it, made with the
 // font sheet the program wrote at start-up.
 SDL_Surface* expectedStatusBand(const char* text, const Config& config)
@@ -194,6 +233,22 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
                 ++differing;
     SDL_FreeSurface(band);
     EXPECT_EQ(differing, 0) << "the status band does not read RUNNING - GENERATION";
+
+    // The menu panel lets the board show through: a pixel of its header,
+    // clear of text, over the empty grid.
+    screen.x(keys + "Escape");
+    SDL_Delay(300);
+    const Screenshot menu = takeScreenshot(screen, run.path / "menu.ppm");
+    ASSERT_GE(menu.width, left + 320);
+    const int panelX = 200;
+    const int panelY = 10;
+    const Uint32 over = background(config);
+    const Uint32 panel = pictureColour("data/pmenu.bmp", panelX, panelY);
+    const Uint32 blended = blend(panel, over, config.getInt("menu.a") & 0xFF);
+    ASSERT_GT(channelDistance(panel, blended), 2) << "an opaque panel would pass for a translucent one";
+    EXPECT_LE(channelDistance(menu.at(left + 50 + panelX, top + 17 + panelY), blended), 2)
+        << std::hex << "shown " << menu.at(left + 50 + panelX, top + 17 + panelY) << ", panel " << panel
+        << ", blended " << blended;
 
     screen.x(keys + "q");
     const int status = program.wait();
