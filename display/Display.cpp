@@ -62,6 +62,8 @@ Display::Display(int width, int height, int bitsPerPixel, int flags, Config* con
     : width(width), height(height), config(config)
 {
     screen = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
+    // The handheld shows no title; a desktop window names the program.
+    SDL_WM_SetCaption("gliderbeat", "gliderbeat");
     joystick = SDL_JoystickOpen(0);
     cellImage = loadPicture(cellFile);
     cursorImage = loadPicture(cursorFile);

@@ -52,7 +52,7 @@ void applyCellPen(int32_t& cell)
 int Sequencer::handleInput()
 {
     SDL_Event event;
-    while (controls.poll(&event)) {
+    while (controls.poll(&event, mode == Menu)) {
         if (event.type == SDL_JOYBUTTONDOWN) {
             int answer = handlePress(event.jbutton.button);
             if (answer != NextEvent) {

@@ -104,13 +104,13 @@ Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
     return shot;
 }
 
-// The top-left corner of the program's window, found by its name. Where it
+// The top-left corner of the program's window, found by its title. Where it
 // lies is the library's choice: on a screen without a window manager SDL 1.2
 // puts it in the corner, sdl12-compat in the middle.
 bool findWindow(const VirtualScreen& screen, int& left, int& top)
 {
     std::istringstream geometry(
-        screen.output("xdotool search --classname '^gliderbeat$' getwindowgeometry --shell"));
+        screen.output("xdotool search --name '^gliderbeat$' getwindowgeometry --shell"));
     bool haveLeft = false;
     bool haveTop = false;
     for (std::string line; std::getline(geometry, line) && !(haveLeft && haveTop);) {
@@ -197,7 +197,7 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 
     int left = 0;
     int top = 0;
-    ASSERT_TRUE(findWindow(screen, left, top)) << "no window named gliderbeat";
+    ASSERT_TRUE(findWindow(screen, left, top)) << "no window with the title gliderbeat";
     // Keys go to the window under the pointer.
     ASSERT_EQ(screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120)), 0);
     const std::string keys = "xdotool key --delay 60 ";

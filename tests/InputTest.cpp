@@ -407,6 +407,36 @@ TEST_F(InputTest, StopRestoresCellsButKeepsSounds)
     expectSameSound(sequencer->sounds[0][0], sequencer->palette[0]);
 }
 
+// A held key arrives as repeated key-downs. In the menu a held minus keeps
+// lowering the tempo, one step per frame; on the grid a held Space paints
+// its cell once and leaves the pen down.
+TEST_F(InputTest, HeldKeysRepeatInTheMenuOnly)
+{
+    const auto pushKeyDowns = [](SDLKey key, int count) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.sym = key;
+            ASSERT_EQ(SDL_PushEvent(&event), 0);
+        }
+    };
+    sequencer->mode = Menu;
+    sequencer->menuItem = 4;  // tempo
+    pushKeyDowns(SDLK_MINUS, 3);
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(sequencer->handleInput(), 0);
+    }
+    EXPECT_EQ(sequencer->tempo, 197);
+
+    sequencer->mode = Stopped;
+    moveTo(Home, Home);
+    pushKeyDowns(SDLK_SPACE, 3);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(sequencer->cells[Home][Home], 1);
+    EXPECT_EQ(cellPen, PenPaint);
+}
+
 // Only joystick buttons drive the sequencer; unmapped keys, the window's
 // close box and the mouse are read and dropped.
 TEST_F(InputTest, OtherEventsHaveNoEffect)
