@@ -3,9 +3,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "AudioCapture.h"
@@ -36,9 +36,10 @@ public:
         pid = fork();
         if (pid == 0) {
             freopen("/dev/null", "w", stderr);
-            // -noreset: the server keeps running when its last client leaves.
-            execlp("Xvfb", "Xvfb", name.c_str(), "-noreset", "-screen", "0", (size + "x24").c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            // Without -noreset the server resets when its last client leaves,
+            // which races SDL's probe connection and its real one.
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", (size + "x24").c_str(), "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
@@ -56,16 +57,17 @@ public:
         return std::system(("DISPLAY=" + name + " " + arguments).c_str());
     }
 
-    // What a command run on this screen prints.
+    // What an X client prints on standard output.
     std::string output(const std::string& arguments) const
     {
         std::string text;
-        if (FILE* pipe = popen(("DISPLAY=" + name + " " + arguments).c_str(), "r")) {
-            char buffer[4096];
-            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-                text.append(buffer, n);
-            pclose(pipe);
-        }
+        FILE* pipe = popen(("DISPLAY=" + name + " " + arguments).c_str(), "r");
+        if (pipe == nullptr)
+            return text;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            text += buffer;
+        pclose(pipe);
         return text;
     }
 
@@ -104,22 +106,29 @@ Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
 }
 
 struct Geometry {
+    int left = 0;
+    int top = 0;
     int width = 0;
     int height = 0;
-    int x = 0;
-    int y = 0;
 };
 
-// The program's top-level window, found by its class, which SDL takes from
-// the program's name; all zero when there is none.
-Geometry programWindow(const VirtualScreen& screen)
+// The program's window, found by its title. Where it lies is the library's
+// choice: on a screen without a window manager SDL 1.2 puts it in the
+// corner, sdl12-compat in the middle.
+bool findWindow(const VirtualScreen& screen, Geometry& window)
 {
-    const std::string listing = screen.output("xwininfo -root -children");
-    static const std::regex window(R"(\("gliderbeat" "gliderbeat"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))");
-    std::smatch match;
-    if (!std::regex_search(listing, match, window))
-        return {};
-    return {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+    std::istringstream geometry(
+        screen.output("xdotool search --name '^gliderbeat$' getwindowgeometry --shell"));
+    const std::pair<const char*, int*> fields[] = {
+        {"X=", &window.left}, {"Y=", &window.top}, {"WIDTH=", &window.width}, {"HEIGHT=", &window.height}};
+    int found = 0;
+    // Only the first window's lines count.
+    for (std::string line; std::getline(geometry, line) && found < 4;) {
+        for (const auto& [prefix, value] : fields)
+            if (line.rfind(prefix, 0) == 0)
+                *value = std::stoi(line.substr(std::strlen(prefix))), ++found;
+    }
+    return found == 4;
 }
 
 // The size of a window and the colours of its pixels, row by row.
@@ -149,18 +158,58 @@ Shown firstFrame(const std::string& screenSize, const std::string& settingsLine)
         return {};
     }
     SDL_Delay(500);
-    const Geometry window = programWindow(screen);
+    Geometry window;
+    const bool found = findWindow(screen, window);
     const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
-    Shown shown{window.width, window.height, {}};
-    if (window.width == 0 || window.x < 0 || window.y < 0 || window.x + window.width > shot.width ||
-        window.y + window.height > shot.height) {
+    if (!found || window.left < 0 || window.top < 0 || window.left + window.width > shot.width ||
+        window.top + window.height > shot.height) {
         ADD_FAILURE() << "no window inside the " << screenSize << " screen";
         return {};
     }
+    Shown shown{window.width, window.height, {}};
     for (int py = 0; py < window.height; ++py)
         for (int px = 0; px < window.width; ++px)
-            shown.rgb.push_back(shot.at(window.x + px, window.y + py));
+            shown.rgb.push_back(shot.at(window.left + px, window.top + py));
     return shown;
+}
+
+Uint32 background(const Config& config)
+{
+    return (config.getInt("background.r") & 0xFF) << 16 | (config.getInt("background.g") & 0xFF) << 8 |
+           (config.getInt("background.b") & 0xFF);
+}
+
+// The colour of one pixel of a picture file, as 0xRRGGBB.
+Uint32 pictureColour(const char* path, int px, int py)
+{
+    SDL_Surface* picture = SDL_LoadBMP(path);
+    if (picture == nullptr)
+        return 0;
+    Uint8 r, g, b;
+    SDL_GetRGB(static_cast<Uint32*>(picture->pixels)[py * picture->pitch / 4 + px], picture->format, &r, &g, &b);
+    SDL_FreeSurface(picture);
+    return r << 16 | g << 8 | b;
+}
+
+// Colour a drawn over colour b with per-surface alpha.
+Uint32 blend(Uint32 a, Uint32 b, int alpha)
+{
+    Uint32 result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int top = (a >> shift) & 0xFF;
+        const int under = (b >> shift) & 0xFF;
+        result |= static_cast<Uint32>(under + (top - under) * alpha / 255) << shift;
+    }
+    return result;
+}
+
+// The largest difference between two colours in one of their channels.
+int channelDistance(Uint32 a, Uint32 b)
+{
+    int largest = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return largest;
 }
 
 // The status band as the program would draw text on it, made with the
@@ -183,9 +232,8 @@ SDL_Surface* expectedStatusBand(const char* text, const Config& config)
 
 TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 {
-    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwininfo") || !haveCommand("xwd") ||
-        !haveCommand("xwdtopnm"))
-        GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo, xwd and netpbm (tools/install-dependencies.sh)";
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
 
     RunDirectory run;
     VirtualScreen screen;
@@ -198,14 +246,15 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
     SDL_Delay(500);
 
-    // Keys go to the window under the pointer. SDL 1.2 puts the window at
-    // the top left, sdl12-compat in the middle of the screen.
-    const Geometry window = programWindow(screen);
+    Geometry window;
+    ASSERT_TRUE(findWindow(screen, window)) << "no window with the title gliderbeat";
+    // Two thirds of 640 by 480 leave no room for more than the picture itself.
     ASSERT_EQ(window.width, 320);
     ASSERT_EQ(window.height, 240);
-    ASSERT_EQ(screen.x("xdotool mousemove " + std::to_string(window.x + 160) + " " +
-                       std::to_string(window.y + 120)),
-              0);
+    const int left = window.left;
+    const int top = window.top;
+    // Keys go to the window under the pointer.
+    ASSERT_EQ(screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120)), 0);
     const std::string keys = "xdotool key --delay 60 ";
     // To row 10, column 10; a row of three live cells; the short closed hat
     // (third in the palette) on its middle cell, which lives in both phases of
@@ -220,8 +269,8 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     Config config("config.ini");
     ASSERT_EQ(config.load(), 0);
     const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
-    ASSERT_GE(shot.width, window.x + 320);
-    ASSERT_GE(shot.height, window.y + 240);
+    ASSERT_GE(shot.width, left + 320);
+    ASSERT_GE(shot.height, top + 240);
     // Every count below 9 starts with nine zeros; the last digit is left out.
     SDL_Surface* band = expectedStatusBand("RUNNING - GENERATION 000000000", config);
     const auto expected = [&](int px, int py) {
@@ -235,10 +284,26 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     int differing = 0;
     for (int py = 0; py < 15; ++py)
         for (int px = 0; px <= lastLitColumn; ++px)
-            if (expected(px, py) != shot.at(window.x + px, window.y + 225 + py))
+            if (expected(px, py) != shot.at(left + px, top + 225 + py))
                 ++differing;
     SDL_FreeSurface(band);
     EXPECT_EQ(differing, 0) << "the status band does not read RUNNING - GENERATION";
+
+    // The menu panel lets the board show through: a pixel of its header,
+    // clear of text, over the empty grid.
+    screen.x(keys + "Escape");
+    SDL_Delay(300);
+    const Screenshot menu = takeScreenshot(screen, run.path / "menu.ppm");
+    ASSERT_GE(menu.width, left + 320);
+    const int panelX = 200;
+    const int panelY = 10;
+    const Uint32 over = background(config);
+    const Uint32 panel = pictureColour("data/pmenu.bmp", panelX, panelY);
+    const Uint32 blended = blend(panel, over, config.getInt("menu.a") & 0xFF);
+    ASSERT_GT(channelDistance(panel, blended), 2) << "an opaque panel would pass for a translucent one";
+    EXPECT_LE(channelDistance(menu.at(left + 50 + panelX, top + 17 + panelY), blended), 2)
+        << std::hex << "shown " << menu.at(left + 50 + panelX, top + 17 + panelY) << ", panel " << panel
+        << ", blended " << blended;
 
     screen.x(keys + "q");
     const int status = program.wait();
@@ -266,8 +331,8 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 // window shows it larger, and only where the desktop has room.
 TEST(EndToEnd, TheWindowShowsTheScreenInWholeNumberBlocks)
 {
-    if (!haveCommand("Xvfb") || !haveCommand("xwininfo") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
-        GTEST_SKIP() << "needs Xvfb, xwininfo, xwd and netpbm (tools/install-dependencies.sh)";
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
 
     const Shown plain = firstFrame("1920x1080", "window.scale = [1]");
     ASSERT_EQ(plain.width, 320);
