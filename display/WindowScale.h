@@ -6,10 +6,11 @@
 // beyond any desktop in use, and its rows still fit SDL 1.2's 16-bit pitch.
 constexpr int maxWindowScale = 16;
 
-// The whole number by which a width by height picture (both above 0) is shown. A configured
-// value above 0 is taken as it is (at most maxWindowScale); 0 or below picks
-// the largest scale whose window fits within two thirds of the desktop in
-// both directions. Never below 1, also when the desktop size is unknown (0).
+// The whole number by which a width by height picture (both above 0) is
+// shown. A configured value above 0 is taken as it is (at most
+// maxWindowScale); 0 or below picks the largest scale whose window fits
+// within two thirds of the desktop in both directions. Never below 1, also
+// when the desktop size is unknown (0).
 int chooseWindowScale(int width, int height, int desktopWidth, int desktopHeight, int configured);
 
 // Shows screen on window with every pixel as a scale by scale block, from the
