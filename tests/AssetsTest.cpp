@@ -158,8 +158,8 @@ TEST_F(AssetsTest, SoundRimsAreDistinct)
 }
 
 // The eight samples decode with the real mixer at the program's settings,
-// are short enough to retrigger every generation, and leave headroom so that
-// eight overlapping voices do not clip hard.
+// are short enough to retrigger every generation, and are audible on their
+// own; whether they leave room for the mix is tested on the mix itself.
 TEST_F(AssetsTest, SamplesLoadShortAndModerate)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
