@@ -70,7 +70,10 @@ Usage usageOver(pid_t program, pid_t server)
     return {cpuSeconds(program) - program0, cpuSeconds(server) - server0};
 }
 
+// Onsets fall on the mixer's buffer grid (512 frames, 23.2 ms), so single
+// gaps come in steps of 23.2 ms; the mean shows the tempo kept over time.
 struct Gaps {
+    double mean = 0;
     double median = 0;
     double low = 0;   // 10th percentile
     double high = 0;  // 90th percentile
@@ -88,6 +91,10 @@ Gaps gapsBetween(const std::vector<double>& onsetsMs, double from, double to)
     result.count = gaps.size();
     if (gaps.empty())
         return result;
+    double sum = 0;
+    for (double gap : gaps)
+        sum += gap;
+    result.mean = sum / gaps.size();
     std::sort(gaps.begin(), gaps.end());
     const auto at = [&](double fraction) { return gaps[static_cast<size_t>(fraction * (gaps.size() - 1))]; };
     result.median = at(0.5);
@@ -172,8 +179,9 @@ bool measure(int delay, Row& row)
 
 std::string gapsText(const Gaps& gaps)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%6.1f [%5.1f..%5.1f] n=%zu", gaps.median, gaps.low, gaps.high, gaps.count);
+    char text[80];
+    std::snprintf(text, sizeof text, "%5.1f %5.1f [%5.1f..%5.1f] %3zu", gaps.mean, gaps.median, gaps.low, gaps.high,
+                  gaps.count);
     return text;
 }
 
@@ -191,8 +199,9 @@ int main(int argc, char** argv)
     std::string load;
     std::getline(loadavg, load);
     std::printf("load average at start: %s\n", load.c_str());
-    std::printf("CPU seconds over 10 s (program + X server); generation gaps in ms: median [10th..90th percentile]\n");
-    std::printf("%-11s %-19s %-19s %-30s %-30s\n", "frame.delay", "stopped", "running", "gaps at tempo 200",
+    std::printf("CPU seconds used in 10 s by the program + the X server; gaps between generations in ms:\n"
+                "mean, median [10th..90th percentile] and count\n");
+    std::printf("%-11s %-15s %-15s %-32s %-32s\n", "frame.delay", "CPU stopped", "CPU running", "gaps at tempo 200",
                 "gaps at tempo 100");
     for (int delay : delays) {
         Row row;
@@ -202,7 +211,7 @@ int main(int argc, char** argv)
         char running[32];
         std::snprintf(stopped, sizeof stopped, "%5.2f + %5.2f", row.stopped.program, row.stopped.server);
         std::snprintf(running, sizeof running, "%5.2f + %5.2f", row.running.program, row.running.server);
-        std::printf("%-11d %-19s %-19s %-30s %-30s\n", row.delay, stopped, running, gapsText(row.tempo200).c_str(),
+        std::printf("%-11d %-15s %-15s %-32s %-32s\n", row.delay, stopped, running, gapsText(row.tempo200).c_str(),
                     gapsText(row.tempo100).c_str());
         std::fflush(stdout);
     }
