@@ -71,7 +71,8 @@ TEST_F(AssetsTest, GeneratorRemakesTheCommittedFilesByteForByte)
     char pattern[] = "/tmp/gliderbeat-assets-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path out = pattern;
-    const std::string command = std::string("'") + GLIDERBEAT_MAKE_ASSETS + "' '" + out.string() + "'";
+    const std::string command = std::string(GLIDERBEAT_LAUNCHER) + " '" + GLIDERBEAT_MAKE_ASSETS +
+                                "' '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     std::set<fs::path> generated;
