@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "AudioCapture.h"
 #include "ProgramRun.h"
 #include "RunDirectory.h"
+#include "VirtualScreen.h"
 #include "config/Config.h"
 #include "display/BitmapFont.h"
 
@@ -22,59 +22,6 @@ bool haveCommand(const char* name)
 {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
-
-// A private X server for one test, with one screen of the given size.
-class VirtualScreen {
-public:
-    explicit VirtualScreen(const std::string& size = "640x480")
-    {
-        for (number = 90 + getpid() % 50; number < 200; ++number)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
-                !fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                break;
-        name = ":" + std::to_string(number);
-        pid = fork();
-        if (pid == 0) {
-            freopen("/dev/null", "w", stderr);
-            // Without -noreset the server resets when its last client leaves,
-            // which races SDL's probe connection and its real one.
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", (size + "x24").c_str(), "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
-            SDL_Delay(25);
-    }
-
-    ~VirtualScreen()
-    {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-
-    int x(const std::string& arguments) const
-    {
-        return std::system(("DISPLAY=" + name + " " + arguments).c_str());
-    }
-
-    // What an X client prints on standard output.
-    std::string output(const std::string& arguments) const
-    {
-        std::string text;
-        FILE* pipe = popen(("DISPLAY=" + name + " " + arguments).c_str(), "r");
-        if (pipe == nullptr)
-            return text;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            text += buffer;
-        pclose(pipe);
-        return text;
-    }
-
-    int number = 0;
-    std::string name;
-    pid_t pid = -1;
-};
 
 // The screen as 24-bit RGB rows, from xwd through netpbm.
 struct Screenshot {
@@ -105,32 +52,6 @@ Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
     return shot;
 }
 
-struct Geometry {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// The program's window, found by its title. Where it lies is the library's
-// choice: on a screen without a window manager SDL 1.2 puts it in the
-// corner, sdl12-compat in the middle.
-bool findWindow(const VirtualScreen& screen, Geometry& window)
-{
-    std::istringstream geometry(
-        screen.output("xdotool search --name '^gliderbeat$' getwindowgeometry --shell"));
-    const std::pair<const char*, int*> fields[] = {
-        {"X=", &window.left}, {"Y=", &window.top}, {"WIDTH=", &window.width}, {"HEIGHT=", &window.height}};
-    int found = 0;
-    // Only the first window's lines count.
-    for (std::string line; std::getline(geometry, line) && found < 4;) {
-        for (const auto& [prefix, value] : fields)
-            if (line.rfind(prefix, 0) == 0)
-                *value = std::stoi(line.substr(std::strlen(prefix))), ++found;
-    }
-    return found == 4;
-}
-
 // The size of a window and the colours of its pixels, row by row.
 struct Shown {
     int width = 0;
@@ -158,18 +79,18 @@ Shown firstFrame(const std::string& screenSize, const std::string& settingsLine)
         return {};
     }
     SDL_Delay(500);
-    Geometry window;
-    const bool found = findWindow(screen, window);
+    int left = 0;
+    int top = 0;
+    Shown shown;
+    const bool found = screen.findWindow("gliderbeat", left, top, shown.width, shown.height);
     const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
-    if (!found || window.left < 0 || window.top < 0 || window.left + window.width > shot.width ||
-        window.top + window.height > shot.height) {
+    if (!found || left < 0 || top < 0 || left + shown.width > shot.width || top + shown.height > shot.height) {
         ADD_FAILURE() << "no window inside the " << screenSize << " screen";
         return {};
     }
-    Shown shown{window.width, window.height, {}};
-    for (int py = 0; py < window.height; ++py)
-        for (int px = 0; px < window.width; ++px)
-            shown.rgb.push_back(shot.at(window.left + px, window.top + py));
+    for (int py = 0; py < shown.height; ++py)
+        for (int px = 0; px < shown.width; ++px)
+            shown.rgb.push_back(shot.at(left + px, top + py));
     return shown;
 }
 
@@ -246,13 +167,14 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
     SDL_Delay(500);
 
-    Geometry window;
-    ASSERT_TRUE(findWindow(screen, window)) << "no window with the title gliderbeat";
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(screen.findWindow("gliderbeat", left, top, width, height)) << "no window with the title gliderbeat";
     // Two thirds of 640 by 480 leave no room for more than the picture itself.
-    ASSERT_EQ(window.width, 320);
-    ASSERT_EQ(window.height, 240);
-    const int left = window.left;
-    const int top = window.top;
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
     // Keys go to the window under the pointer.
     ASSERT_EQ(screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120)), 0);
     const std::string keys = "xdotool key --delay 60 ";
