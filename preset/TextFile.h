@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Preset files are small; anything bigger is refused before it is read.
+const size_t maxTextFileSize = 64 * 1024;
+
+// Reads a regular file of at most maxSize bytes into text. Returns "" or the
+// message ("couldn't read presets/x.preset: permission denied"). Never waits
+// on a pipe or device that stands where a file is expected.
+std::string readTextFile(const std::string& path, size_t maxSize, std::string& text);
