@@ -43,7 +43,27 @@ FontHandle* makeFontHandle(Display& display)
     return handle;
 }
 
-int startAndRun()
+// The file named on the command line, loaded before the first frame.
+// Returns false after saying why it could not be loaded.
+bool loadArgument(Sequencer& sequencer, const char* file)
+{
+    size_t missing = 0;
+    const std::string error = sequencer.loadFile(file, missing);
+    if (!error.empty())
+        std::fprintf(stderr, "error: couldn't load '%s': %s\n", file, error.c_str());
+    return error.empty();
+}
+
+// Leaving never loses the song; a failed save is reported, the exit goes on.
+void autosave(const Sequencer& sequencer)
+{
+    const std::string error = sequencer.autosave();
+    if (!error.empty())
+        std::fprintf(stderr, "error: couldn't save '%s/autosave.preset': %s\n", presetFolder.c_str(),
+                     error.c_str());
+}
+
+int startAndRun(const char* file)
 {
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         shutdown("error: initialization of SDL failed.");
@@ -75,19 +95,29 @@ int startAndRun()
     auto* soundBank = new SoundBank(*lister, 22050, AUDIO_S16LSB, 2, 512);
     say("audio done.");
 
-    ScreenStack.push_back(new Sequencer(*display, *font, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0));
+    auto* sequencer = new Sequencer(*display, *font, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    ScreenStack.push_back(sequencer);
+    if (file != nullptr && !loadArgument(*sequencer, file)) {
+        SDL_Quit();
+        return 2;
+    }
     while (ScreenStack[currentScreen]->run() == 0) {
     }
+    autosave(*sequencer);
     shutdown("bye bye!");
     return 0;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: gliderbeat [FILE]\n");
+        return 2;
+    }
     try {
-        return startAndRun();
+        return startAndRun(argc == 2 ? argv[1] : nullptr);
     } catch (const std::runtime_error& error) {
         // Only the font can fail this way; the launcher is not started for it.
         std::fprintf(stderr, "%s\n", error.what());
