@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <utility>
 
 #include "preset/TextFile.h"
@@ -19,16 +18,6 @@ const uint64_t countLimit = 1000000000;
 std::string lineText(size_t line)
 {
     return "line " + std::to_string(line) + ": ";
-}
-
-std::string shown(char c)
-{
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (std::isprint(byte))
-        return std::string("'") + c + "'";
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%02x", byte);
-    return code;
 }
 
 std::string tooLarge(uint64_t width, uint64_t height, uint32_t maxWidth, uint32_t maxHeight)
@@ -153,7 +142,7 @@ std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, u
             --used;
         for (size_t c = 0; c < used; ++c)
             if (text[start + c] != '.' && text[start + c] != 'O')
-                return lineText(i + 1) + "unknown cell " + shown(text[start + c]);
+                return lineText(i + 1) + "unknown cell " + shownByte(text[start + c]);
         firstRow = std::min(firstRow, i);
         ++rows;
         if (used > 0)
@@ -240,8 +229,8 @@ std::string PatternFile::parseRle(const std::string& text, Pattern& pattern, uin
             }
             if (c != 'b' && c != 'o') {
                 if ((c >= 'A' && c <= 'X') || (c >= 'p' && c <= 'y') || c == '.')
-                    return at + "multi-state cell " + shown(c) + " is not Life";
-                return at + "unknown character " + shown(c);
+                    return at + "multi-state cell " + shownByte(c) + " is not Life";
+                return at + "unknown character " + shownByte(c);
             }
             if (row >= height)
                 return at + "more than y = " + std::to_string(height) + " rows";

@@ -1,14 +1,12 @@
 #include "preset/PresetFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -31,17 +29,6 @@ bool isLegendLetter(char c)
 std::string lineText(size_t line)
 {
     return "line " + std::to_string(line) + ": ";
-}
-
-// A byte shown in a message: itself when printable, else its code.
-std::string shown(char c)
-{
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (std::isprint(byte))
-        return std::string("'") + c + "'";
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%02x", byte);
-    return code;
 }
 
 // Whole decimal numbers only: no blanks, no "+", nothing after the digits.
@@ -234,7 +221,7 @@ std::string parseRecords(const std::string& text, size_t start, Song& song)
             const bool known = cell == '.' || cell == 'O' || (std::isalpha(static_cast<unsigned char>(cell)) &&
                                                                 isLegendLetter(letter));
             if (!known)
-                return lineText(gridLine + r) + "unknown cell " + shown(cell);
+                return lineText(gridLine + r) + "unknown cell " + shownByte(cell);
             song.cells[r][c] = std::isupper(static_cast<unsigned char>(cell)) ? 1 : 0;
             if (cell == '.' || cell == 'O')
                 continue;
@@ -258,14 +245,6 @@ std::string unwritable(const SoundCell& sound)
     if (sound.color.find('\0') != std::string::npos || sound.sample.find('\0') != std::string::npos)
         return "can't write a name holding a NUL byte";
     return "";
-}
-
-std::string errorText(int error)
-{
-    std::string text = std::strerror(error);
-    if (!text.empty())
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
 }
 
 bool writeAll(int fd, const std::string& text)
@@ -296,8 +275,10 @@ std::string PresetFile::parse(const std::string& text, Song& song)
         const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
         return lineText(line) + "binary data (a NUL byte)";
     }
-    size_t end = text.find('\n');
-    std::string first = text.substr(0, end);
+    // Some editors start a UTF-8 file with a byte order mark.
+    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const size_t end = text.find('\n', start);
+    std::string first = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!first.empty() && first.back() == '\r')
         first.pop_back();
     if (first.compare(0, std::strlen(header), header) != 0)

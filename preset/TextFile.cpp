@@ -6,16 +6,31 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+std::string errorText(int error)
+{
+    std::string text = std::strerror(error);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string shownByte(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (std::isprint(byte))
+        return std::string("'") + c + "'";
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02x", byte);
+    return code;
+}
+
 std::string readTextFile(const std::string& path, size_t maxSize, std::string& text)
 {
-    auto failure = [&path](int error) {
-        std::string reason = std::strerror(error);
-        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-        return "couldn't read " + path + ": " + reason;
-    };
+    auto failure = [&path](int error) { return "couldn't read " + path + ": " + errorText(error); };
     // Non-blocking, so that opening a pipe does not wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

@@ -105,12 +105,12 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
     EXPECT_EQ(again, readAll(path));
 }
 
-// What a person editing the file by hand may do: line ends of other systems,
-// records in any order, keys of later versions.
+// What a person editing the file by hand may do: line ends and byte order
+// mark of other systems, records in any order, keys of later versions.
 TEST(PresetFile, ReadsAHandWrittenFile)
 {
     const std::string text =
-        "gliderbeat preset 1\r\n"
+        "\xEF\xBB\xBFgliderbeat preset 1\r\n"
         "grid = [\r\n"
         ".Oa.\r\n"
         "B..z\r\n"
