@@ -49,9 +49,15 @@ bool loadArgument(Sequencer& sequencer, const char* file)
 {
     size_t missing = 0;
     const std::string error = sequencer.loadFile(file, missing);
-    if (!error.empty())
+    if (error.empty())
+        return true;
+    // Messages about opening the file name it already; those about its
+    // contents ("line 12: ...") do not.
+    if (error.find(file) != std::string::npos)
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+    else
         std::fprintf(stderr, "error: couldn't load '%s': %s\n", file, error.c_str());
-    return error.empty();
+    return false;
 }
 
 // Leaving never loses the song; a failed save is reported, the exit goes on.
