@@ -199,7 +199,7 @@ std::string parseRecords(const std::string& text, size_t start, Song& song)
             const size_t space = record.value.find(' ');
             if (space == 0 || space == std::string::npos || space + 1 == record.value.size())
                 return at + record.key + " wants a colour and a sample";
-            if (record.value.find('\n') != std::string::npos)
+            if (record.value.find_first_of("\r\n") != std::string::npos)
                 return at + record.key + " must stay on one line";
             legend[letter] = SoundCell{1, record.value.substr(0, space), record.value.substr(space + 1)};
         } else if (record.key == "grid") {

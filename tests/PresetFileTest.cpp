@@ -183,6 +183,8 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
          "line 5: sound.a wants a colour and a sample"},
         {"sound over two lines", head + "sound.a = [color01 1-kick\n.wav]\n" + grid,
          "line 5: sound.a must stay on one line"},
+        {"carriage return in a name", head + "sound.a = [color01 1-kick\r.wav]\n" + grid,
+         "line 5: sound.a must stay on one line"},
         {"value never closed", head + grid + "sound.a = [color01 1-kick.wav\n",
          "line 9: sound.a has no closing ']'"},
         {"key without separator", head + "tempo\n", "line 5: want 'key = [value]'"},
