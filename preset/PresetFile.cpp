@@ -1,6 +1,7 @@
 #include "preset/PresetFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -366,6 +367,12 @@ std::string PresetFile::save(const std::string& path, const Song& song)
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folderShown = slash == std::string::npos ? "./" : folder;
+
+    // A presets folder deleted by hand comes back rather than the song being
+    // lost at quit.
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0 && errno == ENOENT)
+        mkdir(folder.c_str(), 0777);
 
     // The temporary name starts with a dot and does not end in ".preset", so
     // a listing never offers a half-written file.

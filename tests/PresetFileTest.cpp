@@ -343,8 +343,9 @@ Song fullSong()
 
 }  // namespace
 
-TEST_F(PresetSave, ReplacesTheOldFileAndLeavesNothingElse)
+TEST_F(PresetSave, MakesAMissingFolderAndReplacesTheOldFile)
 {
+    fs::remove("presets");
     ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
     ASSERT_EQ(PresetFile::save("presets/song.preset", fullSong()), "");
     Song loaded(26, 40);
