@@ -119,11 +119,6 @@ std::string Sequencer::loadFile(const std::string& path, size_t& missing)
 
 std::string Sequencer::saveFile(const std::string& path) const
 {
-    // A card set up by hand may lack the folder. Whatever else stands in
-    // the way (a file of that name, a read-only card) the writer reports.
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0)
-        mkdir(path.substr(0, slash).c_str(), 0755);
     return PresetFile::save(path, makeSong());
 }
 

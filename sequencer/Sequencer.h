@@ -98,7 +98,7 @@ public:
     // A ".preset" file is applied, a ".cells" or ".rle" pattern stamped; on
     // success missing holds missingSamples of a loaded song.
     std::string loadFile(const std::string& path, size_t& missing);
-    // Saves makeSong atomically to path, making its folder when there is none.
+    // Saves makeSong atomically to path (the writer makes a missing folder).
     std::string saveFile(const std::string& path) const;
     // presets/autosave.preset, written when the program is left.
     std::string autosave() const;

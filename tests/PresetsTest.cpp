@@ -196,7 +196,7 @@ TEST_F(PresetsTest, FailedLoadOrSaveChangesNothing)
     EXPECT_TRUE(state() == before);
 }
 
-TEST_F(PresetsTest, SavingMakesAMissingFolderAndAutosaveWritesItsFile)
+TEST_F(PresetsTest, AutosaveWritesTheSongEvenWithoutTheFolder)
 {
     fs::remove_all("presets");
     compose();
