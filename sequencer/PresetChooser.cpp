@@ -77,6 +77,7 @@ void PresetChooser::open(Kind chosen)
     isOpen = true;
     highlighted = 0;
     message.clear();
+    messageName.clear();
     overwritePending = false;
     readFolder();
 }
@@ -112,6 +113,7 @@ bool PresetChooser::press(Sequencer& sequencer, int button)
 {
     const bool confirming = overwritePending;
     message.clear();
+    messageName.clear();
     overwritePending = false;
     const size_t count = rows.size();
     switch (button) {
@@ -158,9 +160,11 @@ void PresetChooser::load(Sequencer& sequencer)
         message = error;
         return;
     }
-    message = "loaded " + rows[highlighted];
-    if (missing > 0)
-        message += ", " + std::to_string(missing) + (missing == 1 ? " sample missing" : " samples missing");
+    if (missing == 0)
+        say("loaded ", rows[highlighted]);
+    else
+        say("loaded ", rows[highlighted],
+            ", " + std::to_string(missing) + (missing == 1 ? " sample missing" : " samples missing"));
 }
 
 void PresetChooser::save(Sequencer& sequencer)
@@ -170,12 +174,15 @@ void PresetChooser::save(Sequencer& sequencer)
     const std::string name = path.substr(folder.size() + 1);
     if (!isNew && !overwritePending) {
         overwritePending = true;
-        message = "press again to overwrite " + name;
+        say("press again to overwrite ", name);
         return;
     }
     overwritePending = false;
     const std::string error = sequencer.saveFile(path);
-    message = error.empty() ? "saved " + name : error;
+    if (error.empty())
+        say("saved ", name);
+    else
+        message = error;
     if (isNew)
         readFolder();
 }
@@ -206,7 +213,28 @@ void PresetChooser::draw(Display& display, BitmapFont* font, Uint32 edgeColor) c
         const std::string text = shorten(rows[page * pageSize + i], font, textRight - rowX);
         writeText(screen, font, rowX, rowY + rowSpacing * static_cast<int>(i), text.c_str());
     }
-    writeText(screen, font, messageX, messageY, shorten(message, font, textRight - messageX).c_str());
+    writeText(screen, font, messageX, messageY, fittedMessage(font, textRight - messageX).c_str());
+}
+
+void PresetChooser::say(const std::string& before, const std::string& name, const std::string& after)
+{
+    message = before + name + after;
+    messageName = name;
+}
+
+// The words around a file name say what happened, so a long name gives way
+// first; a message without one is shortened as a whole.
+std::string PresetChooser::fittedMessage(BitmapFont* font, int width) const
+{
+    const size_t at = messageName.empty() ? std::string::npos : message.find(messageName);
+    if (textWidth(message, font) <= width || at == std::string::npos)
+        return shorten(message, font, width);
+    const std::string before = message.substr(0, at);
+    const std::string after = message.substr(at + messageName.size());
+    const int room = width - textWidth(before + after, font);
+    if (room < 4 * textWidth("~", font))
+        return shorten(message, font, width);
+    return before + shorten(messageName, font, room) + after;
 }
 
 int PresetChooser::textWidth(const std::string& text, BitmapFont* font)

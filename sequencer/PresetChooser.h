@@ -59,10 +59,13 @@ public:
     size_t highlighted = 0;
     std::string emptyText;          // the one line shown instead of an empty list
     std::string message;            // the answer to the last action, until the next press
+    std::string messageName;        // the file name in message, shortened first when it is too long
     bool overwritePending = false;  // the highlighted file asked to be overwritten
 
 private:
     void readFolder();
+    void say(const std::string& before, const std::string& name, const std::string& after = "");
+    std::string fittedMessage(BitmapFont* font, int width) const;
     void act(Sequencer& sequencer);
     void load(Sequencer& sequencer);
     void save(Sequencer& sequencer);

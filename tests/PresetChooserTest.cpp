@@ -402,11 +402,16 @@ TEST_F(PresetChooserTest, DrawsInTheMenuPanelsPlace)
     expectCursorAt(57, 41 + 15 * 3);
     expectTextAt(60, 175, PresetChooser::shorten(chooser().message, fontHandle.font, 205));
 
-    chooser().message = "saved preset-01.preset";
-    chooser().kind = PresetChooser::Save;
+    // A long name gives way before the words around it.
+    chooser().open(PresetChooser::Save);
+    press(ButtonDown);
+    press(ButtonStartStop);
+    const std::string ask = "press again to overwrite ";
+    ASSERT_EQ(chooser().message, ask + longName);
     drawMenuFrame();
     expectTextAt(60, 25, "SAVE PRESET");
-    expectTextAt(60, 175, "saved preset-01.preset");
+    expectTextAt(60, 175, ask + PresetChooser::shorten(longName, fontHandle.font,
+                                                      205 - PresetChooser::textWidth(ask, fontHandle.font)));
 }
 
 }  // namespace
