@@ -39,7 +39,16 @@ public:
             // The program releases nothing on purpose: its long-lived objects
             // last until the process ends.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            execv(GLIDERBEAT_BINARY, argv.data());
+            if (launcher().empty()) {
+                execv(GLIDERBEAT_BINARY, argv.data());
+            } else {
+                // The shell hands the program and its arguments on as "$0" "$@".
+                const std::string command = "exec " + launcher() + " \"$0\" \"$@\"";
+                std::vector<char*> shell{const_cast<char*>("sh"), const_cast<char*>("-c"),
+                                         const_cast<char*>(command.c_str())};
+                shell.insert(shell.end(), argv.begin(), argv.end());
+                execv("/bin/sh", shell.data());
+            }
             _exit(127);
         }
     }
@@ -96,6 +105,10 @@ public:
             result.push_back(line);
         return result;
     }
+
+    // What a program of this build is started through: an emulator when the
+    // build is for another processor, else nothing.
+    static std::string launcher() { return GLIDERBEAT_LAUNCHER; }
 
     pid_t pid = -1;
 
