@@ -73,7 +73,7 @@ void autosave(const Sequencer& sequencer)
 {
     const std::string error = sequencer.autosave();
     if (!error.empty())
-        std::fprintf(stderr, "error: couldn't save '%s/autosave.preset': %s\n", presetFolder.c_str(),
+        std::fprintf(stderr, "error: couldn't save '%s/autosave.preset': %s\n", presetFolder,
                      error.c_str());
 }
 

@@ -12,7 +12,7 @@ class Sequencer;
 struct BitmapFont;
 
 // The folder of the run directory that holds the songs and patterns.
-inline const std::string presetFolder = "presets";
+inline constexpr const char* presetFolder = "presets";
 
 // The list of files that takes the menu panel's place for "load preset ..."
 // and "save preset ...". The Sequencer stays in the menu while it is open,

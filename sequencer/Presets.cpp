@@ -124,7 +124,7 @@ std::string Sequencer::saveFile(const std::string& path) const
 
 std::string Sequencer::autosave() const
 {
-    return saveFile(presetFolder + "/autosave.preset");
+    return saveFile(std::string(presetFolder) + "/autosave.preset");
 }
 
 std::string Sequencer::newPresetPath(const std::string& folder)
