@@ -51,9 +51,36 @@ void explain(const std::string& reason)
     std::fflush(stderr);
 }
 
+// The file named on the command line, loaded before the first frame.
+// Returns false after saying why it could not be loaded.
+bool loadArgument(Sequencer& sequencer, const char* file)
+{
+    size_t missing = 0;
+    const std::string error = sequencer.loadFile(file, missing);
+    if (error.empty())
+        return true;
+    // Messages about opening the file name it already; those about its
+    // contents ("line 12: ...") do not.
+    if (error.find(file) != std::string::npos)
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+    else
+        std::fprintf(stderr, "error: couldn't load '%s': %s\n", file, error.c_str());
+    return false;
+}
+
+// Leaving never loses the song; a failed save is reported, the exit goes on.
+void autosave(const Sequencer& sequencer)
+{
+    const std::string error = sequencer.autosave();
+    if (!error.empty())
+        std::fprintf(stderr, "error: couldn't save '%s/autosave.preset': %s\n", presetFolder,
+                     error.c_str());
+}
+
 // Returns the exit status: 0 after the user quit, 1 when start-up stopped
-// early. Either way the launcher has been tried and could not run.
-int startAndRun()
+// early, 2 when the file named on the command line could not be loaded.
+// Except for that last case the launcher has been tried and could not run.
+int startAndRun(const char* file)
 {
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         explain(SDL_GetError());  // before shutdown's SDL_Quit clears it
@@ -87,19 +114,29 @@ int startAndRun()
     auto* soundBank = new SoundBank(*lister, 22050, AUDIO_S16LSB, 2, 512);
     say("audio done.");
 
-    ScreenStack.push_back(new Sequencer(*display, *font, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0));
+    auto* sequencer = new Sequencer(*display, *font, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    ScreenStack.push_back(sequencer);
+    if (file != nullptr && !loadArgument(*sequencer, file)) {
+        SDL_Quit();
+        return 2;
+    }
     while (ScreenStack[currentScreen]->run() == 0) {
     }
+    autosave(*sequencer);
     shutdown("bye bye!");
     return 0;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: gliderbeat [FILE]\n");
+        return 2;
+    }
     try {
-        return startAndRun();
+        return startAndRun(argc == 2 ? argv[1] : nullptr);
     } catch (const std::runtime_error& error) {
         // Only the font can fail this way; the launcher is not started for it.
         std::fprintf(stderr, "%s\n", error.what());
