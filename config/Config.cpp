@@ -5,6 +5,8 @@
 #include <fstream>
 #include <limits>
 
+#include "support/RegularFile.h"
+
 namespace {
 
 // Longer values are cut here; the rest of the text is read as further records.
@@ -43,6 +45,10 @@ Config::Config(const std::string& filename)
 
 int Config::load()
 {
+    // A named pipe in its place would block the open for ever.
+    if (!RegularFile::exists(filename)) {
+        return 1;
+    }
     std::ifstream in(filename);
     if (!in.is_open()) {
         return 1;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,12 +17,17 @@
 #include <vector>
 
 // The real program started as a child process in a given working directory,
-// with its standard output and error captured in files there.
+// with its standard output and error captured in files there. inChild, when
+// given, runs in the child just before the program starts (to set limits).
 class ProgramRun {
 public:
-    ProgramRun(const std::filesystem::path& directory, const std::map<std::string, std::string>& environment)
+    ProgramRun(const std::filesystem::path& directory, const std::map<std::string, std::string>& environment,
+               const std::function<void()>& inChild = {})
         : outPath(directory / "stdout.txt"), errPath(directory / "stderr.txt")
     {
+        // An earlier run's output must not be read as this one's.
+        std::filesystem::remove(outPath);
+        std::filesystem::remove(errPath);
         pid = fork();
         if (pid == 0) {
             if (chdir(directory.c_str()) != 0)
@@ -33,6 +39,8 @@ public:
             // The program releases nothing on purpose: its long-lived objects
             // last until the process ends.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            if (inChild)
+                inChild();
             execl(GLIDERBEAT_BINARY, GLIDERBEAT_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }
