@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -247,4 +248,26 @@ TEST_F(BitmapFontTest, StopsAtTheFirstCharacterPastTheWidth)
     // The pen at 6 (the width) still draws; the pen at 7 ends the text, so
     // its glyph, which would reach back to x 4, is not drawn.
     EXPECT_EQ(write("!!", 6, 6), "   cde");
+}
+
+TEST_F(BitmapFontTest, PositionsFarOffTheDestinationDrawNothing)
+{
+    useSheet(columnsOf("ABCDEf|"));
+    const struct {
+        int x;
+        int y;
+    } cases[] = {
+        {3 - 65536, 0},  // 3 once cut to 16 bits
+        {3, 65536},      // row 0 once cut to 16 bits
+        {3, -65536},
+        {3, -2},         // the text's two rows end just above
+        {INT_MIN, 0},
+        {INT_MIN + 7, 0},
+    };
+    for (const auto& c : cases) {
+        SDL_FreeSurface(destination);
+        destination = SDL_CreateRGBSurface(SDL_SWSURFACE, 6, 2, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        writeText(destination, font, c.x, c.y, "!!!");
+        EXPECT_EQ(drawnRow(destination), "      ") << c.x << ", " << c.y;
+    }
 }

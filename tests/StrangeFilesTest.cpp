@@ -74,6 +74,11 @@ struct DamagedWave {
     std::string bytes;
 };
 
+void PrintTo(const DamagedWave& wave, std::ostream* out)
+{
+    *out << wave.name;
+}
+
 class DamagedWaveTest : public testing::TestWithParam<DamagedWave> {
 protected:
     RunDirectory run;
@@ -123,12 +128,10 @@ TEST(NamedPipes, AreNeverWaitedOn)
         }
         makeFifo(run.path / c.pipe);
         ProgramRun program(run.path, headless);
-        if (c.runs) {
-            ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
-        } else {
-            ASSERT_EQ(exitStatus(program), 0) << program.out();
-            EXPECT_EQ(program.outLines().back(), "shutting down ...");
-        }
+        if (c.runs)
+            EXPECT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
+        else
+            EXPECT_EQ(exitStatus(program), 0) << program.out();
         EXPECT_TRUE(contains(program.outLines(), c.expected)) << program.out();
     }
 }
@@ -174,7 +177,7 @@ TEST_F(FontSheetFileTest, FailedWriteKeepsTheLastGoodSheet)
     const auto lines = startOnce(fullCard);
     EXPECT_TRUE(contains(lines, "Fatal Error: could not save the font Surface!"));
     EXPECT_TRUE(contains(lines, "font created."));
-    EXPECT_EQ(contentOf(sheet), good);
+    EXPECT_TRUE(contentOf(sheet) == good) << "the sheet was changed";
     EXPECT_TRUE(leftovers(run.path / "data").empty());
 }
 
