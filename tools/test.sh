@@ -13,3 +13,6 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLIDERBEAT_SANITIZE=ON -DGLIDERBEAT_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure -j"$jobs")
+
+# A short fuzzing run of every fuzz target, built with clang.
+tools/test-fuzz.sh
