@@ -9,8 +9,14 @@
 
 int RegularFile::open(const std::string& path)
 {
-    // O_NONBLOCK lets the open of a pipe return at once; on a regular file,
-    // the only kind kept, it changes nothing.
+    // Opening a device can have effects of its own, so anything else is
+    // refused before it is opened. Should the entry change in between,
+    // O_NONBLOCK still lets the open of a pipe return at once (on a regular
+    // file it changes nothing), and fstat sees what was really opened.
+    if (!exists(path)) {
+        errno = EINVAL;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
