@@ -81,8 +81,10 @@ Uint32 GetPixel(SDL_Surface* Surface, int X, int Y)
 BitmapFont* makeFont(SDL_Surface* sheet)
 {
     // A stored sheet may be anything; one without a column and a row below
-    // the markers has no pixel to take the transparent colour from.
-    if (!sheet || sheet->w < 1 || sheet->h < 2)
+    // the markers has no pixel to take the transparent colour from, and one
+    // of fewer than 8 bits per pixel (SDL makes such surfaces of some
+    // damaged BMP files) packs several pixels into each byte.
+    if (!sheet || sheet->w < 1 || sheet->h < 2 || sheet->format->BitsPerPixel < 8)
         return nullptr;
     auto* font = new BitmapFont{};
     font->sheet = sheet;

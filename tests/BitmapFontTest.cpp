@@ -155,6 +155,12 @@ TEST_F(BitmapFontTest, MakeFontOfNoSheetOrADegenerateOneIsNull)
     SDL_Surface* oneRow = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 1, 8, 0, 0, 0, 0);
     EXPECT_EQ(makeFont(oneRow), nullptr);
     SDL_FreeSurface(oneRow);
+    // SDL reads some damaged BMP files into a surface of 1 bit per pixel,
+    // eight pixels to a byte, which cannot be read a byte per pixel.
+    SDL_Surface* bits = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 2, 1, 0, 0, 0, 0);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(makeFont(bits), nullptr);
+    SDL_FreeSurface(bits);
 }
 
 TEST_F(BitmapFontTest, ScansRunsAndKeysOutTheBottomLeftColour)
