@@ -2,9 +2,11 @@
 // private copy of the run directory with the dummy SDL drivers.
 //
 // GLIDERBEAT_ONE_FRAME=full (or =menu) draws a single frame inside
-// oneFullFrame (or oneMenuFrame) and exits, so that
+// oneFullFrame (or oneMenuFrame), =advance makes one advance with its sounds
+// over a full board inside oneAdvance, and exits, so that
 //   valgrind --tool=callgrind --toggle-collect=oneFullFrame ./frame_bench
-// counts the instructions of that frame alone.
+// counts the instructions of that frame alone. bench/measure.sh does this
+// for each and sets the figures against those of floor_bench.
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
@@ -17,61 +19,12 @@
 #include <iostream>
 #include <memory>
 
+#include "BenchWorld.h"
 #include "RunDirectory.h"
-#include "audio/SoundBank.h"
-#include "config/Config.h"
-#include "display/BitmapFont.h"
-#include "display/Display.h"
-#include "display/FontHandle.h"
-#include "sequencer/Sequencer.h"
-#include "support/DirectoryLister.h"
 
 namespace {
 
-// Everything the shell builds before the first frame, in the shell's order.
-struct World {
-    World()
-    {
-        DirectoryLister lister;
-        config = std::make_unique<Config>("config.ini");
-        config->load();
-        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, config.get());
-        fontHandle.font = makeFont(display->image("font"));
-        soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
-        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, 0, 26,
-                                                40, 1, 8, 200, 0);
-    }
-
-    ~World()
-    {
-        sequencer.reset();
-        soundBank.reset();
-        delete fontHandle.font;
-        display.reset();
-    }
-
-    // Every cell alive and carrying a sound, the palette used in turn.
-    void fillBoard()
-    {
-        Sequencer& s = *sequencer;
-        for (uint32_t r = 0; r < s.rows; ++r) {
-            for (uint32_t c = 0; c < s.cols; ++c) {
-                const SoundCell& entry = s.palette[(r * s.cols + c) % s.palette.size()];
-                s.cells[r][c] = 1;
-                s.savedCells[r][c] = 1;
-                s.sounds[r][c] = entry;
-                s.sounds[r][c].active = 1;
-            }
-        }
-    }
-
-    std::unique_ptr<Config> config;
-    std::unique_ptr<Display> display;
-    FontHandle fontHandle;
-    std::unique_ptr<SoundBank> soundBank;
-    std::unique_ptr<Sequencer> sequencer;
-};
-
+using World = BenchWorld;
 
 void drawFullFrame(Sequencer& s)
 {
@@ -121,15 +74,12 @@ void nextGeneration(benchmark::State& state, World& world)
     }
 }
 
-// Loop length 1 restores the full board on every advance, so each advance
-// makes 1040 play requests; the channels are freed between rounds so that
-// 8 of them start a sample every time.
+// Each advance makes 1040 play requests; the channels are freed between
+// rounds so that 8 of them start a sample every time.
 void advanceWithSounds(benchmark::State& state, World& world)
 {
     Sequencer& s = *world.sequencer;
-    world.fillBoard();
-    s.setLoopMode(1);
-    s.setLoopLength(1);
+    world.prepareAdvance();
     for (auto _ : state) {
         s.advanceGeneration();
         s.playSounds();
@@ -141,15 +91,22 @@ void advanceWithSounds(benchmark::State& state, World& world)
 
 }  // namespace
 
-// Kept out of line and unmangled so callgrind can collect exactly one frame.
-extern "C" __attribute__((noinline)) void oneFullFrame(Sequencer& s)
+// Kept out of line, unmangled and apart from identical code (noipa) so that
+// callgrind can collect exactly one frame.
+extern "C" __attribute__((noipa)) void oneFullFrame(Sequencer& s)
 {
     drawFullFrame(s);
 }
 
-extern "C" __attribute__((noinline)) void oneMenuFrame(Sequencer& s)
+extern "C" __attribute__((noipa)) void oneMenuFrame(Sequencer& s)
 {
     drawMenuFrame(s);
+}
+
+extern "C" __attribute__((noipa)) void oneAdvance(Sequencer& s)
+{
+    s.advanceGeneration();
+    s.playSounds();
 }
 
 namespace {
@@ -159,7 +116,13 @@ void drawOneFrame(World& world, const char* which)
 {
     Sequencer& s = *world.sequencer;
     world.fillBoard();
-    if (std::strcmp(which, "menu") == 0) {
+    if (std::strcmp(which, "advance") == 0) {
+        world.prepareAdvance();
+        s.advanceGeneration();
+        s.playSounds();
+        Mix_HaltChannel(-1);
+        oneAdvance(s);
+    } else if (std::strcmp(which, "menu") == 0) {
         openMenuOverRunning(s);
         drawMenuFrame(s);
         oneMenuFrame(s);

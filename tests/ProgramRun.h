@@ -41,7 +41,11 @@ public:
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             if (inChild)
                 inChild();
-            execl(GLIDERBEAT_BINARY, GLIDERBEAT_BINARY, static_cast<char*>(nullptr));
+            if (launcher().empty())
+                execl(GLIDERBEAT_BINARY, GLIDERBEAT_BINARY, static_cast<char*>(nullptr));
+            else
+                execl("/bin/sh", "sh", "-c", ("exec " + launcher() + " \"$0\"").c_str(),
+                      GLIDERBEAT_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -98,6 +102,10 @@ public:
             result.push_back(line);
         return result;
     }
+
+    // What a program of this build is started through: an emulator when the
+    // build is for another processor, else nothing.
+    static std::string launcher() { return GLIDERBEAT_LAUNCHER; }
 
     pid_t pid = -1;
 

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps netpbm
   clang libclang-rt-14-dev
+  libsdl2-2.0-0  # what sdl12-compat runs on (tools/test-compat.sh)
 )
 
 missing=()

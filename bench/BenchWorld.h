@@ -1,0 +1,68 @@
+#pragma once
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
+
+#include <memory>
+
+#include "audio/SoundBank.h"
+#include "config/Config.h"
+#include "display/BitmapFont.h"
+#include "display/Display.h"
+#include "display/FontHandle.h"
+#include "sequencer/Sequencer.h"
+#include "support/DirectoryLister.h"
+
+// Everything the shell builds before the first frame, in the shell's order,
+// from the working directory (a private copy of the run directory).
+struct BenchWorld {
+    BenchWorld()
+    {
+        DirectoryLister lister;
+        config = std::make_unique<Config>("config.ini");
+        config->load();
+        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, config.get());
+        fontHandle.font = makeFont(display->image("font"));
+        soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
+        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, 0, 26,
+                                                40, 1, 8, 200, 0);
+    }
+
+    ~BenchWorld()
+    {
+        sequencer.reset();
+        soundBank.reset();
+        delete fontHandle.font;
+        display.reset();
+    }
+
+    // Every cell alive and carrying a sound, the palette used in turn.
+    void fillBoard()
+    {
+        Sequencer& s = *sequencer;
+        for (uint32_t r = 0; r < s.rows; ++r) {
+            for (uint32_t c = 0; c < s.cols; ++c) {
+                s.cells[r][c] = 1;
+                s.savedCells[r][c] = 1;
+                s.sounds[r][c] = s.palette[(r * s.cols + c) % s.palette.size()];
+                s.sounds[r][c].active = 1;
+            }
+        }
+    }
+
+    // Loop length 1 puts the full board back on every advance, so that each
+    // advance triggers all 1040 cells; the channels start idle.
+    void prepareAdvance()
+    {
+        fillBoard();
+        sequencer->setLoopMode(1);
+        sequencer->setLoopLength(1);
+        Mix_HaltChannel(-1);
+    }
+
+    std::unique_ptr<Config> config;
+    std::unique_ptr<Display> display;
+    FontHandle fontHandle;
+    std::unique_ptr<SoundBank> soundBank;
+    std::unique_ptr<Sequencer> sequencer;
+};
