@@ -96,7 +96,8 @@ SDL_Surface* Display::loadPicture(const std::string& path)
 {
     // Opened apart from the load, so that a missing file is reported as such
     // on every SDL; some pass the failed open on as an invalid parameter.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    // Only a regular file is opened: a named pipe would block for ever.
+    SDL_RWops* file = RegularFile::stream(path);
     SDL_Surface* picture = file != nullptr ? SDL_LoadBMP_RW(file, 1) : nullptr;
     if (picture == nullptr) {
         loadErrors[path] = SDL_GetError();

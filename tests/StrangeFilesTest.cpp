@@ -131,7 +131,7 @@ TEST(NamedPipes, AreNeverWaitedOn)
         if (c.runs)
             EXPECT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
         else
-            EXPECT_EQ(exitStatus(program), 0) << program.out();
+            EXPECT_EQ(exitStatus(program), 1) << program.out();
         EXPECT_TRUE(contains(program.outLines(), c.expected)) << program.out();
     }
 }
