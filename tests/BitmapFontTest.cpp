@@ -155,11 +155,14 @@ TEST_F(BitmapFontTest, MakeFontOfNoSheetOrADegenerateOneIsNull)
     SDL_Surface* oneRow = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 1, 8, 0, 0, 0, 0);
     EXPECT_EQ(makeFont(oneRow), nullptr);
     SDL_FreeSurface(oneRow);
-    // SDL reads some damaged BMP files into a surface of 1 bit per pixel,
-    // eight pixels to a byte, which cannot be read a byte per pixel.
+    // SDL 1.2 reads some damaged BMP files into a surface of 1 bit per
+    // pixel, eight pixels to a byte, which cannot be read a byte per pixel.
+    // (sdl12-compat makes 8-bit surfaces instead, which are fine sheets.)
     SDL_Surface* bits = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 2, 1, 0, 0, 0, 0);
     ASSERT_NE(bits, nullptr);
-    EXPECT_EQ(makeFont(bits), nullptr);
+    BitmapFont* made = makeFont(bits);
+    EXPECT_EQ(made == nullptr, bits->format->BitsPerPixel < 8);
+    delete made;
     SDL_FreeSurface(bits);
 }
 
