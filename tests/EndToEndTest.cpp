@@ -10,6 +10,7 @@
 #include "AudioCapture.h"
 #include "ProgramRun.h"
 #include "RunDirectory.h"
+#include "VirtualScreen.h"
 #include "config/Config.h"
 #include "display/BitmapFont.h"
 
@@ -21,59 +22,6 @@ bool haveCommand(const char* name)
 {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
-
-// A private X server for one test.
-class VirtualScreen {
-public:
-    VirtualScreen()
-    {
-        for (number = 90 + getpid() % 50; number < 200; ++number)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
-                !fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                break;
-        name = ":" + std::to_string(number);
-        pid = fork();
-        if (pid == 0) {
-            freopen("/dev/null", "w", stderr);
-            // Without -noreset the server resets when its last client leaves,
-            // which races SDL's probe connection and its real one.
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
-            SDL_Delay(25);
-    }
-
-    ~VirtualScreen()
-    {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-
-    int x(const std::string& arguments) const
-    {
-        return std::system(("DISPLAY=" + name + " " + arguments).c_str());
-    }
-
-    // What an X client prints on standard output.
-    std::string output(const std::string& arguments) const
-    {
-        std::string text;
-        FILE* pipe = popen(("DISPLAY=" + name + " " + arguments).c_str(), "r");
-        if (pipe == nullptr)
-            return text;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            text += buffer;
-        pclose(pipe);
-        return text;
-    }
-
-    int number = 0;
-    std::string name;
-    pid_t pid = -1;
-};
 
 // The screen as 24-bit RGB rows, from xwd through netpbm.
 struct Screenshot {
@@ -102,24 +50,6 @@ Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
     shot.rgb.resize(3 * static_cast<size_t>(shot.width) * shot.height);
     in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
     return shot;
-}
-
-// The top-left corner of the program's window, found by its title. Where it
-// lies is the library's choice: on a screen without a window manager SDL 1.2
-// puts it in the corner, sdl12-compat in the middle.
-bool findWindow(const VirtualScreen& screen, int& left, int& top)
-{
-    std::istringstream geometry(
-        screen.output("xdotool search --name '^gliderbeat$' getwindowgeometry --shell"));
-    bool haveLeft = false;
-    bool haveTop = false;
-    for (std::string line; std::getline(geometry, line) && !(haveLeft && haveTop);) {
-        if (!haveLeft && line.rfind("X=", 0) == 0)
-            left = std::stoi(line.substr(2)), haveLeft = true;
-        else if (!haveTop && line.rfind("Y=", 0) == 0)
-            top = std::stoi(line.substr(2)), haveTop = true;
-    }
-    return haveLeft && haveTop;
 }
 
 Uint32 background(const Config& config)
@@ -197,7 +127,7 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 
     int left = 0;
     int top = 0;
-    ASSERT_TRUE(findWindow(screen, left, top)) << "no window with the title gliderbeat";
+    ASSERT_TRUE(screen.findWindow("gliderbeat", left, top)) << "no window with the title gliderbeat";
     // Keys go to the window under the pointer.
     ASSERT_EQ(screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120)), 0);
     const std::string keys = "xdotool key --delay 60 ";
