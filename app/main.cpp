@@ -1,5 +1,7 @@
 #include <SDL/SDL.h>
 
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -26,11 +28,27 @@ void say(const char* line)
 // SDL turns Ctrl+C and SIGTERM into an SDL_QUIT event, which the input
 // handler ignores on purpose (the handheld has no such event). Started from a
 // terminal, the program could then not be stopped, so both signals get their
-// usual meaning back.
-void restoreDefaultSignals()
+// usual meaning back. They are held back while SDL starts, so that one sent
+// in the meantime is not swallowed by SDL's handler but acts once the
+// defaults are back.
+sigset_t stopSignals()
 {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+int initialiseSdl()
+{
+    const sigset_t signals = stopSignals();
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    const int result = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    return result;
 }
 
 // The program's one font, made from the sheet the Display read back.
@@ -82,12 +100,11 @@ void autosave(const Sequencer& sequencer)
 // Except for that last case the launcher has been tried and could not run.
 int startAndRun(const char* file)
 {
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    if (initialiseSdl() < 0) {
         explain(SDL_GetError());  // before shutdown's SDL_Quit clears it
         shutdown("error: initialization of SDL failed.");
         return 1;
     }
-    restoreDefaultSignals();
     say("shit! it^'s cool! :PP");
     auto* lister = new DirectoryLister;
     say("system loaded ...");

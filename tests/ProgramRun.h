@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,13 +18,17 @@
 
 // The real program started with the given arguments as a child process in a
 // given working directory, with its standard output and error captured in
-// files there.
+// files there. inChild, when given, runs in the child just before the program
+// starts (to set limits).
 class ProgramRun {
 public:
     ProgramRun(const std::filesystem::path& directory, const std::map<std::string, std::string>& environment,
-               const std::vector<std::string>& arguments = {})
+               const std::vector<std::string>& arguments = {}, const std::function<void()>& inChild = {})
         : outPath(directory / "stdout.txt"), errPath(directory / "stderr.txt")
     {
+        // An earlier run's output must not be read as this one's.
+        std::filesystem::remove(outPath);
+        std::filesystem::remove(errPath);
         std::vector<char*> argv{const_cast<char*>(GLIDERBEAT_BINARY)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -39,6 +44,8 @@ public:
             // The program releases nothing on purpose: its long-lived objects
             // last until the process ends.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            if (inChild)
+                inChild();
             if (launcher().empty()) {
                 execv(GLIDERBEAT_BINARY, argv.data());
             } else {

@@ -14,3 +14,6 @@ tools/test-build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLIDERBEAT_SANITIZ
 
 # Against sdl12-compat, the SDL 1.2 of current distributions.
 tools/test-compat.sh
+
+# A short fuzzing run of every fuzz target, built with clang.
+tools/test-fuzz.sh
