@@ -59,7 +59,7 @@ void saveFontSheet(SDL_Surface* sheet)
 {
     const bool saved = AtomicFile::write(fontFile, [sheet](std::FILE* file) {
         return SDL_SaveBMP_RW(sheet, SDL_RWFromFP(file, 0), 1) == 0;
-    });
+    }) == AtomicFile::Written;
     if (!saved)
         std::cout << "Fatal Error: could not save the font Surface!" << std::endl;
     else

@@ -1,19 +1,19 @@
 #include "preset/PresetFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "preset/TextFile.h"
+#include "support/AtomicFile.h"
 
 namespace {
 
@@ -248,23 +248,6 @@ std::string unwritable(const SoundCell& sound)
     return "";
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string PresetFile::parse(const std::string& text, Song& song)
@@ -365,7 +348,6 @@ std::string PresetFile::save(const std::string& path, const Song& song)
 
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folderShown = slash == std::string::npos ? "./" : folder;
 
     // A presets folder deleted by hand comes back rather than the song being
@@ -374,40 +356,12 @@ std::string PresetFile::save(const std::string& path, const Song& song)
     if (stat(folder.c_str(), &status) != 0 && errno == ENOENT)
         mkdir(folder.c_str(), 0777);
 
-    // The temporary name starts with a dot and does not end in ".preset", so
-    // a listing never offers a half-written file.
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folder + (slash == std::string::npos ? "/." : ".") + name + "." +
-                    std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
+    const AtomicFile::Result result = AtomicFile::write(path, [&text](std::FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
+    if (result == AtomicFile::WriteFailed)
         return "couldn't write " + folderShown + ": " + errorText(errno);
-
-    bool written = writeAll(fd, text) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        return "couldn't write " + folderShown + ": " + errorText(error);
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-        unlink(temporary.c_str());
-        return "couldn't write " + path + ": " + errorText(error);
-    }
-    // The new name itself must survive a power cut right after saving.
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
+    if (result == AtomicFile::RenameFailed)
+        return "couldn't write " + path + ": " + errorText(errno);
     return "";
 }
