@@ -1,7 +1,5 @@
 #include "preset/TextFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "support/RegularFile.h"
 
 std::string errorText(int error)
 {
@@ -31,20 +31,9 @@ std::string shownByte(char c)
 std::string readTextFile(const std::string& path, size_t maxSize, std::string& text)
 {
     auto failure = [&path](int error) { return "couldn't read " + path + ": " + errorText(error); };
-    // Non-blocking, so that opening a pipe does not wait for a writer.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = RegularFile::open(path);
     if (fd < 0)
-        return failure(errno);
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-        const int error = errno;
-        close(fd);
-        return failure(error);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        close(fd);
-        return path + " is not a regular file";
-    }
+        return errno == EINVAL ? path + " is not a regular file" : failure(errno);
     // The size is checked while reading too, since the file may grow.
     std::string read;
     char buffer[8192];

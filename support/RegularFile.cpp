@@ -1,5 +1,7 @@
 #include "support/RegularFile.h"
 
+#include <SDL/SDL.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +15,16 @@ int RegularFile::open(const std::string& path)
     // refused before it is opened. Should the entry change in between,
     // O_NONBLOCK still lets the open of a pipe return at once (on a regular
     // file it changes nothing), and fstat sees what was really opened.
-    if (!exists(path)) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return -1;
+    if (!S_ISREG(status.st_mode)) {
         errno = EINVAL;
         return -1;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         errno = EINVAL;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <SDL/SDL.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct SDL_RWops;
 
 // Opens files of the run directory only when they are regular files, after
 // following symbolic links. The directory is the user's: a named pipe there
@@ -12,8 +12,9 @@
 // picture, font or sample either.
 class RegularFile {
 public:
-    // A descriptor open for reading, or -1 (errno set) when path is missing,
-    // unreadable or not a regular file. Never waits for a writer.
+    // A descriptor open for reading, or -1 with errno set: EINVAL when path
+    // is not a regular file, the system's reason when it is missing or
+    // unreadable. Never waits for a writer.
     static int open(const std::string& path);
 
     // True when path names a regular file.
