@@ -17,9 +17,9 @@ void shutdown(const std::string& message)
 
 void launch(const char* directory, const char* path)
 {
-    // Without the launcher's directory there is nothing to hand back to;
-    // execl below fails the same way, so its result needs no check of its own.
-    if (chdir(directory) != 0)
-        return;
+    // The launcher is tried even when its directory cannot be entered: it
+    // names itself by its full path, and a launcher that is there must still
+    // get the console back.
+    [[maybe_unused]] const int entered = chdir(directory);
     execl(path, path, static_cast<char*>(nullptr));
 }

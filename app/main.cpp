@@ -43,11 +43,22 @@ FontHandle* makeFontHandle(Display& display)
     return handle;
 }
 
+// SDL's reason for a failure, on standard error; standard output keeps its
+// fixed lines.
+void explain(const std::string& reason)
+{
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::fflush(stderr);
+}
+
+// Returns the exit status: 0 after the user quit, 1 when start-up stopped
+// early. Either way the launcher has been tried and could not run.
 int startAndRun()
 {
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        explain(SDL_GetError());  // before shutdown's SDL_Quit clears it
         shutdown("error: initialization of SDL failed.");
-        return 0;
+        return 1;
     }
     restoreDefaultSignals();
     say("shit! it^'s cool! :PP");
@@ -57,15 +68,16 @@ int startAndRun()
     auto* config = new Config("config.ini");
     if (config->load() == 1) {
         shutdown("error: couldn't load '" + config->filename + "' ...");
-        return 0;
+        return 1;
     }
 
     auto* display = new Display(320, 240, 32, SDL_NOFRAME, config);
     // Nothing may be drawn from a picture that did not load.
     const std::string missing = display->missingImage();
     if (!missing.empty()) {
+        explain(display->loadErrors[missing]);
         shutdown("error: couldn't load '" + missing + "' ...");
-        return 0;
+        return 1;
     }
     say("display done.");
 

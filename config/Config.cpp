@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -43,6 +44,12 @@ Config::Config(const std::string& filename)
 
 int Config::load()
 {
+    // Only a regular file is read: a directory opens as a stream and then
+    // fails every read, and opening a named pipe could wait forever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(filename, error)) {
+        return 1;
+    }
     std::ifstream in(filename);
     if (!in.is_open()) {
         return 1;
@@ -58,6 +65,12 @@ int Config::load()
         std::string value = in ? readValue(in) : std::string();
         dropBracket(in);
         entries.emplace(key, value);  // the first record with a key wins
+    }
+    // A file that breaks off with a read error counts as unreadable, not as
+    // one with fewer settings.
+    if (in.bad()) {
+        entries.clear();
+        return 1;
     }
     return 0;
 }

@@ -10,9 +10,9 @@ public:
     // Stores the path; the file is not touched until load.
     explicit Config(const std::string& filename);
 
-    // Reads every record of the file. Returns 1 when the file cannot be
-    // opened (entries stay empty), otherwise 0; problems inside the file
-    // are not reported.
+    // Reads every record of the file. Returns 1 when it is not a regular
+    // file or cannot be opened or read (entries stay empty), otherwise 0;
+    // problems inside the file are not reported.
     int load();
 
     // The value as a base-10 integer (strtol rules, clamped to 32 bits);

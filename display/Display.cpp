@@ -62,14 +62,16 @@ Display::Display(int width, int height, int bitsPerPixel, int flags, Config* con
     : width(width), height(height), config(config)
 {
     screen = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
+    // The handheld shows no title; a desktop window names the program.
+    SDL_WM_SetCaption("gliderbeat", "gliderbeat");
     joystick = SDL_JoystickOpen(0);
-    cellImage = loadBitmap(cellFile);
-    cursorImage = loadBitmap(cursorFile);
-    menuImage = loadBitmap(menuFile);
-    statusImage = loadBitmap(statusFile);
-    patternMenuImage = loadBitmap(patternMenuFile);
+    cellImage = loadPicture(cellFile);
+    cursorImage = loadPicture(cursorFile);
+    menuImage = loadPicture(menuFile);
+    statusImage = loadPicture(statusFile);
+    patternMenuImage = loadPicture(patternMenuFile);
     for (int i = 0; i < 8; ++i)
-        soundImages[i] = loadBitmap(soundFile(i));
+        soundImages[i] = loadPicture(soundFile(i));
     images["cell"] = cellImage;
     images["cursor"] = cursorImage;
     images["menu"] = menuImage;
@@ -79,6 +81,30 @@ Display::Display(int width, int height, int bitsPerPixel, int flags, Config* con
         colorImages[colorName(i)] = soundImages[i];
     SDL_ShowCursor(0);
     makeFontImage();
+}
+
+SDL_Surface* Display::loadPicture(const std::string& path)
+{
+    // Opened apart from the load, so that a missing file is reported as such
+    // on every SDL; some pass the failed open on as an invalid parameter.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_Surface* picture = file != nullptr ? SDL_LoadBMP_RW(file, 1) : nullptr;
+    if (picture == nullptr) {
+        loadErrors[path] = SDL_GetError();
+        return nullptr;
+    }
+    // Pictures are kept in the format of the surface they are drawn on. Some
+    // SDL 1.2 libraries load a 32-bit BMP with an alpha channel, and a
+    // picture with its own alpha channel ignores the per-surface alpha the
+    // menu panel is given. The screen has no alpha channel, so the copy has
+    // none either; colour key and per-surface alpha are set later on it.
+    if (screen == nullptr)
+        return picture;
+    SDL_Surface* converted = SDL_ConvertSurface(picture, screen->format, SDL_SWSURFACE);
+    if (converted == nullptr)
+        return picture;
+    SDL_FreeSurface(picture);
+    return converted;
 }
 
 SDL_Surface* Display::image(const std::string& name)

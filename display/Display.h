@@ -11,9 +11,10 @@ class Config;
 // The Display owns the surfaces it loads and never frees them.
 class Display {
 public:
-    // Sets the video mode, opens joystick 0, loads the pictures of "data/",
-    // hides the mouse cursor and makes the font sheet (registered as "font").
-    // Failures are not fatal here; see missingImage.
+    // Sets the video mode, opens joystick 0, loads the pictures of "data/"
+    // in the screen's format, hides the mouse cursor and makes the font sheet
+    // (registered as "font", as read back). Failures are not fatal here; see
+    // missingImage.
     Display(int width, int height, int bitsPerPixel, int flags, Config* config);
 
     // The surface registered under name, or null (the name is then
@@ -51,8 +52,14 @@ public:
     SDL_Surface* screen = nullptr;
     SDL_Joystick* joystick = nullptr;
     Config* config;
+    // SDL's reason for each picture file that failed to load, by file.
+    std::map<std::string, std::string> loadErrors;
 
 private:
+    // The picture of a BMP file in the screen's format, or null after noting
+    // SDL's reason.
+    SDL_Surface* loadPicture(const std::string& path);
+
     // Renders, saves and reads back "data/font.bmp", then registers "font".
     void makeFontImage();
 };

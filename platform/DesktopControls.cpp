@@ -32,19 +32,19 @@ bool isArrow(SDLKey key)
 DesktopControls::DesktopControls()
 {
     // A held arrow key should keep the cursor moving as in any desktop
-    // program. SDL repeats every key alike, so translate drops the repeats
-    // of the other keys: a second press would toggle a pen back.
+    // program, and a held plus should walk through the tempo. SDL repeats
+    // every key alike, so translate drops the repeats of the other keys.
     SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
 }
 
-int DesktopControls::poll(SDL_Event* event)
+int DesktopControls::poll(SDL_Event* event, bool inMenu)
 {
     SDL_Event raw;
     while (pending.empty()) {
         if (!SDL_PollEvent(&raw)) {
             return 0;
         }
-        translate(raw);
+        translate(raw, inMenu);
     }
     *event = pending.front();
     pending.pop_front();
@@ -78,7 +78,7 @@ int DesktopControls::buttonForKey(SDLKey key)
     }
 }
 
-void DesktopControls::translate(const SDL_Event& event)
+void DesktopControls::translate(const SDL_Event& event, bool inMenu)
 {
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
         SDLKey key = event.key.keysym.sym;
@@ -90,7 +90,10 @@ void DesktopControls::translate(const SDL_Event& event)
         bool pressed = event.type == SDL_KEYDOWN;
         bool repeat = pressed && heldKeys[key];
         heldKeys[key] = pressed;
-        if (!repeat || isArrow(key)) {
+        if (pressed && !repeat) {
+            pressedInMenu[key] = inMenu;
+        }
+        if (!repeat || repeats(key, button, inMenu)) {
             pushButton(button, pressed);
         }
     } else if (event.type == SDL_JOYHATMOTION && event.jhat.hat == 0) {
@@ -100,6 +103,19 @@ void DesktopControls::translate(const SDL_Event& event)
     } else {
         pending.push_back(event);
     }
+}
+
+// Outside the menu a repeated pen key would toggle its pen back, so only
+// the arrows repeat there. In the menu the keys that change a setting
+// repeat too, but only when pressed there: a pen key held while the menu
+// opens must not start changing the tempo.
+bool DesktopControls::repeats(SDLKey key, int button, bool inMenu) const
+{
+    if (isArrow(key)) {
+        return true;
+    }
+    const bool changesSetting = button == ButtonSoundPen || button == ButtonCellPen;
+    return inMenu && pressedInMenu[key] && changesSetting;
 }
 
 void DesktopControls::pushButton(int button, bool pressed)

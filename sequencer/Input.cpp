@@ -52,7 +52,7 @@ void applyCellPen(int32_t& cell)
 int Sequencer::handleInput()
 {
     SDL_Event event;
-    while (controls.poll(&event)) {
+    while (controls.poll(&event, mode == Menu)) {
         if (event.type == SDL_JOYBUTTONDOWN) {
             int answer = handlePress(event.jbutton.button);
             if (answer != NextEvent) {
@@ -110,8 +110,10 @@ int Sequencer::handlePress(int button)
         }
         return mode == Running ? 0 : NextEvent;
     case ButtonCellPen:
-        cellPen = cell ? PenErase : PenPaint;
-        cell = cell ? 0 : 1;
+        // Only a living cell starts an erasing stroke; any other value, such
+        // as one a damaged pattern brought in, is painted over.
+        cellPen = cell == 1 ? PenErase : PenPaint;
+        cell = cell == 1 ? 0 : 1;
         return mode == Running ? 0 : NextEvent;
     default: return NextEvent;
     }

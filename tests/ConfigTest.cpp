@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -72,21 +73,26 @@ TEST_F(ConfigFile, ReadsRecords)
     }
 }
 
-TEST_F(ConfigFile, MissingFileFailsAndLeavesTableEmpty)
+// Whatever stands in the file's place, load fails the same way a missing
+// file does, and never waits.
+TEST_F(ConfigFile, FileThatCannotBeReadFailsAndLeavesTableEmpty)
 {
-    std::string path = (directory / "absent.ini").string();
-    Config config(path);
-    EXPECT_EQ(config.load(), 1);
-    EXPECT_EQ(config.filename, path);
-    EXPECT_TRUE(config.entries.empty());
-}
-
-TEST_F(ConfigFile, UnreadableContentEndsReading)
-{
-    // A directory opens as a stream on Linux, but every read of it fails.
-    Config config(directory.string());
-    config.load();
-    EXPECT_TRUE(config.entries.empty());
+    const std::filesystem::path pipe = directory / "pipe.ini";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing", (directory / "absent.ini").string()},
+        {"directory", directory.string()},
+        {"named pipe with no writer", pipe.string()},
+        // A regular file whose every read fails.
+        {"read error", "/proc/self/mem"},
+    };
+    for (const auto& [title, path] : cases) {
+        SCOPED_TRACE(title);
+        Config config(path);
+        EXPECT_EQ(config.load(), 1);
+        EXPECT_EQ(config.filename, path);
+        EXPECT_TRUE(config.entries.empty());
+    }
 }
 
 TEST(ConfigLookup, GetIntConvertsLeadingDecimalAndClamps)

@@ -58,11 +58,11 @@ protected:
 
     // Every event poll gives until the queue is empty, each as +button for
     // a press and -button - 1 for a release; other events fail the test.
-    std::vector<int> pollButtons()
+    std::vector<int> pollButtons(bool inMenu = false)
     {
         std::vector<int> buttons;
         SDL_Event event;
-        while (controls->poll(&event)) {
+        while (controls->poll(&event, inMenu)) {
             bool pressed = event.type == SDL_JOYBUTTONDOWN;
             EXPECT_TRUE(pressed || event.type == SDL_JOYBUTTONUP) << "event type " << int(event.type);
             EXPECT_EQ(event.jbutton.which, 0);
@@ -102,30 +102,45 @@ TEST_F(DesktopControlsTest, KeysPressAndReleaseTheirButtons)
 }
 
 // SDL repeats a held key as further key-downs with no key-up between them.
-TEST_F(DesktopControlsTest, OnlyArrowKeysRepeat)
+// Arrows repeat everywhere; in the menu the keys that change a setting
+// repeat too, when the menu was open at their press; no other key repeats.
+TEST_F(DesktopControlsTest, HeldKeysRepeatWhereTheyChangeNothingBack)
 {
     int delay = 0;
     int interval = 0;
     SDL_GetKeyRepeat(&delay, &interval);
-    EXPECT_GT(delay, 0) << "SDL would never repeat a held arrow key";
+    EXPECT_GT(delay, 0) << "SDL would never repeat a held key";
 
-    pushKey(SDLK_RIGHT, true);
-    pushKey(SDLK_RIGHT, true);
-    pushKey(SDLK_RIGHT, true);
-    pushKey(SDLK_RIGHT, false);
-    EXPECT_EQ(pollButtons(), (std::vector<int>{6, 6, 6, released(6)}));
-
-    for (SDLKey key : {SDLK_SPACE, SDLK_s, SDLK_RETURN, SDLK_m, SDLK_PERIOD}) {
-        SCOPED_TRACE(SDL_GetKeyName(key));
-        int button = DesktopControls::buttonForKey(key);
-        pushKey(key, true);
-        pushKey(key, true);
-        pushKey(key, false);
-        pushKey(key, true);  // pressed again after letting go: a new press
-        pushKey(key, true);
-        pushKey(key, false);
-        EXPECT_EQ(pollButtons(),
-                  (std::vector<int>{button, released(button), button, released(button)}));
+    struct RepeatCase {
+        SDLKey key;
+        bool menuAtPress;
+        bool menuAtRepeats;
+        bool repeated;
+    };
+    const RepeatCase cases[] = {
+        {SDLK_RIGHT, false, false, true},   {SDLK_UP, true, true, true},
+        {SDLK_SPACE, false, false, false},  {SDLK_s, false, false, false},
+        {SDLK_RETURN, false, false, false}, {SDLK_m, false, false, false},
+        {SDLK_PERIOD, false, false, false},
+        {SDLK_SPACE, true, true, true},     {SDLK_s, true, true, true},
+        {SDLK_MINUS, true, true, true},     {SDLK_PLUS, true, true, true},
+        {SDLK_EQUALS, true, true, true},    {SDLK_KP_MINUS, true, true, true},
+        {SDLK_RETURN, true, true, false},   {SDLK_ESCAPE, true, true, false},
+        {SDLK_KP_ENTER, true, true, false},
+        // The menu opened or closed while the key was held.
+        {SDLK_SPACE, false, true, false},   {SDLK_MINUS, true, false, false},
+    };
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << SDL_GetKeyName(c.key) << (c.menuAtPress ? " pressed in" : " pressed out of")
+                                        << " the menu, repeated " << (c.menuAtRepeats ? "in" : "out of") << " it");
+        const int button = DesktopControls::buttonForKey(c.key);
+        pushKey(c.key, true);
+        EXPECT_EQ(pollButtons(c.menuAtPress), std::vector<int>{button});
+        pushKey(c.key, true);
+        pushKey(c.key, true);
+        EXPECT_EQ(pollButtons(c.menuAtRepeats), c.repeated ? (std::vector<int>{button, button}) : std::vector<int>{});
+        pushKey(c.key, false);
+        EXPECT_EQ(pollButtons(c.menuAtRepeats), std::vector<int>{released(button)});
     }
 }
 
@@ -203,11 +218,11 @@ TEST_F(DesktopControlsTest, OtherEventsPassThroughUnchanged)
     }
     for (const SDL_Event& expected : events) {
         SDL_Event event;
-        ASSERT_EQ(controls->poll(&event), 1);
+        ASSERT_EQ(controls->poll(&event, false), 1);
         EXPECT_EQ(std::memcmp(&event, &expected, sizeof event), 0) << "event type " << int(expected.type);
     }
     SDL_Event event;
-    EXPECT_EQ(controls->poll(&event), 0);
+    EXPECT_EQ(controls->poll(&event, false), 0);
 }
 
 }  // namespace

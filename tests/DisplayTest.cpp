@@ -19,18 +19,47 @@ SDL_Surface* loadFile(const char* path)
     return SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
 }
 
-bool samePixels(const SDL_Surface* a, const SDL_Surface* b)
-{
-    if (a->w != b->w || a->h != b->h || a->pitch != b->pitch ||
-        a->format->BitsPerPixel != b->format->BitsPerPixel)
-        return false;
-    const auto* first = static_cast<const Uint8*>(a->pixels);
-    return std::equal(first, first + a->h * a->pitch, static_cast<const Uint8*>(b->pixels));
-}
-
 Uint32 pixelAt(const SDL_Surface* surface, int x, int y)
 {
     return static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
+}
+
+// The colour of a pixel of a 24- or 32-bit surface as 0xRRGGBB.
+Uint32 colourAt(SDL_Surface* surface, int x, int y)
+{
+    const int bytes = surface->format->BytesPerPixel;
+    const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
+    Uint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= Uint32(p[i]) << (8 * i);  // little-endian
+    Uint8 r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return (r << 16) | (g << 8) | b;
+}
+
+// Same size and the same colour at every pixel, whatever the two formats.
+bool sameColours(SDL_Surface* a, SDL_Surface* b)
+{
+    if (a->w != b->w || a->h != b->h)
+        return false;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x)
+            if (colourAt(a, x, y) != colourAt(b, x, y))
+                return false;
+    return true;
+}
+
+// A picture in the screen's own format and nothing more: no alpha channel
+// of its own (which would override per-surface alpha), no key or alpha set.
+void expectScreenFormat(SDL_Surface* picture, SDL_Surface* screen)
+{
+    const SDL_PixelFormat* format = picture->format;
+    EXPECT_EQ(format->BitsPerPixel, screen->format->BitsPerPixel);
+    EXPECT_EQ(format->Rmask, screen->format->Rmask);
+    EXPECT_EQ(format->Gmask, screen->format->Gmask);
+    EXPECT_EQ(format->Bmask, screen->format->Bmask);
+    EXPECT_EQ(format->Amask, 0u);
+    EXPECT_EQ(picture->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA), 0u);
 }
 
 class DisplayTest : public testing::Test {
@@ -68,7 +97,7 @@ protected:
 
 } // namespace
 
-TEST_F(DisplayTest, RegistersThePicturesAsLoaded)
+TEST_F(DisplayTest, RegistersThePicturesInTheScreenFormat)
 {
     build();
     ASSERT_NE(display->screen, nullptr);
@@ -80,16 +109,45 @@ TEST_F(DisplayTest, RegistersThePicturesAsLoaded)
     for (const auto& entry : display->images)
         names.push_back(entry.first);
     EXPECT_EQ(names, (std::vector<std::string>{"cell", "cursor", "font", "menu", "pattern_menu", "status"}));
-    for (const auto& entry : display->images)
-        EXPECT_NE(entry.second, nullptr) << entry.first;
-    EXPECT_EQ(display->image("font")->format->BitsPerPixel, 8);
     EXPECT_EQ(display->image("cursor"), display->cursorImage);
+    // The font sheet is the one picture kept as read back: its palette
+    // indices are what the bitmap font scans.
+    EXPECT_EQ(display->image("font")->format->BitsPerPixel, 8);
 
-    // Pictures keep their file's format, with no key or alpha of the Display's.
-    SDL_Surface* cursorFile = loadFile("data/cursor.bmp");
-    EXPECT_TRUE(samePixels(display->image("cursor"), cursorFile));
-    EXPECT_EQ(display->image("cursor")->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA), 0u);
-    SDL_FreeSurface(cursorFile);
+    const std::pair<const char*, const char*> files[] = {
+        {"cell", "data/cell_8.bmp"},   {"cursor", "data/cursor.bmp"},        {"menu", "data/menu.bmp"},
+        {"status", "data/status.bmp"}, {"pattern_menu", "data/pmenu.bmp"},
+    };
+    for (const auto& [name, path] : files) {
+        SCOPED_TRACE(name);
+        SDL_Surface* picture = display->image(name);
+        ASSERT_NE(picture, nullptr);
+        expectScreenFormat(picture, display->screen);
+        SDL_Surface* file = loadFile(path);
+        EXPECT_TRUE(sameColours(picture, file));
+        SDL_FreeSurface(file);
+    }
+}
+
+// A picture of the user's in another layout is drawn in the screen's all
+// the same.
+TEST_F(DisplayTest, ConvertsA24BitPicture)
+{
+    SDL_Surface* original = loadFile("data/pmenu.bmp");
+    ASSERT_NE(original, nullptr);
+    SDL_Surface* packed =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, original->w, original->h, 24, 0xFF0000, 0xFF00, 0xFF, 0);
+    ASSERT_NE(packed, nullptr);
+    ASSERT_EQ(SDL_BlitSurface(original, nullptr, packed, nullptr), 0);
+    ASSERT_EQ(SDL_SaveBMP(packed, "data/pmenu.bmp"), 0);
+    SDL_FreeSurface(packed);
+
+    build();
+    SDL_Surface* panel = display->image("pattern_menu");
+    ASSERT_NE(panel, nullptr);
+    expectScreenFormat(panel, display->screen);
+    EXPECT_TRUE(sameColours(panel, original));
+    SDL_FreeSurface(original);
 }
 
 TEST_F(DisplayTest, ColourPicturesAreTheSoundFilesInNameOrder)
@@ -103,7 +161,8 @@ TEST_F(DisplayTest, ColourPicturesAreTheSoundFilesInNameOrder)
     for (int i = 0; i < 8; ++i) {
         const std::string number = std::string("0") + static_cast<char>('1' + i);
         SDL_Surface* file = loadFile(("data/sound" + number + ".bmp").c_str());
-        EXPECT_TRUE(samePixels(display->colorImage("color" + number), file)) << number;
+        expectScreenFormat(display->colorImage("color" + number), display->screen);
+        EXPECT_TRUE(sameColours(display->colorImage("color" + number), file)) << number;
         SDL_FreeSurface(file);
     }
 }

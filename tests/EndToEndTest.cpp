@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "AudioCapture.h"
 #include "ProgramRun.h"
@@ -34,8 +35,10 @@ public:
         pid = fork();
         if (pid == 0) {
             freopen("/dev/null", "w", stderr);
+            // Without -noreset the server resets when its last client leaves,
+            // which races SDL's probe connection and its real one.
             execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
@@ -51,6 +54,20 @@ public:
     int x(const std::string& arguments) const
     {
         return std::system(("DISPLAY=" + name + " " + arguments).c_str());
+    }
+
+    // What an X client prints on standard output.
+    std::string output(const std::string& arguments) const
+    {
+        std::string text;
+        FILE* pipe = popen(("DISPLAY=" + name + " " + arguments).c_str(), "r");
+        if (pipe == nullptr)
+            return text;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            text += buffer;
+        pclose(pipe);
+        return text;
     }
 
     int number = 0;
@@ -87,6 +104,63 @@ Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
     return shot;
 }
 
+// The top-left corner of the program's window, found by its title. Where it
+// lies is the library's choice: on a screen without a window manager SDL 1.2
+// puts it in the corner, sdl12-compat in the middle.
+bool findWindow(const VirtualScreen& screen, int& left, int& top)
+{
+    std::istringstream geometry(
+        screen.output("xdotool search --name '^gliderbeat$' getwindowgeometry --shell"));
+    bool haveLeft = false;
+    bool haveTop = false;
+    for (std::string line; std::getline(geometry, line) && !(haveLeft && haveTop);) {
+        if (!haveLeft && line.rfind("X=", 0) == 0)
+            left = std::stoi(line.substr(2)), haveLeft = true;
+        else if (!haveTop && line.rfind("Y=", 0) == 0)
+            top = std::stoi(line.substr(2)), haveTop = true;
+    }
+    return haveLeft && haveTop;
+}
+
+Uint32 background(const Config& config)
+{
+    return (config.getInt("background.r") & 0xFF) << 16 | (config.getInt("background.g") & 0xFF) << 8 |
+           (config.getInt("background.b") & 0xFF);
+}
+
+// The colour of one pixel of a picture file, as 0xRRGGBB.
+Uint32 pictureColour(const char* path, int px, int py)
+{
+    SDL_Surface* picture = SDL_LoadBMP(path);
+    if (picture == nullptr)
+        return 0;
+    Uint8 r, g, b;
+    SDL_GetRGB(static_cast<Uint32*>(picture->pixels)[py * picture->pitch / 4 + px], picture->format, &r, &g, &b);
+    SDL_FreeSurface(picture);
+    return r << 16 | g << 8 | b;
+}
+
+// Colour a drawn over colour b with per-surface alpha.
+Uint32 blend(Uint32 a, Uint32 b, int alpha)
+{
+    Uint32 result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int top = (a >> shift) & 0xFF;
+        const int under = (b >> shift) & 0xFF;
+        result |= static_cast<Uint32>(under + (top - under) * alpha / 255) << shift;
+    }
+    return result;
+}
+
+// The largest difference between two colours in one of their channels.
+int channelDistance(Uint32 a, Uint32 b)
+{
+    int largest = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return largest;
+}
+
 // The status band as the program would draw text on it, made with the
 // font sheet the program wrote at start-up.
 SDL_Surface* expectedStatusBand(const char* text, const Config& config)
@@ -121,8 +195,11 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
     SDL_Delay(500);
 
-    // Keys go to the window under the pointer; the window sits at the top left.
-    ASSERT_EQ(screen.x("xdotool mousemove 160 120"), 0);
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(findWindow(screen, left, top)) << "no window with the title gliderbeat";
+    // Keys go to the window under the pointer.
+    ASSERT_EQ(screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120)), 0);
     const std::string keys = "xdotool key --delay 60 ";
     // To row 10, column 10; a row of three live cells; the short closed hat
     // (third in the palette) on its middle cell, which lives in both phases of
@@ -137,7 +214,8 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     Config config("config.ini");
     ASSERT_EQ(config.load(), 0);
     const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
-    ASSERT_GE(shot.width, 320);
+    ASSERT_GE(shot.width, left + 320);
+    ASSERT_GE(shot.height, top + 240);
     // Every count below 9 starts with nine zeros; the last digit is left out.
     SDL_Surface* band = expectedStatusBand("RUNNING - GENERATION 000000000", config);
     const auto expected = [&](int px, int py) {
@@ -151,10 +229,26 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     int differing = 0;
     for (int py = 0; py < 15; ++py)
         for (int px = 0; px <= lastLitColumn; ++px)
-            if (expected(px, py) != shot.at(px, 225 + py))
+            if (expected(px, py) != shot.at(left + px, top + 225 + py))
                 ++differing;
     SDL_FreeSurface(band);
     EXPECT_EQ(differing, 0) << "the status band does not read RUNNING - GENERATION";
+
+    // The menu panel lets the board show through: a pixel of its header,
+    // clear of text, over the empty grid.
+    screen.x(keys + "Escape");
+    SDL_Delay(300);
+    const Screenshot menu = takeScreenshot(screen, run.path / "menu.ppm");
+    ASSERT_GE(menu.width, left + 320);
+    const int panelX = 200;
+    const int panelY = 10;
+    const Uint32 over = background(config);
+    const Uint32 panel = pictureColour("data/pmenu.bmp", panelX, panelY);
+    const Uint32 blended = blend(panel, over, config.getInt("menu.a") & 0xFF);
+    ASSERT_GT(channelDistance(panel, blended), 2) << "an opaque panel would pass for a translucent one";
+    EXPECT_LE(channelDistance(menu.at(left + 50 + panelX, top + 17 + panelY), blended), 2)
+        << std::hex << "shown " << menu.at(left + 50 + panelX, top + 17 + panelY) << ", panel " << panel
+        << ", blended " << blended;
 
     screen.x(keys + "q");
     const int status = program.wait();

@@ -283,6 +283,24 @@ TEST_F(InputTest, HeldPenStrokesEveryCellPassed)
     }
 }
 
+// Only a living cell starts an erasing stroke; a value other than 0 or 1,
+// as a damaged pattern could hold, is painted over like a dead cell.
+TEST_F(InputTest, CellPenPaintsEveryCellThatIsNotAlive)
+{
+    for (int32_t value : {2, -1, 255}) {
+        SCOPED_TRACE(value);
+        moveTo(Home, Home);
+        sequencer->cells[Home][Home] = value;
+        press(15);
+        EXPECT_EQ(sequencer->handleInput(), 0);
+        EXPECT_EQ(sequencer->cells[Home][Home], 1);
+        EXPECT_EQ(cellPen, PenPaint);
+        release(15);
+        EXPECT_EQ(sequencer->handleInput(), 0);
+        EXPECT_EQ(sequencer->cells[Home][Home], 1);
+    }
+}
+
 TEST_F(InputTest, SoundChosenMidStrokeIsPaintedOnCellsPassedAfter)
 {
     moveTo(2, 0);
@@ -387,6 +405,36 @@ TEST_F(InputTest, StopRestoresCellsButKeepsSounds)
     EXPECT_EQ(sequencer->generation, 0u);
     EXPECT_EQ(sequencer->cells.data, before);
     expectSameSound(sequencer->sounds[0][0], sequencer->palette[0]);
+}
+
+// A held key arrives as repeated key-downs. In the menu a held minus keeps
+// lowering the tempo, one step per frame; on the grid a held Space paints
+// its cell once and leaves the pen down.
+TEST_F(InputTest, HeldKeysRepeatInTheMenuOnly)
+{
+    const auto pushKeyDowns = [](SDLKey key, int count) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.sym = key;
+            ASSERT_EQ(SDL_PushEvent(&event), 0);
+        }
+    };
+    sequencer->mode = Menu;
+    sequencer->menuItem = 4;  // tempo
+    pushKeyDowns(SDLK_MINUS, 3);
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(sequencer->handleInput(), 0);
+    }
+    EXPECT_EQ(sequencer->tempo, 197);
+
+    sequencer->mode = Stopped;
+    moveTo(Home, Home);
+    pushKeyDowns(SDLK_SPACE, 3);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(sequencer->cells[Home][Home], 1);
+    EXPECT_EQ(cellPen, PenPaint);
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's

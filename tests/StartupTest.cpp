@@ -78,22 +78,34 @@ TEST_F(StartupTest, NormalStartPrintsEveryStageThenRunsUntilTerminated)
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
-TEST_F(StartupTest, MissingConfigurationEndsStartUpThroughShutdown)
+// Whatever keeps the settings from being read ends start-up the same way.
+TEST_F(StartupTest, ConfigurationThatCannotBeLoadedEndsStartUpWithStatusOne)
 {
-    fs::remove(run.path / "config.ini");
-    ProgramRun program(run.path, headless);
-    ASSERT_EQ(exitStatus(program), 0);
-    EXPECT_EQ(program.outLines(),
-              (std::vector<std::string>{"shit! it^'s cool! :PP", "system loaded ...",
-                                        "error: couldn't load 'config.ini' ...", "shutting down ..."}));
+    const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
+        {"missing", [](const fs::path& file) { fs::remove(file); }},
+        {"a directory", [](const fs::path& file) { fs::remove(file), fs::create_directory(file); }},
+    };
+    for (const auto& [title, damage] : cases) {
+        SCOPED_TRACE(title);
+        RunDirectory run;
+        damage(run.path / "config.ini");
+        ProgramRun program(run.path, headless);
+        ASSERT_EQ(exitStatus(program), 1);
+        EXPECT_EQ(program.outLines(),
+                  (std::vector<std::string>{"shit! it^'s cool! :PP", "system loaded ...",
+                                            "error: couldn't load 'config.ini' ...", "shutting down ..."}));
+    }
 }
 
-TEST_F(StartupTest, FailedSdlInitialisationIsTheFirstLine)
+TEST_F(StartupTest, FailedSdlInitialisationIsTheFirstLineAndSdlSaysWhy)
 {
     ProgramRun program(run.path, {{"SDL_VIDEODRIVER", "no-such-driver"}, {"SDL_AUDIODRIVER", "dummy"}});
-    ASSERT_EQ(exitStatus(program), 0);
+    ASSERT_EQ(exitStatus(program), 1);
     EXPECT_EQ(program.outLines(), (std::vector<std::string>{"error: initialization of SDL failed.",
                                                             "shutting down ..."}));
+    const auto reason = ProgramRun::lines(program.err());
+    ASSERT_EQ(reason.size(), 1u) << program.err();
+    EXPECT_FALSE(reason[0].empty());
 }
 
 TEST_F(StartupTest, FontThatCannotBeMadeEndsWithItsErrorAndStatusOne)
@@ -114,7 +126,9 @@ TEST_F(StartupTest, MissingPictureStopsStartUpNamingTheFile)
 {
     fs::remove(run.path / "data" / "cursor.bmp");
     ProgramRun program(run.path, headless);
-    ASSERT_EQ(exitStatus(program), 0);
+    ASSERT_EQ(exitStatus(program), 1);
+    // SDL's own reason, on standard error.
+    EXPECT_NE(program.err().find("data/cursor.bmp"), std::string::npos) << program.err();
     const auto lines = program.outLines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "error: couldn't load 'data/cursor.bmp' ...");
@@ -143,6 +157,25 @@ TEST(Launcher, RunsInItsDirectoryWithItsOwnPathAsOnlyArgument)
     std::string line;
     std::getline(result, line);
     EXPECT_EQ(line, launcher.string() + "|0|" + run.path.string());
+}
+
+TEST(Launcher, RunsEvenWhenItsDirectoryCannotBeEntered)
+{
+    RunDirectory run;
+    const fs::path launcher = run.path / "launcher.sh";
+    std::ofstream(launcher) << "#!/bin/sh\ntouch \"" << (run.path / "launched").string() << "\"\n";
+    fs::permissions(launcher, fs::perms::owner_all);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        launch((run.path / "absent").c_str(), launcher.c_str());
+        _exit(99);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(run.path / "launched"));
 }
 
 TEST(Launcher, MissingLauncherReturnsToTheCaller)

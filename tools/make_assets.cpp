@@ -90,9 +90,10 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes)
 }
 
 // An uncompressed 32-bit BMP: blue, green, red, 0 per pixel, rows bottom-up.
-// Without colour masks in the file, SDL loads it with the screen's own masks
-// (red 0xFF0000, green 0xFF00, blue 0xFF, no alpha), so it blits unconverted
-// and per-surface alpha applies.
+// Without colour masks in the file, SDL 1.2.15 loads it with the screen's
+// own masks (red 0xFF0000, green 0xFF00, blue 0xFF, no alpha). Libraries
+// built on SDL2 read the fourth byte as alpha; the program converts every
+// picture to the screen's format, which drops it.
 Bytes encodeBmp(const Picture& picture)
 {
     const std::uint32_t headerSize = 14 + 40;

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-dependencies.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIDERBEAT_TESTS=OFF -DGLIDERBEAT_BENCH=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIDERBEAT_SANITIZE=OFF -DGLIDERBEAT_TESTS=OFF -DGLIDERBEAT_BENCH=OFF
 cmake --build build -j"$(nproc)" --target gliderbeat
 # SDL gives up at start when there is no sound device at all; on such a
 # machine the program runs silently instead.

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs the whole test suite twice: once as
-# shipped, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The README's test command, and CI's: installs what the project needs, then
+# runs the legs below one after the other. The first leg that fails ends the
+# run with its status. A new leg is one more line here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-dependencies.sh
 
-jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+# As shipped, with the benchmarks built so that they keep compiling.
+tools/test-build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIDERBEAT_SANITIZE=OFF -DGLIDERBEAT_BENCH=ON
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLIDERBEAT_SANITIZE=ON -DGLIDERBEAT_BENCH=OFF
-cmake --build build-sanitize -j"$jobs"
-(cd build-sanitize && ctest --output-on-failure -j"$jobs")
+# Under AddressSanitizer and UndefinedBehaviorSanitizer.
+tools/test-build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLIDERBEAT_SANITIZE=ON -DGLIDERBEAT_BENCH=OFF
 
+# Against sdl12-compat, the SDL 1.2 of current distributions.
+tools/test-compat.sh
+
+# Cross-built for arm64 and run under qemu-user.
 tools/test-arm64.sh
