@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <climits>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
