@@ -3,7 +3,10 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "audio/SoundBank.h"
 #include "config/Config.h"
@@ -19,6 +22,7 @@ struct BenchWorld {
     BenchWorld()
     {
         DirectoryLister lister;
+        forceWindowScale();
         config = std::make_unique<Config>("config.ini");
         config->load();
         display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, config.get());
@@ -34,6 +38,17 @@ struct BenchWorld {
         soundBank.reset();
         delete fontHandle.font;
         display.reset();
+    }
+
+    // GLIDERBEAT_WINDOW_SCALE, or 1, so that figures do not depend on the
+    // desktop a video driver reports (sdl12-compat's dummy driver reports
+    // 1024 by 768). The first of two lines with one key counts.
+    static void forceWindowScale()
+    {
+        const char* scale = std::getenv("GLIDERBEAT_WINDOW_SCALE");
+        std::ostringstream shipped;
+        shipped << std::ifstream("config.ini").rdbuf();
+        std::ofstream("config.ini") << "window.scale = [" << (scale ? scale : "1") << "]\n" << shipped.str();
     }
 
     // Every cell alive and carrying a sound, the palette used in turn.

@@ -7,6 +7,10 @@
 //   valgrind --tool=callgrind --toggle-collect=oneFullFrame ./frame_bench
 // counts the instructions of that frame alone. bench/measure.sh does this
 // for each and sets the figures against those of floor_bench.
+//
+// GLIDERBEAT_WINDOW_SCALE=N shows every frame at scale N (see BenchWorld),
+// so that the inclusive cost of scaleScreen in that count is what the
+// scaling adds to a frame.
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
@@ -31,7 +35,7 @@ void drawFullFrame(Sequencer& s)
     s.clearScreen();
     s.drawBoard();
     s.drawCursor();
-    SDL_Flip(s.display.screen);
+    s.display.present();
 }
 
 void drawMenuFrame(Sequencer& s)
@@ -39,7 +43,7 @@ void drawMenuFrame(Sequencer& s)
     s.clearScreen();
     s.drawBoard();
     s.drawMenuPanel();
-    SDL_Flip(s.display.screen);
+    s.display.present();
 }
 
 void openMenuOverRunning(Sequencer& s)
@@ -63,6 +67,16 @@ void menuFrame(benchmark::State& state, World& world)
     openMenuOverRunning(*world.sequencer);
     for (auto _ : state) {
         drawMenuFrame(*world.sequencer);
+    }
+}
+
+// Showing a drawn frame: the scaling into the window and the flip.
+void present(benchmark::State& state, World& world)
+{
+    world.fillBoard();
+    drawFullFrame(*world.sequencer);
+    for (auto _ : state) {
+        world.display->present();
     }
 }
 
@@ -154,6 +168,7 @@ int main(int argc, char** argv)
             };
             benchmark::RegisterBenchmark("BM_FullFrame", with(fullFrame));
             benchmark::RegisterBenchmark("BM_MenuFrame", with(menuFrame));
+            benchmark::RegisterBenchmark("BM_Present", with(present));
             benchmark::RegisterBenchmark("BM_NextGeneration", with(nextGeneration));
             benchmark::RegisterBenchmark("BM_AdvanceWithSounds", with(advanceWithSounds));
             benchmark::RunSpecifiedBenchmarks();

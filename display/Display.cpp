@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "config/Config.h"
+#include "display/WindowScale.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void saveFontSheet(SDL_Surface* sheet)
 Display::Display(int width, int height, int bitsPerPixel, int flags, Config* config)
     : width(width), height(height), config(config)
 {
-    screen = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
+    openScreen(bitsPerPixel, flags);
     // The handheld shows no title; a desktop window names the program.
     SDL_WM_SetCaption("gliderbeat", "gliderbeat");
     joystick = SDL_JoystickOpen(0);
@@ -159,4 +160,27 @@ void Display::makeFontImage()
     // A sheet stored by an earlier start stands in when this one failed.
     fontImage = loadBitmap(fontFile);
     images["font"] = fontImage;
+}
+
+void Display::openScreen(int bitsPerPixel, int flags)
+{
+    // SDL reports the desktop only until the first video mode is set.
+    const SDL_VideoInfo* desktop = SDL_GetVideoInfo();
+    scale = chooseWindowScale(width, height, desktop ? desktop->current_w : 0,
+                              desktop ? desktop->current_h : 0, config->getInt("window.scale"));
+    window = SDL_SetVideoMode(width * scale, height * scale, bitsPerPixel, flags);
+    if (window == nullptr && scale > 1) {
+        scale = 1;
+        window = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
+    }
+    screen = window;
+    if (window != nullptr && scale > 1)
+        screen = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+}
+
+void Display::present()
+{
+    if (scale > 1)
+        scaleScreen(screen, window, scale);
+    SDL_Flip(window);
 }

@@ -11,10 +11,10 @@ class Config;
 // The Display owns the surfaces it loads and never frees them.
 class Display {
 public:
-    // Sets the video mode, opens joystick 0, loads the pictures of "data/"
-    // in the screen's format, hides the mouse cursor and makes the font sheet
-    // (registered as "font", as read back). Failures are not fatal here; see
-    // missingImage.
+    // Sets the video mode (see scale), opens joystick 0, loads the pictures
+    // of "data/" in the screen's format, hides the mouse cursor and makes the
+    // font sheet (registered as "font", as read back). Failures are not fatal
+    // here; see missingImage.
     Display(int width, int height, int bitsPerPixel, int flags, Config* config);
 
     // The surface registered under name, or null (the name is then
@@ -38,6 +38,10 @@ public:
     // "menu" and "status" are never drawn and so never reported.
     std::string missingImage() const;
 
+    // Shows the frame: scales the logical screen into the window when scale
+    // is above 1, then flips.
+    void present();
+
     int width;
     int height;
     std::map<std::string, SDL_Surface*> images;
@@ -49,13 +53,24 @@ public:
     SDL_Surface* fontImage = nullptr;
     SDL_Surface* soundImages[8] = {};
     std::map<std::string, SDL_Surface*> colorImages;
+    // The width by height picture everything draws on. At scale 1 it is the
+    // video surface itself; above that, a 32-bit software surface in the
+    // layout the pictures are made in (red 0xFF0000, green 0xFF00, blue 0xFF).
     SDL_Surface* screen = nullptr;
+    // The video surface, scale times the screen in both directions.
+    SDL_Surface* window = nullptr;
+    // Chosen at construction from the desktop size and "window.scale".
+    int scale = 1;
     SDL_Joystick* joystick = nullptr;
     Config* config;
     // SDL's reason for each picture file that failed to load, by file.
     std::map<std::string, std::string> loadErrors;
 
 private:
+    // Sets screen, window and scale. A scaled mode the video driver refuses
+    // falls back to the plain width by height one.
+    void openScreen(int bitsPerPixel, int flags);
+
     // The picture of a BMP file in the screen's format, or null after noting
     // SDL's reason.
     SDL_Surface* loadPicture(const std::string& path);

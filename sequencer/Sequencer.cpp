@@ -77,6 +77,10 @@ void Sequencer::setMode(int32_t m)
 
 int Sequencer::run()
 {
+    // Milliseconds to sleep after every frame, so that a handheld on battery
+    // does not spin a core on frames nobody can see. Generations keep their
+    // time by the timer, not by frames. Without the key the loop never sleeps.
+    const int frameDelay = config.getInt("frame.delay");
     timer.start();
     for (;;) {
         if (handleInput() != 0)
@@ -103,6 +107,8 @@ int Sequencer::run()
             drawMenuPanel();
             break;
         }
-        SDL_Flip(display.screen);
+        display.present();
+        if (frameDelay > 0)
+            SDL_Delay(static_cast<Uint32>(frameDelay));
     }
 }

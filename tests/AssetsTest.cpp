@@ -159,8 +159,8 @@ TEST_F(AssetsTest, SoundRimsAreDistinct)
 }
 
 // The eight samples decode with the real mixer at the program's settings,
-// are short enough to retrigger every generation, and leave headroom so that
-// eight overlapping voices do not clip hard.
+// are short enough to retrigger every generation, and are audible on their
+// own; whether they leave room for the mix is tested on the mix itself.
 TEST_F(AssetsTest, SamplesLoadShortAndModerate)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
@@ -196,10 +196,13 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
     ASSERT_EQ(config.load(), 0);
     const char* keys[] = {"font.name",    "font.size",    "font.bold",    "font.italic",  "font.r",
                           "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
-                          "background.b", "foreground.r", "foreground.g", "foreground.b"};
+                          "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
+                          "window.scale"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));
+    // Automatic, since the same run directory goes onto the handheld.
+    EXPECT_EQ(config.getInt("window.scale"), 0);
 
     const int r = config.getInt("font.r"), g = config.getInt("font.g"), b = config.getInt("font.b");
     EXPECT_GT(r + g + b, 3 * 128);

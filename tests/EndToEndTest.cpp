@@ -10,6 +10,7 @@
 #include "AudioCapture.h"
 #include "ProgramRun.h"
 #include "RunDirectory.h"
+#include "VirtualScreen.h"
 #include "config/Config.h"
 #include "display/BitmapFont.h"
 
@@ -21,59 +22,6 @@ bool haveCommand(const char* name)
 {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
-
-// A private X server for one test.
-class VirtualScreen {
-public:
-    VirtualScreen()
-    {
-        for (number = 90 + getpid() % 50; number < 200; ++number)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
-                !fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                break;
-        name = ":" + std::to_string(number);
-        pid = fork();
-        if (pid == 0) {
-            freopen("/dev/null", "w", stderr);
-            // Without -noreset the server resets when its last client leaves,
-            // which races SDL's probe connection and its real one.
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
-            SDL_Delay(25);
-    }
-
-    ~VirtualScreen()
-    {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-
-    int x(const std::string& arguments) const
-    {
-        return std::system(("DISPLAY=" + name + " " + arguments).c_str());
-    }
-
-    // What an X client prints on standard output.
-    std::string output(const std::string& arguments) const
-    {
-        std::string text;
-        FILE* pipe = popen(("DISPLAY=" + name + " " + arguments).c_str(), "r");
-        if (pipe == nullptr)
-            return text;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            text += buffer;
-        pclose(pipe);
-        return text;
-    }
-
-    int number = 0;
-    std::string name;
-    pid_t pid = -1;
-};
 
 // The screen as 24-bit RGB rows, from xwd through netpbm.
 struct Screenshot {
@@ -104,22 +52,46 @@ Screenshot takeScreenshot(const VirtualScreen& screen, const fs::path& file)
     return shot;
 }
 
-// The top-left corner of the program's window, found by its title. Where it
-// lies is the library's choice: on a screen without a window manager SDL 1.2
-// puts it in the corner, sdl12-compat in the middle.
-bool findWindow(const VirtualScreen& screen, int& left, int& top)
+// The size of a window and the colours of its pixels, row by row.
+struct Shown {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;
+
+    uint32_t at(int px, int py) const { return rgb[static_cast<size_t>(py) * width + px]; }
+};
+
+// The program's window shortly after start, on a screen of the given size,
+// with a line put before the shipped settings (the first of two lines with
+// one key counts).
+Shown firstFrame(const std::string& screenSize, const std::string& settingsLine)
 {
-    std::istringstream geometry(
-        screen.output("xdotool search --name '^gliderbeat$' getwindowgeometry --shell"));
-    bool haveLeft = false;
-    bool haveTop = false;
-    for (std::string line; std::getline(geometry, line) && !(haveLeft && haveTop);) {
-        if (!haveLeft && line.rfind("X=", 0) == 0)
-            left = std::stoi(line.substr(2)), haveLeft = true;
-        else if (!haveTop && line.rfind("Y=", 0) == 0)
-            top = std::stoi(line.substr(2)), haveTop = true;
+    RunDirectory run;
+    std::ostringstream shipped;
+    shipped << std::ifstream("config.ini").rdbuf();
+    std::ofstream("config.ini") << settingsLine << "\n" << shipped.str();
+
+    VirtualScreen screen(screenSize);
+    ProgramRun program(run.path, {{"DISPLAY", screen.name}, {"SDL_VIDEODRIVER", "x11"},
+                                  {"SDL_AUDIODRIVER", "dummy"}});
+    if (!program.waitForLine("pattern 0 created.")) {
+        ADD_FAILURE() << "no start on a " << screenSize << " screen: " << program.out() << program.err();
+        return {};
     }
-    return haveLeft && haveTop;
+    SDL_Delay(500);
+    int left = 0;
+    int top = 0;
+    Shown shown;
+    const bool found = screen.findWindow("gliderbeat", left, top, shown.width, shown.height);
+    const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
+    if (!found || left < 0 || top < 0 || left + shown.width > shot.width || top + shown.height > shot.height) {
+        ADD_FAILURE() << "no window inside the " << screenSize << " screen";
+        return {};
+    }
+    for (int py = 0; py < shown.height; ++py)
+        for (int px = 0; px < shown.width; ++px)
+            shown.rgb.push_back(shot.at(left + px, top + py));
+    return shown;
 }
 
 Uint32 background(const Config& config)
@@ -197,7 +169,12 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 
     int left = 0;
     int top = 0;
-    ASSERT_TRUE(findWindow(screen, left, top)) << "no window with the title gliderbeat";
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(screen.findWindow("gliderbeat", left, top, width, height)) << "no window with the title gliderbeat";
+    // Two thirds of 640 by 480 leave no room for more than the picture itself.
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
     // Keys go to the window under the pointer.
     ASSERT_EQ(screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120)), 0);
     const std::string keys = "xdotool key --delay 60 ";
@@ -270,4 +247,38 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     const double median = gaps[gaps.size() / 2];
     EXPECT_GT(median, 150.0);
     EXPECT_LT(median, 300.0);
+}
+
+// The program itself draws the same 320 by 240 picture everywhere; only the
+// window shows it larger, and only where the desktop has room.
+TEST(EndToEnd, TheWindowShowsTheScreenInWholeNumberBlocks)
+{
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+
+    const Shown plain = firstFrame("1920x1080", "window.scale = [1]");
+    ASSERT_EQ(plain.width, 320);
+    ASSERT_EQ(plain.height, 240);
+    // A drawn frame, not an empty window: the top line has the foreground colour.
+    Config config(GLIDERBEAT_RUN_DIR "/config.ini");
+    ASSERT_EQ(config.load(), 0);
+    const uint32_t foreground = ((config.getInt("foreground.r") & 0xFF) << 16) |
+                                ((config.getInt("foreground.g") & 0xFF) << 8) |
+                                (config.getInt("foreground.b") & 0xFF);
+    EXPECT_EQ(plain.at(0, 15), foreground);
+    EXPECT_EQ(plain.at(319, 15), foreground);
+
+    const Shown handheld = firstFrame("320x240", "");
+    EXPECT_EQ(handheld.width, 320);
+    EXPECT_EQ(handheld.height, 240);
+    EXPECT_TRUE(handheld.rgb == plain.rgb) << "the handheld's screen shows another picture";
+
+    const Shown desktop = firstFrame("1920x1080", "");
+    ASSERT_EQ(desktop.width, 960);
+    ASSERT_EQ(desktop.height, 720);
+    int differing = 0;
+    for (int py = 0; py < 720; ++py)
+        for (int px = 0; px < 960; ++px)
+            differing += desktop.at(px, py) != plain.at(px / 3, py / 3);
+    EXPECT_EQ(differing, 0) << "pixels of the 960 by 720 window that differ from their 3 by 3 block's pixel";
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AudioCapture.h"
-#include "SequencerWorld.h"
+#include "CapturedSequencerWorld.h"
 
 namespace {
 
@@ -123,36 +123,7 @@ TEST_F(PlaybackTest, FreedChannelGoesToTheNextTriggeringCellWithALoadedSample)
     }
 }
 
-// Captures the mixer's output through SDL's disk audio driver. The driver is
-// chosen here, before the world's SDL_Init in SetUp.
-class CapturedPlaybackTest : public SequencerWorld {
-protected:
-    CapturedPlaybackTest()
-    {
-        char pattern[] = "/tmp/gliderbeat-audio-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        capturePath = pattern;
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", capturePath.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "23", 1);
-        // A mixer left open by an earlier test in this process would only be
-        // counted again by SDL_mixer, not reopened on the disk driver.
-        while (Mix_QuerySpec(nullptr, nullptr, nullptr) > 0)
-            Mix_CloseAudio();
-    }
-
-    ~CapturedPlaybackTest() override
-    {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_DISKAUDIOFILE");
-        unsetenv("SDL_DISKAUDIODELAY");
-        std::remove(capturePath.c_str());
-    }
-
-    std::string capturePath;
-};
+class CapturedPlaybackTest : public CapturedSequencerWorld {};
 
 // A blinker on placed sounds, stepped at tempo 200 by hand as the frame
 // loop would: the clicks in the captured audio come about 200 ms apart,

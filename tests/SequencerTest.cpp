@@ -137,4 +137,20 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
     }
 }
 
+// "frame.delay" sleeps that long after every frame shown; a busy machine can
+// only make the frames longer, never shorter.
+TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
+{
+    config->entries["frame.delay"] = "40";
+    Sequencer& s = *sequencer;
+    s.mode = Menu;
+    s.setMenuItem(7);
+    for (int frame = 0; frame < 5; ++frame)
+        pushButton(14);
+    pushButton(9);
+    const Uint32 start = SDL_GetTicks();
+    EXPECT_EQ(s.run(), 1);
+    EXPECT_GE(SDL_GetTicks() - start, 5u * 40u);
+}
+
 }  // namespace

@@ -357,19 +357,28 @@ struct Sample {
     double peakDb;
 };
 
+// Every sample plays at the mixer's full volume and up to eight play at
+// once, so the headroom for the sum is in the samples. Voices started by
+// one generation start in the same mixer buffer and add up in phase: three
+// kicks of a blinker peak 9.5 dB above one kick, and the first generations
+// of a busy random grid reach 5 to 7 dB above the loudest single sample.
+// These peaks keep both below full scale with about 2 dB to spare, and
+// keep the balance between the sounds.
+const double mixHeadroomDb = -9;
+
 // File names sort into palette order and are shown as the selected sound.
 // The four notes are A, C, D and E of the A minor pentatonic scale.
 std::vector<Sample> makeSamples()
 {
     return {
-        {"1-kick.wav", kick(), -6},
-        {"2-snare.wav", snare(), -6},
-        {"3-hat.wav", hat(), -9},
-        {"4-clap.wav", clap(), -6},
-        {"5-note-a.wav", pluck(220.0), -8},
-        {"6-note-c.wav", pluck(261.63), -8},
-        {"7-note-d.wav", pluck(293.66), -8},
-        {"8-note-e.wav", pluck(329.63), -8},
+        {"1-kick.wav", kick(), -6 + mixHeadroomDb},
+        {"2-snare.wav", snare(), -6 + mixHeadroomDb},
+        {"3-hat.wav", hat(), -9 + mixHeadroomDb},
+        {"4-clap.wav", clap(), -6 + mixHeadroomDb},
+        {"5-note-a.wav", pluck(220.0), -8 + mixHeadroomDb},
+        {"6-note-c.wav", pluck(261.63), -8 + mixHeadroomDb},
+        {"7-note-d.wav", pluck(293.66), -8 + mixHeadroomDb},
+        {"8-note-e.wav", pluck(329.63), -8 + mixHeadroomDb},
     };
 }
 
