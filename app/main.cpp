@@ -1,5 +1,7 @@
 #include <SDL/SDL.h>
 
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -26,11 +28,27 @@ void say(const char* line)
 // SDL turns Ctrl+C and SIGTERM into an SDL_QUIT event, which the input
 // handler ignores on purpose (the handheld has no such event). Started from a
 // terminal, the program could then not be stopped, so both signals get their
-// usual meaning back.
-void restoreDefaultSignals()
+// usual meaning back. They are held back while SDL starts, so that one sent
+// in the meantime is not swallowed by SDL's handler but acts once the
+// defaults are back.
+sigset_t stopSignals()
 {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+int initialiseSdl()
+{
+    const sigset_t signals = stopSignals();
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    const int result = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    return result;
 }
 
 // The program's one font, made from the sheet the Display read back.
@@ -51,16 +69,42 @@ void explain(const std::string& reason)
     std::fflush(stderr);
 }
 
-// Returns the exit status: 0 after the user quit, 1 when start-up stopped
-// early. Either way the launcher has been tried and could not run.
-int startAndRun()
+// The file named on the command line, loaded before the first frame.
+// Returns false after saying why it could not be loaded.
+bool loadArgument(Sequencer& sequencer, const char* file)
 {
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    size_t missing = 0;
+    const std::string error = sequencer.loadFile(file, missing);
+    if (error.empty())
+        return true;
+    // Messages about opening the file name it already; those about its
+    // contents ("line 12: ...") do not.
+    if (error.find(file) != std::string::npos)
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+    else
+        std::fprintf(stderr, "error: couldn't load '%s': %s\n", file, error.c_str());
+    return false;
+}
+
+// Leaving never loses the song; a failed save is reported, the exit goes on.
+void autosave(const Sequencer& sequencer)
+{
+    const std::string error = sequencer.autosave();
+    if (!error.empty())
+        std::fprintf(stderr, "error: couldn't save '%s/autosave.preset': %s\n", presetFolder,
+                     error.c_str());
+}
+
+// Returns the exit status: 0 after the user quit, 1 when start-up stopped
+// early, 2 when the file named on the command line could not be loaded.
+// Except for that last case the launcher has been tried and could not run.
+int startAndRun(const char* file)
+{
+    if (initialiseSdl() < 0) {
         explain(SDL_GetError());  // before shutdown's SDL_Quit clears it
         shutdown("error: initialization of SDL failed.");
         return 1;
     }
-    restoreDefaultSignals();
     say("shit! it^'s cool! :PP");
     auto* lister = new DirectoryLister;
     say("system loaded ...");
@@ -87,19 +131,29 @@ int startAndRun()
     auto* soundBank = new SoundBank(*lister, 22050, AUDIO_S16LSB, 2, 512);
     say("audio done.");
 
-    ScreenStack.push_back(new Sequencer(*display, *font, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0));
+    auto* sequencer = new Sequencer(*display, *font, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    ScreenStack.push_back(sequencer);
+    if (file != nullptr && !loadArgument(*sequencer, file)) {
+        SDL_Quit();
+        return 2;
+    }
     while (ScreenStack[currentScreen]->run() == 0) {
     }
+    autosave(*sequencer);
     shutdown("bye bye!");
     return 0;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: gliderbeat [FILE]\n");
+        return 2;
+    }
     try {
-        return startAndRun();
+        return startAndRun(argc == 2 ? argv[1] : nullptr);
     } catch (const std::runtime_error& error) {
         // Only the font can fail this way; the launcher is not started for it.
         std::fprintf(stderr, "%s\n", error.what());

@@ -1,8 +1,26 @@
 #include "audio/SoundBank.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "audio/WaveCheck.h"
 #include "support/DirectoryLister.h"
+#include "support/RegularFile.h"
+
+namespace {
+
+// The sample decoded and converted by the mixer, or null when the file is not
+// a regular file, cannot be read, would make SDL crash, or cannot be decoded.
+// The file is read once; the mixer decodes the bytes already in memory.
+Mix_Chunk* loadSample(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!RegularFile::read(path, bytes) || !WaveCheck::loadable(bytes.data(), bytes.size()))
+        return nullptr;
+    return Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+}
+
+}  // namespace
 
 SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize)
     : lister(lister), frequency(frequency), format(format), channels(channels), chunkSize(chunkSize)
@@ -19,10 +37,7 @@ SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, in
         }
         std::printf("loading %s ...\n", entry.name.c_str());
         std::fflush(stdout);
-        // A file that cannot be opened gives a null stream, which the mixer
-        // refuses like an undecodable file; the mixer closes the stream.
-        SDL_RWops* stream = SDL_RWFromFile(("samples/" + entry.name).c_str(), "rb");
-        chunks[entry.name] = Mix_LoadWAV_RW(stream, 1);
+        chunks[entry.name] = loadSample("samples/" + entry.name);
     }
 }
 

@@ -34,7 +34,13 @@ void drawGlyph(SDL_Surface* destination, const BitmapFont& font, int k, int pen,
     const int left = (b[2 * k] + b[2 * k + 1]) / 2;
     const int right = (b[2 * k + 2] + b[2 * k + 3]) / 2;
     const float halfRun = static_cast<float>(b[2 * k + 1] - b[2 * k]) / 2;
-    const int x = static_cast<int>(static_cast<float>(pen) - halfRun);
+    const float at = static_cast<float>(pen) - halfRun;
+    // A glyph wholly left of the destination draws nothing; skipping it also
+    // keeps a far-off pen from overflowing int or wrapping around the 16-bit
+    // rectangle fields into view.
+    if (at + static_cast<float>(right - left) <= 0)
+        return;
+    const int x = static_cast<int>(at);
     SDL_Rect source = {static_cast<Sint16>(left), 1, static_cast<Uint16>(right - left),
                        static_cast<Uint16>(font.sheet->h - 1)};
     SDL_Rect target = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
@@ -75,8 +81,10 @@ Uint32 GetPixel(SDL_Surface* Surface, int X, int Y)
 BitmapFont* makeFont(SDL_Surface* sheet)
 {
     // A stored sheet may be anything; one without a column and a row below
-    // the markers has no pixel to take the transparent colour from.
-    if (!sheet || sheet->w < 1 || sheet->h < 2)
+    // the markers has no pixel to take the transparent colour from, and one
+    // of fewer than 8 bits per pixel (SDL makes such surfaces of some
+    // damaged BMP files) packs several pixels into each byte.
+    if (!sheet || sheet->w < 1 || sheet->h < 2 || sheet->format->BitsPerPixel < 8)
         return nullptr;
     auto* font = new BitmapFont{};
     font->sheet = sheet;
@@ -90,8 +98,12 @@ BitmapFont* makeFont(SDL_Surface* sheet)
 
 void writeText(SDL_Surface* destination, BitmapFont* font, int x, int y, const char* text)
 {
-    // Without two runs there is neither a glyph nor a space advance.
+    // Without two runs there is neither a glyph nor a space advance. Rows
+    // wholly above or below the destination draw nothing, and must not wrap
+    // around the 16-bit rectangle fields into view.
     if (!text || font->boundCount < 4)
+        return;
+    if (y >= destination->h || y <= -(font->sheet->h - 1))
         return;
     const int* b = font->bounds;
     const int runs = font->boundCount / 2;

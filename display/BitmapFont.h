@@ -15,8 +15,8 @@ struct BitmapFont {
 Uint32 GetPixel(SDL_Surface* surface, int x, int y);
 
 // Scans the sheet's marker row and keys out its transparent colour. Returns
-// a new font that lives until the program ends, or null for a null sheet or
-// one without a picture row below the markers.
+// a new font that lives until the program ends, or null for a null sheet,
+// one without a picture row below the markers or one of under 8 bits a pixel.
 // Only the first 256 marker runs are kept.
 BitmapFont* makeFont(SDL_Surface* sheet);
 

@@ -6,6 +6,8 @@
 
 #include "config/Config.h"
 #include "display/WindowScale.h"
+#include "support/AtomicFile.h"
+#include "support/RegularFile.h"
 
 namespace {
 
@@ -28,10 +30,11 @@ std::string colorName(int index)
     return "color0" + std::to_string(index + 1);
 }
 
-// Null when the file is missing or not a BMP; the stream is closed either way.
+// Null when the file is missing, not a regular file or not a BMP; the stream
+// is closed either way.
 SDL_Surface* loadBitmap(const std::string& path)
 {
-    return SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    return SDL_LoadBMP_RW(RegularFile::stream(path), 1);
 }
 
 bool isColorComponent(int value)
@@ -49,9 +52,15 @@ int fontStyle(const Config& config)
     return style;
 }
 
+// Writes the sheet beside the old one and renames it into place: a link at
+// "data/font.bmp" is replaced rather than followed, and a write that fails
+// (a full card) leaves the last good sheet as it was.
 void saveFontSheet(SDL_Surface* sheet)
 {
-    if (SDL_SaveBMP_RW(sheet, SDL_RWFromFile(fontFile, "wb"), 1) == -1)
+    const bool saved = AtomicFile::write(fontFile, [sheet](std::FILE* file) {
+        return SDL_SaveBMP_RW(sheet, SDL_RWFromFP(file, 0), 1) == 0;
+    }) == AtomicFile::Written;
+    if (!saved)
         std::cout << "Fatal Error: could not save the font Surface!" << std::endl;
     else
         std::cout << "font has been created and saved." << std::endl;
@@ -88,7 +97,8 @@ SDL_Surface* Display::loadPicture(const std::string& path)
 {
     // Opened apart from the load, so that a missing file is reported as such
     // on every SDL; some pass the failed open on as an invalid parameter.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    // Only a regular file is opened: a named pipe would block for ever.
+    SDL_RWops* file = RegularFile::stream(path);
     SDL_Surface* picture = file != nullptr ? SDL_LoadBMP_RW(file, 1) : nullptr;
     if (picture == nullptr) {
         loadErrors[path] = SDL_GetError();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/Display.h"
+#include "support/RegularFile.h"
 
 namespace {
 
@@ -18,10 +19,11 @@ const long sheetWidthLimit = 32768;
 
 // Opens the font through a stream of its own: for a missing file,
 // TTF_OpenFont hands SDL's error text, path included, to SDL_SetError as a
-// format, so a '%' in the configured name would crash it.
+// format, so a '%' in the configured name would crash it. Only a regular file
+// is opened; a named pipe fails like a missing font.
 TTF_Font* openFont(const std::string& path, int size)
 {
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_RWops* file = RegularFile::stream(path);
     return file ? TTF_OpenFontRW(file, 1, size) : nullptr;
 }
 

@@ -73,6 +73,11 @@ int Sequencer::handlePress(int button)
         return 1;
     }
     if (mode == Menu) {
+        // The chooser takes the menu's place and its buttons, and like the
+        // menu it ends the frame's input with every press it uses.
+        if (chooser.isOpen) {
+            return chooser.press(*this, button) ? 0 : NextEvent;
+        }
         return menuPress(*this, button);
     }
     int32_t& cell = cells[cursor.row][cursor.column];

@@ -88,11 +88,16 @@ int Sequencer::activateMenuItem()
     case RandomizeSounds:
         randomizeSounds();
         break;
+    case LoadPreset:
+        chooser.open(PresetChooser::Load);
+        break;
+    case SavePreset:
+        chooser.open(PresetChooser::Save);
+        break;
     case ExitProgram:
         return 1;
     default:
-        // The settings change with increase and decrease; the preset
-        // entries have no storage behind them.
+        // The settings change with increase and decrease.
         break;
     }
     return 0;

@@ -273,6 +273,10 @@ void Sequencer::drawCursor()
 
 void Sequencer::drawMenuPanel()
 {
+    if (chooser.isOpen) {
+        chooser.draw(display, font.font, foregroundColor());
+        return;
+    }
     SDL_Surface* screen = display.screen;
     SDL_Surface* panel = display.image("pattern_menu");
     Stamp(panel, screen).drawWhole(panelX, panelY);

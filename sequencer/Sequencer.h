@@ -9,6 +9,7 @@
 #include "platform/DesktopControls.h"
 #include "sequencer/Cursor.h"
 #include "sequencer/Grid.h"
+#include "sequencer/PresetChooser.h"
 #include "sequencer/SoundCell.h"
 #include "support/Timer.h"
 
@@ -16,6 +17,8 @@ class Config;
 class Display;
 class SoundBank;
 struct FontHandle;
+struct Pattern;
+struct Song;
 
 enum Mode { Stopped = 0, Running = 1, Menu = 2 };
 enum PenState { PenPaint = 1, PenErase = 2, PenIdle = 3 };
@@ -80,6 +83,28 @@ public:
     void drawMenuPanel();
     std::string statusText() const;
 
+    // Presets (Presets.cpp). A failure returns its message and changes nothing.
+    // The song a save stores: while running the start pattern, which the loop
+    // brings back, otherwise the cells as they are; the placed sounds; the settings.
+    Song makeSong() const;
+    // Takes the song's cells as cells and start pattern, its sounds and
+    // settings; the generation count starts over and the mode stays.
+    void applySong(const Song& song);
+    // Adds the pattern's living cells with its top-left corner at the cursor,
+    // wrapping at the edges (and to the start pattern while running).
+    std::string stampPattern(const Pattern& pattern);
+    // How many different samples the song's sounds name that this run has not loaded.
+    size_t missingSamples(const Song& song) const;
+    // A ".preset" file is applied, a ".cells" or ".rle" pattern stamped; on
+    // success missing holds missingSamples of a loaded song.
+    std::string loadFile(const std::string& path, size_t& missing);
+    // Saves makeSong atomically to path (the writer makes a missing folder).
+    std::string saveFile(const std::string& path) const;
+    // presets/autosave.preset, written when the program is left.
+    std::string autosave() const;
+    // folder + "/preset-NN.preset" with the lowest NN from 01 that names nothing.
+    static std::string newPresetPath(const std::string& folder);
+
     uint8_t patternNumber;
     uint32_t rows;
     uint32_t cols;
@@ -103,6 +128,8 @@ public:
     Timer timer;
     // Stands in for the handheld's joystick driver on a desktop.
     DesktopControls controls;
+    // Open in the menu's place while a preset is being loaded or saved.
+    PresetChooser chooser;
 
 private:
     // Input helpers (Input.cpp).

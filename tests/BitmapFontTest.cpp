@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,15 @@ TEST_F(BitmapFontTest, MakeFontOfNoSheetOrADegenerateOneIsNull)
     SDL_Surface* oneRow = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 1, 8, 0, 0, 0, 0);
     EXPECT_EQ(makeFont(oneRow), nullptr);
     SDL_FreeSurface(oneRow);
+    // SDL 1.2 reads some damaged BMP files into a surface of 1 bit per
+    // pixel, eight pixels to a byte, which cannot be read a byte per pixel.
+    // (sdl12-compat makes 8-bit surfaces instead, which are fine sheets.)
+    SDL_Surface* bits = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 2, 1, 0, 0, 0, 0);
+    ASSERT_NE(bits, nullptr);
+    BitmapFont* made = makeFont(bits);
+    EXPECT_EQ(made == nullptr, bits->format->BitsPerPixel < 8);
+    delete made;
+    SDL_FreeSurface(bits);
 }
 
 TEST_F(BitmapFontTest, ScansRunsAndKeysOutTheBottomLeftColour)
@@ -247,4 +257,26 @@ TEST_F(BitmapFontTest, StopsAtTheFirstCharacterPastTheWidth)
     // The pen at 6 (the width) still draws; the pen at 7 ends the text, so
     // its glyph, which would reach back to x 4, is not drawn.
     EXPECT_EQ(write("!!", 6, 6), "   cde");
+}
+
+TEST_F(BitmapFontTest, PositionsFarOffTheDestinationDrawNothing)
+{
+    useSheet(columnsOf("ABCDEf|"));
+    const struct {
+        int x;
+        int y;
+    } cases[] = {
+        {3 - 65536, 0},  // 3 once cut to 16 bits
+        {3, 65536},      // row 0 once cut to 16 bits
+        {3, -65536},
+        {3, -2},         // the text's two rows end just above
+        {INT_MIN, 0},
+        {INT_MIN + 7, 0},
+    };
+    for (const auto& c : cases) {
+        SDL_FreeSurface(destination);
+        destination = SDL_CreateRGBSurface(SDL_SWSURFACE, 6, 2, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        writeText(destination, font, c.x, c.y, "!!!");
+        EXPECT_EQ(drawnRow(destination), "      ") << c.x << ", " << c.y;
+    }
 }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "AudioCapture.h"
@@ -13,6 +15,7 @@
 #include "VirtualScreen.h"
 #include "config/Config.h"
 #include "display/BitmapFont.h"
+#include "sequencer/PresetChooser.h"
 
 namespace fs = std::filesystem;
 
@@ -281,4 +284,169 @@ TEST(EndToEnd, TheWindowShowsTheScreenInWholeNumberBlocks)
         for (int px = 0; px < 960; ++px)
             differing += desktop.at(px, py) != plain.at(px / 3, py / 3);
     EXPECT_EQ(differing, 0) << "pixels of the 960 by 720 window that differ from their 3 by 3 block's pixel";
+}
+
+namespace {
+
+const char* const keys = "xdotool key --delay 60 ";
+
+std::map<std::string, std::string> onScreen(const VirtualScreen& screen)
+{
+    return {{"DISPLAY", screen.name}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Pixels below the top band that differ between two screenshots. The top
+// band shows the selected sound, which is not part of a song.
+int differingBelowTopBand(const Screenshot& a, const Screenshot& b)
+{
+    int differing = 0;
+    for (int py = 15; py < 240; ++py)
+        for (int px = 0; px < 320; ++px)
+            differing += a.at(px, py) != b.at(px, py);
+    return differing;
+}
+
+// The screen once it has stopped changing: a busy machine may take a while
+// to map the window or to handle the keys sent.
+Screenshot settledScreenshot(const VirtualScreen& screen, const fs::path& file)
+{
+    Screenshot previous = takeScreenshot(screen, file);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SDL_Delay(200);
+        Screenshot shot = takeScreenshot(screen, file);
+        if (shot.width >= 320 && shot.rgb == previous.rgb)
+            return shot;
+        previous = std::move(shot);
+    }
+    return previous;
+}
+
+// Waits until the screen below the top band matches expected; the pixels
+// that still differ after ten seconds.
+int differingOnceSettled(const VirtualScreen& screen, const Screenshot& expected, const fs::path& file)
+{
+    int differing = -1;
+    for (int attempt = 0; attempt < 50 && differing != 0; ++attempt) {
+        if (attempt > 0)
+            SDL_Delay(200);
+        const Screenshot shot = takeScreenshot(screen, file);
+        differing = shot.width >= 320 ? differingBelowTopBand(expected, shot) : -1;
+    }
+    return differing;
+}
+
+// Starts the program on the screen, waits for its first frames and puts
+// the pointer over its window, where xdotool's keys go.
+std::unique_ptr<ProgramRun> startOn(const VirtualScreen& screen, const fs::path& directory,
+                                    const std::vector<std::string>& arguments = {})
+{
+    auto program = std::make_unique<ProgramRun>(directory, onScreen(screen), arguments);
+    if (program->waitForLine("pattern 0 created."))
+        SDL_Delay(500);
+    screen.x("xdotool mousemove 160 120");
+    return program;
+}
+
+std::vector<std::string> quitAndCollectOutput(const VirtualScreen& screen, ProgramRun& program, int& exitStatus)
+{
+    screen.x(std::string(keys) + "q");
+    const int status = program.wait();
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return program.outLines();
+}
+
+bool haveScreenTools()
+{
+    return haveCommand("Xvfb") && haveCommand("xdotool") && haveCommand("xwd") && haveCommand("xwdtopnm");
+}
+
+}  // namespace
+
+// A song made with the keys is saved as a new preset and autosaved on
+// quitting; loaded again, through the chooser or from the command line,
+// it gives the same screen.
+TEST(EndToEnd, SaveQuitRestartAndLoadGiveTheSameScreen)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    VirtualScreen screen;
+
+    auto first = startOn(screen, run.path);
+    // From row 5, column 5: a row of three cells, the second sound under
+    // the first two of them and under the cell to their left; the cursor
+    // then goes home, where both later runs have theirs.
+    screen.x(std::string(keys) + "Down Down Down Down Down Right Right Right Right Right");
+    screen.x("xdotool keydown --delay 60 space key --delay 60 Right Right keyup --delay 60 space");
+    screen.x(std::string(keys) + "period Left");
+    screen.x("xdotool keydown --delay 60 s key --delay 60 Left Left keyup --delay 60 s");
+    screen.x(std::string(keys) + "Up Up Up Up Up Left Left Left Left");
+    // Menu, "save preset ..." (up twice from the first entry), "new preset".
+    screen.x(std::string(keys) + "Escape Up Up Return Return");
+    const fs::path newPreset = run.path / "presets" / "preset-01.preset";
+    for (int wait = 0; wait < 100 && !fs::exists(newPreset); ++wait)
+        SDL_Delay(100);
+    ASSERT_TRUE(fs::exists(newPreset)) << first->out() << first->err();
+    screen.x(std::string(keys) + "Escape Escape");
+    const Screenshot saved = settledScreenshot(screen, run.path / "saved.ppm");
+    ASSERT_GE(saved.width, 320);
+
+    int status = -1;
+    auto lines = quitAndCollectOutput(screen, *first, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "bye bye!");
+    EXPECT_EQ(lines.back(), "shutting down ...");
+    EXPECT_EQ(first->err(), "");
+    // Stopped, so both files hold the cells as they are.
+    EXPECT_EQ(fileText(run.path / "presets" / "autosave.preset"),
+              fileText(run.path / "presets" / "preset-01.preset"));
+
+    // The load chooser lists the folder in the program's own order.
+    PresetChooser list;
+    list.open(PresetChooser::Load);
+    const auto row = std::find(list.rows.begin(), list.rows.end(), "preset-01.preset");
+    ASSERT_NE(row, list.rows.end());
+    auto second = startOn(screen, run.path);
+    // Menu, "load preset ..." (up three times), down to the file, load, back.
+    std::string downs;
+    for (auto i = list.rows.begin(); i != row; ++i)
+        downs += "Down ";
+    screen.x(std::string(keys) + "Escape Up Up Up Return " + downs + "Return Escape Escape");
+    EXPECT_EQ(differingOnceSettled(screen, saved, run.path / "loaded.ppm"), 0) << "the loaded song looks different";
+    quitAndCollectOutput(screen, *second, status);
+    EXPECT_EQ(status, 0);
+
+    auto third = startOn(screen, run.path, {"presets/preset-01.preset"});
+    EXPECT_EQ(differingOnceSettled(screen, saved, run.path / "started.ppm"), 0)
+        << "the song named at start looks different";
+    quitAndCollectOutput(screen, *third, status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(EndToEnd, AFailedAutosaveIsOneLineAndTheExitGoesOn)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    fs::remove_all(run.path / "presets");
+    std::ofstream(run.path / "presets") << "in the way";
+    VirtualScreen screen;
+    auto program = startOn(screen, run.path);
+    int status = -1;
+    const auto lines = quitAndCollectOutput(screen, *program, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "bye bye!");
+    EXPECT_EQ(lines.back(), "shutting down ...");
+    const auto errors = ProgramRun::lines(program->err());
+    ASSERT_EQ(errors.size(), 1u) << program->err();
+    EXPECT_EQ(errors[0].rfind("error: couldn't save 'presets/autosave.preset': ", 0), 0u) << errors[0];
+    EXPECT_EQ(fileText(run.path / "presets"), "in the way");
 }

@@ -9,19 +9,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-// The real program started as a child process in a given working directory,
-// with its standard output and error captured in files there.
+// The real program started with the given arguments as a child process in a
+// given working directory, with its standard output and error captured in
+// files there. inChild, when given, runs in the child just before the program
+// starts (to set limits).
 class ProgramRun {
 public:
-    ProgramRun(const std::filesystem::path& directory, const std::map<std::string, std::string>& environment)
+    ProgramRun(const std::filesystem::path& directory, const std::map<std::string, std::string>& environment,
+               const std::vector<std::string>& arguments = {}, const std::function<void()>& inChild = {})
         : outPath(directory / "stdout.txt"), errPath(directory / "stderr.txt")
     {
+        // An earlier run's output must not be read as this one's.
+        std::filesystem::remove(outPath);
+        std::filesystem::remove(errPath);
+        std::vector<char*> argv{const_cast<char*>(GLIDERBEAT_BINARY)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
             if (chdir(directory.c_str()) != 0)
@@ -33,11 +44,18 @@ public:
             // The program releases nothing on purpose: its long-lived objects
             // last until the process ends.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            if (launcher().empty())
-                execl(GLIDERBEAT_BINARY, GLIDERBEAT_BINARY, static_cast<char*>(nullptr));
-            else
-                execl("/bin/sh", "sh", "-c", ("exec " + launcher() + " \"$0\"").c_str(),
-                      GLIDERBEAT_BINARY, static_cast<char*>(nullptr));
+            if (inChild)
+                inChild();
+            if (launcher().empty()) {
+                execv(GLIDERBEAT_BINARY, argv.data());
+            } else {
+                // The shell hands the program and its arguments on as "$0" "$@".
+                const std::string command = "exec " + launcher() + " \"$0\" \"$@\"";
+                std::vector<char*> shell{const_cast<char*>("sh"), const_cast<char*>("-c"),
+                                         const_cast<char*>(command.c_str())};
+                shell.insert(shell.end(), argv.begin(), argv.end());
+                execv("/bin/sh", shell.data());
+            }
             _exit(127);
         }
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TemporaryDirectory.h"
+#include "WaveBytes.h"
 #include "audio/SoundBank.h"
 #include "support/DirectoryLister.h"
 
@@ -172,6 +173,22 @@ TEST_F(SoundBankTest, WithoutAudioDeviceEveryEntryIsAnnouncedWithoutSample)
     EXPECT_EQ(namesOf(*bank), (std::vector<std::string>{"kick.wav", "loops"}));
     EXPECT_EQ(bank->chunks.at("kick.wav"), nullptr);
     EXPECT_EQ(bank->chunks.at("loops"), nullptr);
+}
+
+// The check before the mixer lets through every format SDL decodes, ADPCM
+// included; only damaged ones are stopped (those run in a child process, in
+// the strange files tests, since they crash SDL).
+TEST_F(SoundBankTest, LoadsEveryWaveEncodingSdlDecodes)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    fs::create_directory("samples");
+    std::ofstream("samples/pcm.wav", std::ios::binary) << WaveBytes::file(WaveBytes::pcm(2, 11025, 8));
+    std::ofstream("samples/ms.wav", std::ios::binary) << WaveBytes::file(WaveBytes::msAdpcm());
+    std::ofstream("samples/ima.wav", std::ios::binary)
+        << WaveBytes::file(WaveBytes::imaAdpcm(), WaveBytes::chunk("fact", WaveBytes::littleEndian(505, 4)));
+    makeBank();
+    for (const char* name : {"pcm.wav", "ms.wav", "ima.wav"})
+        EXPECT_NE(bank->chunks.at(name), nullptr) << name;
 }
 
 TEST_F(SoundBankTest, MissingSampleDirectoryLoadsNothing)

@@ -7,6 +7,7 @@ packages=(
   libsdl1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps netpbm
+  clang libclang-rt-14-dev
   libsdl2-2.0-0  # what sdl12-compat runs on (tools/test-compat.sh)
 )
 

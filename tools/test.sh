@@ -15,5 +15,8 @@ tools/test-build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLIDERBEAT_SANITIZ
 # Against sdl12-compat, the SDL 1.2 of current distributions.
 tools/test-compat.sh
 
+# A short fuzzing run of every fuzz target, built with clang.
+tools/test-fuzz.sh
+
 # Cross-built for arm64 and run under qemu-user.
 tools/test-arm64.sh

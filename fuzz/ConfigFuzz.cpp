@@ -1,0 +1,32 @@
+// The configuration reader over any file content, with the lookups the
+// program makes afterwards.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "config/Config.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The reader takes a file name, so the input goes through a real file.
+    char path[] = "/tmp/gliderbeat-config-fuzz-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return 0;
+    const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
+    close(fd);
+    if (written) {
+        Config config(path);
+        config.load();
+        for (const char* key : {"font.name", "font.size", "menu.a", "background.r", "foreground.b"}) {
+            config.getInt(key);
+            config.getString(key);
+        }
+        for (const auto& entry : config.entries)
+            config.getInt(entry.first);
+    }
+    unlink(path);
+    return 0;
+}

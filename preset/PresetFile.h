@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "preset/Song.h"
+
+// The song file format "gliderbeat preset 1".
+class PresetFile {
+public:
+    // Reads the text of a preset file into song, whose grids give the size the file must have.
+    // Returns "" on success; otherwise the message ("line 12: 38 cells, want 40") and song is unchanged.
+    static std::string parse(const std::string& text, Song& song);
+    // The text of a preset file for song (inactive sound cells are written as no sound).
+    // Returns "" and fills text, or a message when the song cannot be written (e.g. too many sounds).
+    static std::string format(const Song& song, std::string& text);
+    // Reads a file: regular files only, at most 64 KiB; "" or the message; song unchanged on failure.
+    static std::string load(const std::string& path, Song& song);
+    // Writes atomically (temp file in the same folder, flushed, fsync'ed, renamed); "" or the message
+    // ("couldn't write presets/: read-only file system"); the old file is intact on any failure.
+    static std::string save(const std::string& path, const Song& song);
+};

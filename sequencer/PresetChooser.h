@@ -1,0 +1,72 @@
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Display;
+class Sequencer;
+struct BitmapFont;
+
+// The folder of the run directory that holds the songs and patterns.
+inline constexpr const char* presetFolder = "presets";
+
+// The list of files that takes the menu panel's place for "load preset ..."
+// and "save preset ...". The Sequencer stays in the menu while it is open,
+// so a running sequence goes on behind it exactly as behind the menu.
+class PresetChooser {
+public:
+    enum Kind { Load, Save };
+
+    // Rows of the list on one page; the panel's last text row holds the message.
+    static constexpr size_t pageSize = 9;
+
+    explicit PresetChooser(std::string folder = presetFolder) : folder(std::move(folder)) {}
+
+    // Reads the folder and shows its first row. The load list holds the
+    // ".preset", ".cells" and ".rle" files; the save list "new preset", then
+    // the ".preset" files; both in the project's directory order.
+    void open(Kind kind);
+    void close() { isOpen = false; }
+
+    // One button press while open. Returns false for a button the chooser
+    // has no use for. Every press ends the message and any pending overwrite.
+    bool press(Sequencer& sequencer, int button);
+
+    // Draws the panel with its edges, cursor, title, the highlighted row's
+    // page and the message, in the menu panel's place.
+    void draw(Display& display, BitmapFont* font, Uint32 edgeColor) const;
+
+    std::string title() const { return kind == Load ? "LOAD PRESET" : "SAVE PRESET"; }
+
+    // The file a row names in the folder ("presets/glider.rle"); for the
+    // row "new preset", the path it would save to now.
+    std::string pathOf(size_t row) const;
+
+    // text itself when it fits in width pixels of font, otherwise its start
+    // and end joined by "~", so that a file's ending stays visible.
+    static std::string shorten(const std::string& text, BitmapFont* font, int width);
+    // The pixels writeText advances over for text.
+    static int textWidth(const std::string& text, BitmapFont* font);
+
+    bool isOpen = false;
+    Kind kind = Load;
+    std::string folder;
+    std::vector<std::string> rows;  // file names; "new preset" first when saving
+    size_t highlighted = 0;
+    std::string emptyText;          // the one line shown instead of an empty list
+    std::string message;            // the answer to the last action, until the next press
+    std::string messageName;        // the file name in message, shortened first when it is too long
+    bool overwritePending = false;  // the highlighted file asked to be overwritten
+
+private:
+    void readFolder();
+    void say(const std::string& before, const std::string& name, const std::string& after = "");
+    std::string fittedMessage(BitmapFont* font, int width) const;
+    void act(Sequencer& sequencer);
+    void load(Sequencer& sequencer);
+    void save(Sequencer& sequencer);
+};

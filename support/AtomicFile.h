@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// Replaces a file as a whole: the new content goes into a temporary file in
+// the same directory, which is renamed over the old one only once it has been
+// written and synced completely. A reader sees the old file or the new one,
+// never a part; a symbolic link at the path is replaced, not followed.
+class AtomicFile {
+public:
+    enum Result { Written, WriteFailed, RenameFailed };
+
+    // Calls fill with the temporary file open for writing; fill returns false
+    // when it could not write everything. Returns Written when path now holds
+    // the new content. Otherwise path is untouched, the temporary file is
+    // gone, and errno tells why the temporary file could not be written
+    // (WriteFailed) or could not replace path (RenameFailed).
+    static Result write(const std::string& path, const std::function<bool(std::FILE*)>& fill);
+};

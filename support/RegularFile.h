@@ -1,0 +1,28 @@
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Opens files of the run directory only when they are regular files, after
+// following symbolic links. The directory is the user's: a named pipe there
+// would block an ordinary open for ever, and a device or directory is no
+// picture, font or sample either.
+class RegularFile {
+public:
+    // A descriptor open for reading, or -1 (errno set) when path is missing,
+    // unreadable or not a regular file. Never waits for a writer.
+    static int open(const std::string& path);
+
+    // True when path names a regular file.
+    static bool exists(const std::string& path);
+
+    // The whole content; false when the file cannot be opened or read.
+    static bool read(const std::string& path, std::vector<uint8_t>& bytes);
+
+    // An SDL stream that closes the file with itself, or null with SDL's
+    // error set.
+    static SDL_RWops* stream(const std::string& path);
+};

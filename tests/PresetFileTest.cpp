@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "TemporaryDirectory.h"
+#include "preset/PresetFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+void writeAll(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void expectSameSong(const Song& actual, const Song& expected)
+{
+    EXPECT_EQ(actual.tempo, expected.tempo);
+    EXPECT_EQ(actual.loopMode, expected.loopMode);
+    EXPECT_EQ(actual.loopLength, expected.loopLength);
+    EXPECT_EQ(actual.cells.cols, expected.cells.cols);
+    EXPECT_EQ(actual.cells.data, expected.cells.data);
+    ASSERT_EQ(actual.sounds.data.size(), expected.sounds.data.size());
+    for (size_t i = 0; i < actual.sounds.data.size(); ++i) {
+        const SoundCell& a = actual.sounds.data[i];
+        const SoundCell& e = expected.sounds.data[i];
+        EXPECT_TRUE(a.active == e.active && a.color == e.color && a.sample == e.sample)
+            << "sound cell " << i << ": got " << int(a.active) << " '" << a.color << "' '" << a.sample
+            << "', want " << int(e.active) << " '" << e.color << "' '" << e.sample << "'";
+    }
+}
+
+// A song unlike the defaults, to see that a refused file changes nothing.
+Song sentinelSong(size_t rows, size_t cols)
+{
+    Song song(rows, cols);
+    song.tempo = 77;
+    song.loopMode = 0;
+    song.loopLength = 3;
+    song.cells[0][0] = 1;
+    song.sounds[0][1] = SoundCell{1, "color02", "2-snare.wav"};
+    return song;
+}
+
+}  // namespace
+
+// Every kind of cell, the settings at their limits, names with blanks, and
+// all 25 sound letters (so the letters after the missing 'o' are used too).
+TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
+{
+    Song song(26, 40);
+    song.tempo = -2147483648;
+    song.loopMode = 0;
+    song.loopLength = 4294967295u;
+    for (int k = 0; k < 25; ++k) {
+        const std::string index = std::to_string(k);
+        song.sounds[k][k] = SoundCell{1, "color" + index, "sample " + index + " with  blanks .wav"};
+        song.cells[k][k] = k % 2;
+        song.sounds[k][39 - k] = song.sounds[k][k];  // a sound used twice keeps one letter
+        song.cells[k][39 - k] = 1 - k % 2;
+    }
+    song.sounds[24][24].sample = " ünicöde [1.ogg ";
+    song.sounds[24][15] = song.sounds[24][24];
+    song.cells[25][0] = 1;                                        // alive, no sound
+    song.sounds[25][1] = SoundCell{0, "color01", "1-kick.wav"};  // inactive: written as no sound
+    Song expected = song;
+    expected.sounds[25][1] = SoundCell{};
+
+    TemporaryDirectory temporary;
+    const std::string path = (temporary.path / "song.preset").string();
+    ASSERT_EQ(PresetFile::save(path, song), "");
+    Song loaded(26, 40);
+    ASSERT_EQ(PresetFile::load(path, loaded), "");
+    expectSameSong(loaded, expected);
+
+    // Writing the loaded song again gives the same text: nothing drifts
+    // from one save to the next.
+    std::string again;
+    ASSERT_EQ(PresetFile::format(loaded, again), "");
+    EXPECT_EQ(again, readAll(path));
+}
+
+// What a person editing the file by hand may do: line ends and byte order
+// mark of other systems, records in any order, keys of later versions.
+TEST(PresetFile, ReadsAHandWrittenFile)
+{
+    const std::string text =
+        "\xEF\xBB\xBFgliderbeat preset 1\r\n"
+        "grid = [\r\n"
+        ".Oa.\r\n"
+        "B..z\r\n"
+        "]\r\n"
+        "sound.z = [color08 8 note e.wav]\r\n"
+        "sound.b = [color01 1-kick.wav]\r\n"
+        "sound.a = [color03 3-hat.wav]\r\n"
+        "later.key = [anything, even\nacross lines]\r\n"
+        "loop.length = [16]   loop.mode = [0]\r\n"
+        "tempo = [-1]\r\n";
+    Song song(2, 4);
+    ASSERT_EQ(PresetFile::parse(text, song), "");
+    Song expected(2, 4);
+    expected.tempo = -1;
+    expected.loopMode = 0;
+    expected.loopLength = 16;
+    expected.cells.data = {0, 1, 0, 0, 1, 0, 0, 0};
+    expected.sounds[0][2] = SoundCell{1, "color03", "3-hat.wav"};
+    expected.sounds[1][0] = SoundCell{1, "color01", "1-kick.wav"};
+    expected.sounds[1][3] = SoundCell{1, "color08", "8 note e.wav"};
+    expectSameSong(song, expected);
+}
+
+TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
+{
+    const std::string head = "gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";
+    const std::string grid = "grid = [\n.a.\nA.O\n]\n";  // on lines 5 to 8 after head
+    const std::string sound = "sound.a = [color01 1-kick.wav]\n";
+    struct Case {
+        const char* title;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty file", "", "line 1: not a gliderbeat preset"},
+        {"another program's file", "font.size = [10]\n", "line 1: not a gliderbeat preset"},
+        {"later version", "gliderbeat preset 2\n" + grid, "line 1: unknown preset version 2"},
+        {"missing grid", head + sound, "line 5: no grid in the file"},
+        {"missing tempo", "gliderbeat preset 1\nloop.mode = [1]\nloop.length = [8]\n" + sound + grid,
+         "line 5: no tempo in the file"},
+        {"repeated key", head + "loop.mode = [0]\n" + sound + grid, "line 5: loop.mode again, first on line 3"},
+        {"tempo too large", "gliderbeat preset 1\ntempo = [2147483648]\n", 
+         "line 2: tempo must be a whole number from -2147483648 to 2147483647"},
+        {"tempo with a blank", "gliderbeat preset 1\ntempo = [ 5]\n",
+         "line 2: tempo must be a whole number from -2147483648 to 2147483647"},
+        {"tempo with a plus", "gliderbeat preset 1\ntempo = [+5]\n",
+         "line 2: tempo must be a whole number from -2147483648 to 2147483647"},
+        {"loop length too large", "gliderbeat preset 1\nloop.length = [4294967296]\n",
+         "line 2: loop.length must be a whole number from 0 to 4294967295"},
+        {"loop length negative", "gliderbeat preset 1\nloop.length = [-1]\n",
+         "line 2: loop.length must be a whole number from 0 to 4294967295"},
+        {"loop length of many digits", "gliderbeat preset 1\nloop.length = [" + std::string(40, '9') + "]\n",
+         "line 2: loop.length must be a whole number from 0 to 4294967295"},
+        {"loop mode 2", "gliderbeat preset 1\nloop.mode = [2]\n", "line 2: loop.mode must be 0 or 1"},
+        {"short row", head + sound + "grid = [\n.a.\nA.\n]\n", "line 8: 2 cells, want 3"},
+        {"long row", head + sound + "grid = [\n.a..\nA.O\n]\n", "line 7: 4 cells, want 3"},
+        {"missing row", head + sound + "grid = [\n.a.\n]\n", "line 8: 1 rows, want 2"},
+        {"extra row", head + sound + "grid = [\n.a.\nA.O\n...\n]\n", "line 10: 3 rows, want 2"},
+        {"row on the bracket line", head + sound + "grid = [.a.\nA.O\n]\n",
+         "line 6: the grid starts on the line after 'grid = ['"},
+        {"closing bracket after a row", head + sound + "grid = [\n.a.\nA.O]\n",
+         "line 8: want ']' alone at the start of the line"},
+        {"unknown cell", head + sound + "grid = [\n.a.\nA#O\n]\n", "line 8: unknown cell '#'"},
+        {"lower-case o", head + sound + "grid = [\n.a.\nAoO\n]\n", "line 8: unknown cell 'o'"},
+        {"tab in the grid", head + sound + "grid = [\n.a.\nA\tO\n]\n", "line 8: unknown cell 0x09"},
+        {"letter without a sound", head + grid, "line 6: letter 'a' has no sound.a"},
+        {"sound letter o", head + "sound.o = [color01 1-kick.wav]\n" + grid,
+         "line 5: sound letters are a to z without o"},
+        {"sound without a sample", head + "sound.a = [color01]\n" + grid,
+         "line 5: sound.a wants a colour and a sample"},
+        {"sound over two lines", head + "sound.a = [color01 1-kick\n.wav]\n" + grid,
+         "line 5: sound.a must stay on one line"},
+        {"carriage return in a name", head + "sound.a = [color01 1-kick\r.wav]\n" + grid,
+         "line 5: sound.a must stay on one line"},
+        {"value never closed", head + grid + "sound.a = [color01 1-kick.wav\n",
+         "line 9: sound.a has no closing ']'"},
+        {"key without separator", head + "tempo\n", "line 5: want 'key = [value]'"},
+        {"separator without blanks", head + "tempo=[5]\n", "line 5: want 'key = [value]'"},
+        {"value on the next line", head + "tempo =\n[5]\n", "line 5: want '[' after 'tempo ='"},
+        {"binary data", head + sound + std::string("grid = [\n.a.\nA\0O\n]\n", 19), 
+         "line 8: binary data (a NUL byte)"},
+        {"over 64 KiB", head + sound + grid + "padding = [" + std::string(65536, ' ') + "]\n",
+         "file is over 64 KiB"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        Song song = sentinelSong(2, 3);
+        EXPECT_EQ(PresetFile::parse(test.text, song), test.message);
+        expectSameSong(song, sentinelSong(2, 3));
+    }
+    // The fixture itself reads, so each case fails for its own reason.
+    Song song(2, 3);
+    EXPECT_EQ(PresetFile::parse(head + sound + grid, song), "");
+}
+
+TEST(PresetFile, RefusesSongsThatCannotBeWritten)
+{
+    struct Case {
+        const char* title;
+        std::function<void(Song&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"26 different sounds",
+         [](Song& song) {
+             for (int k = 0; k < 26; ++k)
+                 song.sounds.data[k] = SoundCell{1, "color01", std::to_string(k) + ".wav"};
+         },
+         "too many different sounds: a preset holds 25"},
+        {"bracket in a sample name",
+         [](Song& song) { song.sounds[1][1] = SoundCell{1, "color01", "odd].wav"}; },
+         "can't write the sample name 'odd].wav'"},
+        {"line end in a sample name",
+         [](Song& song) { song.sounds[1][1] = SoundCell{1, "color01", "two\nlines.wav"}; },
+         "can't write the sample name 'two\nlines.wav'"},
+        {"blank in a colour name",
+         [](Song& song) { song.sounds[1][1] = SoundCell{1, "color 1", "1-kick.wav"}; },
+         "can't write the colour name 'color 1'"},
+        {"empty sample name", [](Song& song) { song.sounds[1][1] = SoundCell{1, "color01", ""}; },
+         "can't write the sample name ''"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        Song song(4, 10);
+        test.change(song);
+        std::string text = "untouched";
+        EXPECT_EQ(PresetFile::format(song, text), test.message);
+        EXPECT_EQ(text, "untouched");
+    }
+}
+
+// Every shipped song reads at the grid's size and names only shipped
+// samples and colour pictures, so it sounds at once.
+TEST(PresetFile, ShippedSongsUseShippedSounds)
+{
+    const fs::path assets = fs::path(GLIDERBEAT_SOURCE_DIR) / "assets";
+    std::set<std::string> colors;
+    for (int k = 1; k <= 8; ++k)
+        colors.insert("color0" + std::to_string(k));
+    int songs = 0;
+    for (const auto& entry : fs::directory_iterator(assets / "presets")) {
+        if (entry.path().extension() != ".preset")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++songs;
+        Song song(26, 40);
+        ASSERT_EQ(PresetFile::load(entry.path().string(), song), "");
+        int sounding = 0;
+        for (size_t i = 0; i < song.sounds.data.size(); ++i) {
+            const SoundCell& sound = song.sounds.data[i];
+            if (!sound.active)
+                continue;
+            EXPECT_EQ(colors.count(sound.color), 1u) << sound.color;
+            EXPECT_TRUE(fs::is_regular_file(assets / "samples" / sound.sample)) << sound.sample;
+            sounding += song.cells.data[i];
+        }
+        EXPECT_GT(sounding, 0) << "nothing plays at the start";
+    }
+    EXPECT_GE(songs, 3);
+}
+
+TEST(PresetFile, LoadTakesRegularFilesOnly)
+{
+    TemporaryDirectory temporary;
+    const fs::path& dir = temporary.path;
+    ASSERT_EQ(mkfifo((dir / "pipe.preset").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.preset");
+    writeAll(dir / "big.preset", "gliderbeat preset 1\n" + std::string(65536, ' '));
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing.preset", "couldn't read " + (dir / "missing.preset").string() + ": no such file or directory"},
+        {"pipe.preset", (dir / "pipe.preset").string() + " is not a regular file"},
+        {"folder.preset", (dir / "folder.preset").string() + " is not a regular file"},
+        {"big.preset", (dir / "big.preset").string() + " is over 64 KiB"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Song song = sentinelSong(2, 3);
+        EXPECT_EQ(PresetFile::load((dir / test.name).string(), song), test.message);
+        expectSameSong(song, sentinelSong(2, 3));
+    }
+}
+
+namespace {
+
+// A run directory with a presets/ folder, made the working directory so
+// that paths and messages read as the program gives them.
+class PresetSave : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(temporary.path);
+        fs::create_directory("presets");
+    }
+
+    void TearDown() override
+    {
+        if (mounted)
+            umount2("presets", MNT_DETACH);
+        fs::current_path(previous);
+    }
+
+    // A small tmpfs over presets/, or false where this user may not mount.
+    bool mountSmallDisk()
+    {
+        mounted = mount("tmpfs", "presets", "tmpfs", 0, "size=16k") == 0;
+        return mounted;
+    }
+
+    TemporaryDirectory temporary;
+    fs::path previous;
+    bool mounted = false;
+};
+
+// Big enough to need several pages of a small disk.
+Song fullSong()
+{
+    Song song(26, 40);
+    for (size_t i = 0; i < song.cells.data.size(); ++i) {
+        song.cells.data[i] = i % 3 == 0;
+        const size_t sound = i % 25;
+        song.sounds.data[i] = SoundCell{1, "color0" + std::to_string(1 + sound % 8), std::to_string(sound) + ".wav"};
+    }
+    return song;
+}
+
+}  // namespace
+
+TEST_F(PresetSave, MakesAMissingFolderAndReplacesTheOldFile)
+{
+    fs::remove("presets");
+    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
+    ASSERT_EQ(PresetFile::save("presets/song.preset", fullSong()), "");
+    Song loaded(26, 40);
+    ASSERT_EQ(PresetFile::load("presets/song.preset", loaded), "");
+    expectSameSong(loaded, fullSong());
+    EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});
+}
+
+namespace {
+
+// Writes an old song, makes the next write fail, and checks that the failed
+// save leaves the old file byte for byte and no temporary file behind.
+void expectOldFileKept(const std::function<void()>& fail, const std::string& message)
+{
+    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
+    const std::string old = readAll("presets/song.preset");
+    fail();
+    const std::set<std::string> before = namesIn("presets");
+
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()), message);
+    EXPECT_EQ(readAll("presets/song.preset"), old);
+    EXPECT_EQ(namesIn("presets"), before);
+}
+
+}  // namespace
+
+TEST_F(PresetSave, WriteCutShortKeepsTheOldFile)
+{
+    expectOldFileKept(
+        [] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100, RLIM_INFINITY};
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        },
+        "couldn't write presets/: file too large");
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST_F(PresetSave, FullOrReadOnlyDiskKeepsTheOldFile)
+{
+    struct Case {
+        const char* title;
+        std::function<void()> fail;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"full disk",
+         [] {
+             std::ofstream filler("presets/filler", std::ios::binary);
+             const std::string block(1024, 'x');
+             for (int k = 0; k < 64 && filler.write(block.data(), block.size()); ++k) {
+             }
+         },
+         "couldn't write presets/: no space left on device"},
+        {"read-only card",
+         [] { ASSERT_EQ(mount(nullptr, "presets", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0); },
+         "couldn't write presets/: read-only file system"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        if (!mountSmallDisk())
+            GTEST_SKIP() << "this user cannot mount a small disk";
+        expectOldFileKept(test.fail, test.message);
+        ASSERT_EQ(umount2("presets", MNT_DETACH), 0);
+        mounted = false;
+    }
+}
+
+// A file named presets, or a folder where the song should go: refused, and
+// what stood there is untouched.
+TEST_F(PresetSave, RefusesWhatIsNotAFolderOrAFile)
+{
+    fs::remove("presets");
+    writeAll("presets", "not a folder");
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()), "couldn't write presets/: not a directory");
+    EXPECT_EQ(readAll("presets"), "not a folder");
+
+    fs::remove("presets");
+    fs::create_directories("presets/song.preset");
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()),
+              "couldn't write presets/song.preset: is a directory");
+    EXPECT_TRUE(fs::is_empty("presets/song.preset"));
+    EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});
+}
