@@ -103,7 +103,7 @@ void fullFrame(Sequencer& s, Pictures& p)
 {
     drawBoardFloor(s, p);
     s.drawCursor();
-    SDL_Flip(s.display.screen);
+    s.display.present();
 }
 
 void menuFrame(Sequencer& s, Pictures& p)
@@ -123,7 +123,7 @@ void menuFrame(Sequencer& s, Pictures& p)
     writeText(screen, s.font.font, 60, 25, "MENU");
     for (int i = 0; i < 10; ++i)
         writeText(screen, s.font.font, 70, 40 + 15 * i, s.menuLabel(i).c_str());
-    SDL_Flip(screen);
+    s.display.present();
 }
 
 void advance(Sequencer& s)

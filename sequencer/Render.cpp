@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <climits>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -74,7 +74,8 @@ void copyRows(Uint8* to, int toPitch, const Uint8* from, int fromPitch, int widt
 // plain copy, the rows are copied here, clipped exactly as SDL_UpperBlit
 // clips (to the picture, then to the screen's clip rectangle); any other
 // picture or screen goes through SDL.
-struct Stamp {
+class Stamp {
+public:
     Stamp(SDL_Surface* image, SDL_Surface* screen)
         : image(image), screen(screen), direct(image != nullptr && copiesWordForWord(image, screen))
     {

@@ -97,6 +97,32 @@ TEST_F(PlaybackTest, FirstEightTriggeringCellsInScanOrderGetTheChannels)
     }
 }
 
+// Once every channel is busy the rest of the board plays nothing; a channel
+// that frees up goes to the first triggering cell in scan order whose sample
+// is loaded, and only one cell takes it.
+TEST_F(PlaybackTest, FreedChannelGoesToTheNextTriggeringCellWithALoadedSample)
+{
+    const std::vector<std::string> names = sampleNames(*soundBank);
+    ASSERT_GE(names.size(), 8u);
+    SDL_PauseAudio(1);
+    for (uint32_t row = 0; row < sequencer->rows; ++row) {
+        sequencer->cells[row][row % 40] = 1;
+        placeSound(row, row % 40, names[row % 8]);
+    }
+    sequencer->playSounds();
+    ASSERT_EQ(Mix_Playing(-1), 8);
+
+    Mix_HaltChannel(5);
+    placeSound(0, 0, "not-loaded.wav");
+    sequencer->playSounds();
+
+    EXPECT_EQ(Mix_Playing(-1), 8);
+    for (int channel = 0; channel < 8; ++channel) {
+        const std::string& expected = names[channel == 5 ? 1 : channel];
+        EXPECT_EQ(Mix_GetChunk(channel), soundBank->chunks[expected]) << channel;
+    }
+}
+
 class CapturedPlaybackTest : public CapturedSequencerWorld {};
 
 // A blinker on placed sounds, stepped at tempo 200 by hand as the frame

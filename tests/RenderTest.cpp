@@ -306,3 +306,127 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
         expectTextAt(4, 227, "RUNNING - GENERATION 0000000001");
     }
 }
+
+namespace {
+
+// A picture of the given size in the format of like, each pixel its own
+// colour; with keyed, some pixels are magenta and the picture is keyed on it.
+SDL_Surface* makePicture(SDL_Surface* like, int w, int h, bool keyed)
+{
+    const SDL_PixelFormat* f = like->format;
+    SDL_Surface* picture =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            Uint32 colour = (keyed && (x + y) % 3 == 0)
+                                ? SDL_MapRGB(picture->format, 255, 0, 255)
+                                : SDL_MapRGB(picture->format, 20 * x, 20 * y, 100 + 10 * (x ^ y));
+            SDL_Rect dot{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+            SDL_FillRect(picture, &dot, colour);
+        }
+    }
+    if (keyed) {
+        SDL_SetColorKey(picture, SDL_SRCCOLORKEY, SDL_MapRGB(picture->format, 255, 0, 255));
+    }
+    return picture;
+}
+
+}  // namespace
+
+// Pictures in the screen's own 32-bit format are copied straight into it;
+// any other screen gets them through SDL's blit. Both must show the same
+// frame: the same board drawn onto a screen in the pictures' format and onto
+// 32-bit (other byte order) and 24-bit screens agrees in every pixel, with
+// pictures keyed or not, cut by the screen's edges or by a clip rectangle.
+TEST_F(RenderTest, DirectCopyDrawsWhatSdlDraws)
+{
+    Sequencer& s = *sequencer;
+    for (uint32_t r = 0; r < s.rows; ++r) {
+        for (uint32_t c = 0; c < s.cols; ++c) {
+            s.cells[r][c] = (r + 2 * c) % 3 != 0;
+            if ((r * c) % 5 != 1) {
+                placeSound(r, c, (r + c) % 8);
+            }
+        }
+    }
+    s.cursor.column = 39;
+    s.cursor.row = 25;
+    s.selectedSound = 3;
+    s.drawCursor();  // keys the cursor, as every frame before the palette is seen
+
+    SDL_Surface* shown = screen();
+    SDL_Surface* cell = display->images["cell"];
+    SDL_Surface* color01 = display->colorImages["color01"];
+    SDL_Surface* color02 = display->colorImages["color02"];
+    // Precondition for the direct copy: the shipped pictures are in the
+    // screen's format.
+    ASSERT_EQ(cell->format->BytesPerPixel, 4);
+    ASSERT_EQ(cell->format->Rmask, shown->format->Rmask);
+    ASSERT_EQ(cell->format->Bmask, shown->format->Bmask);
+    ASSERT_EQ(color01->format->Amask, shown->format->Amask);
+
+    SDL_Surface* big = makePicture(cell, 9, 11, false);
+    SDL_Surface* keyed = makePicture(cell, 8, 8, true);
+    SDL_Surface* wide = makePicture(cell, 13, 10, false);
+    struct Case {
+        const char* what;
+        SDL_Surface* cell;
+        SDL_Surface* color01;
+        SDL_Surface* color02;
+        SDL_Rect clip;
+    };
+    const Case cases[] = {
+        {"shipped pictures", cell, color01, color02, {0, 0, 320, 240}},
+        {"keyed colour picture", cell, color01, keyed, {0, 0, 320, 240}},
+        {"pictures cut by the screen's right and bottom edges", big, wide, color02, {0, 0, 320, 240}},
+        {"clip rectangle through cells", big, wide, keyed, {9, 25, 294, 182}},
+    };
+    const Uint32 otherOrder[] = {0x000000FF, 0x0000FF00, 0x00FF0000};
+    SDL_Surface* references[] = {
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, otherOrder[0], otherOrder[1], otherOrder[2], 0),
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0),
+    };
+    SDL_Surface* direct = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, shown->format->Rmask,
+                                               shown->format->Gmask, shown->format->Bmask,
+                                               shown->format->Amask);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        display->images["cell"] = c.cell;
+        display->colorImages["color01"] = c.color01;
+        display->colorImages["color02"] = c.color02;
+        auto draw = [&](SDL_Surface* target) {
+            display->screen = target;
+            // What lies outside the clip rectangle must stay as it was.
+            SDL_SetClipRect(target, nullptr);
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 1, 2, 3));
+            SDL_Rect clip = c.clip;
+            SDL_SetClipRect(target, &clip);
+            sequencer->clearScreen();
+            sequencer->drawBoard();
+            sequencer->drawCursor();
+        };
+        draw(direct);
+        for (SDL_Surface* reference : references) {
+            draw(reference);
+            int differing = 0;
+            for (int y = 0; y < 240; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                    if (pixelAt(direct, x, y) != pixelAt(reference, x, y) && differing++ == 0) {
+                        ADD_FAILURE() << "first difference at " << x << "," << y << " on the "
+                                      << int(reference->format->BitsPerPixel) << "-bit screen";
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+
+    display->screen = shown;
+    display->images["cell"] = cell;
+    display->colorImages["color01"] = color01;
+    display->colorImages["color02"] = color02;
+    for (SDL_Surface* surface : {big, keyed, wide, direct, references[0], references[1]}) {
+        SDL_FreeSurface(surface);
+    }
+}

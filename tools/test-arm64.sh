@@ -47,7 +47,10 @@ if [ ! -e "$sysroot/.complete" ]; then
   mapfile -t closure < <(apt-get -o Dir::State::status="$empty" -s install --no-install-recommends \
     "${runtime[@]/%/:arm64}" | awk '/^Inst/ && $2 ~ /:arm64$/ { print $2 }')
   [ ${#closure[@]} -gt 0 ] || { echo "no arm64 packages found" >&2; exit 1; }
-  (cd "$build/debs" && apt-get download -qq "${closure[@]}" "${development[@]/%/:arm64}")
+  # As root apt drops to its own user for downloads, which may not write here.
+  sandbox=()
+  [ "$(id -u)" -ne 0 ] || sandbox=(-o APT::Sandbox::User=root)
+  (cd "$build/debs" && apt-get download -qq "${sandbox[@]}" "${closure[@]}" "${development[@]/%/:arm64}")
   for deb in "$build"/debs/*.deb; do
     dpkg-deb -x "$deb" "$sysroot"
   done
@@ -59,8 +62,10 @@ if [ ! -e "$sysroot/.complete" ]; then
   touch "$sysroot/.complete"
 fi
 
-jobs=$(nproc)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIDERBEAT_BENCH=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/arm64-toolchain.cmake" -DGLIDERBEAT_ARM64_SYSROOT="$sysroot"
-cmake --build "$build" -j"$jobs"
-(cd "$build" && ctest --output-on-failure -j"$jobs" --no-tests=error)
+# The suite checks that it runs against the arm64 SDL of the sysroot.
+GLIDERBEAT_EXPECT_SDL_VERSION=$(PKG_CONFIG_SYSROOT_DIR="$sysroot" \
+  PKG_CONFIG_LIBDIR="$sysroot/usr/lib/aarch64-linux-gnu/pkgconfig" pkg-config --modversion sdl)
+export GLIDERBEAT_EXPECT_SDL_VERSION
+tools/test-build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIDERBEAT_SANITIZE=OFF \
+  -DGLIDERBEAT_BENCH=OFF -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/arm64-toolchain.cmake" \
+  -DGLIDERBEAT_ARM64_SYSROOT="$sysroot"

@@ -17,3 +17,6 @@ tools/test-compat.sh
 
 # A short fuzzing run of every fuzz target, built with clang.
 tools/test-fuzz.sh
+
+# Cross-built for arm64 and run under qemu-user.
+tools/test-arm64.sh
