@@ -206,6 +206,10 @@ class StopSignalTest : public testing::TestWithParam<int> {};
 // named pipe there holds it at exactly that point until the test lets go.
 TEST_P(StopSignalTest, SentWhileSdlStartsEndsTheProgram)
 {
+    // Under an emulator the child is the emulator's process, whose /proc
+    // entries show the host's system calls rather than the program's.
+    if (!ProgramRun::launcher().empty())
+        GTEST_SKIP() << "the program runs through " << ProgramRun::launcher();
     RunDirectory run;
     const fs::path joystick = run.path / "joystick";
     makeFifo(joystick);
