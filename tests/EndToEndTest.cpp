@@ -312,14 +312,36 @@ int differingBelowTopBand(const Screenshot& a, const Screenshot& b)
     return differing;
 }
 
+// The program's window alone: where it lies on the screen is the library's
+// choice (sdl12-compat centres it). Empty while there is no such window.
+Screenshot windowScreenshot(const VirtualScreen& screen, const fs::path& file)
+{
+    const Screenshot whole = takeScreenshot(screen, file);
+    Screenshot window;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    if (!screen.findWindow("gliderbeat", left, top, width, height) || left < 0 || top < 0 ||
+        left + width > whole.width || top + height > whole.height)
+        return window;
+    window.width = width;
+    window.height = height;
+    for (int py = top; py < top + height; ++py) {
+        const auto row = whole.rgb.begin() + 3 * (static_cast<size_t>(py) * whole.width + left);
+        window.rgb.insert(window.rgb.end(), row, row + 3 * width);
+    }
+    return window;
+}
+
 // The screen once it has stopped changing: a busy machine may take a while
 // to map the window or to handle the keys sent.
 Screenshot settledScreenshot(const VirtualScreen& screen, const fs::path& file)
 {
-    Screenshot previous = takeScreenshot(screen, file);
+    Screenshot previous = windowScreenshot(screen, file);
     for (int attempt = 0; attempt < 50; ++attempt) {
         SDL_Delay(200);
-        Screenshot shot = takeScreenshot(screen, file);
+        Screenshot shot = windowScreenshot(screen, file);
         if (shot.width >= 320 && shot.rgb == previous.rgb)
             return shot;
         previous = std::move(shot);
@@ -335,7 +357,7 @@ int differingOnceSettled(const VirtualScreen& screen, const Screenshot& expected
     for (int attempt = 0; attempt < 50 && differing != 0; ++attempt) {
         if (attempt > 0)
             SDL_Delay(200);
-        const Screenshot shot = takeScreenshot(screen, file);
+        const Screenshot shot = windowScreenshot(screen, file);
         differing = shot.width >= 320 ? differingBelowTopBand(expected, shot) : -1;
     }
     return differing;
