@@ -30,8 +30,8 @@ public:
             std::freopen("/dev/null", "w", stderr);
             // Without -noreset the server resets when its last client leaves,
             // which races SDL's probe connection and its real one.
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", (size + "x24").c_str(), "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", name.c_str(), "-noreset", "-screen", "0", (size + "x24").c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 200 && !fs::exists(socket()); ++i)
