@@ -5,29 +5,17 @@
 #include <algorithm>
 
 #include "display/BitmapFont.h"
-#include "display/Display.h"
 #include "platform/Buttons.h"
+#include "sequencer/MenuPanel.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
 
 namespace {
 
-// The menu panel's geometry: the chooser is drawn exactly where the menu is.
-const int panelX = 50;
-const int panelY = 17;
-const int panelRightEdgeX = 269;
-const int panelBottomEdgeY = 207;
-const int cursorX = 57;
-const int cursorY = 41;
-const int titleX = 60;
-const int titleY = 25;
-const int rowX = 70;
-const int rowY = 40;
-const int rowSpacing = 15;
 // The message starts left of the rows, under the title, for the room an
 // error text needs; text keeps a few pixels off the right edge.
-const int messageX = 60;
-const int messageY = rowY + rowSpacing * static_cast<int>(PresetChooser::pageSize);
+const int messageX = MenuPanel::titleX;
+const int messageY = MenuPanel::rowY + MenuPanel::rowSpacing * static_cast<int>(PresetChooser::pageSize);
 const int textRight = 265;
 
 const char* const newPresetRow = "new preset";
@@ -54,19 +42,6 @@ int advance(const BitmapFont& font, unsigned char code)
     if (code <= 32 || k + 1 >= font.boundCount / 2)
         return b[2] - b[1];
     return b[2 * k + 2] - b[2 * k + 1];
-}
-
-void blitWhole(SDL_Surface* image, SDL_Surface* screen, int x, int y)
-{
-    if (image != nullptr)
-        Display::blit(image, screen, 0, 0, x, y, image->w, image->h);
-}
-
-void fill(SDL_Surface* screen, int x, int y, int w, int h, Uint32 color)
-{
-    SDL_Rect rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
-                  static_cast<Uint16>(h)};
-    SDL_FillRect(screen, &rect, color);
 }
 
 }  // namespace
@@ -187,21 +162,16 @@ void PresetChooser::save(Sequencer& sequencer)
         readFolder();
 }
 
-void PresetChooser::draw(Display& display, BitmapFont* font, Uint32 edgeColor) const
+int PresetChooser::cursorRow() const
 {
-    SDL_Surface* screen = display.screen;
-    SDL_Surface* panel = display.image("pattern_menu");
-    blitWhole(panel, screen, panelX, panelY);
-    const size_t page = highlighted / pageSize;
-    if (!rows.empty())
-        blitWhole(display.image("cursor"), screen, cursorX,
-                  cursorY + rowSpacing * static_cast<int>(highlighted - page * pageSize));
-    if (panel != nullptr) {
-        fill(screen, panelX, panelY, 1, panel->h, edgeColor);
-        fill(screen, panelRightEdgeX, panelY, 1, panel->h, edgeColor);
-        fill(screen, panelX, panelBottomEdgeY, panel->w, 1, edgeColor);
-    }
+    return rows.empty() ? -1 : static_cast<int>(highlighted % pageSize);
+}
+
+void PresetChooser::drawText(SDL_Surface* screen, BitmapFont* font) const
+{
+    using namespace MenuPanel;
     writeText(screen, font, titleX, titleY, title().c_str());
+    const size_t page = highlighted / pageSize;
     const size_t pages = (rows.size() + pageSize - 1) / pageSize;
     if (pages > 1) {
         const std::string where = std::to_string(page + 1) + "/" + std::to_string(pages);

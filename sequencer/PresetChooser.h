@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-class Display;
 class Sequencer;
 struct BitmapFont;
 
@@ -36,9 +35,12 @@ public:
     // has no use for. Every press ends the message and any pending overwrite.
     bool press(Sequencer& sequencer, int button);
 
-    // Draws the panel with its edges, cursor, title, the highlighted row's
-    // page and the message, in the menu panel's place.
-    void draw(Display& display, BitmapFont* font, Uint32 edgeColor) const;
+    // The row of the current page the cursor stands on, or -1 for an empty list.
+    int cursorRow() const;
+
+    // Draws the title, the highlighted row's page and the message onto the
+    // menu panel, which the Sequencer draws first.
+    void drawText(SDL_Surface* screen, BitmapFont* font) const;
 
     std::string title() const { return kind == Load ? "LOAD PRESET" : "SAVE PRESET"; }
 

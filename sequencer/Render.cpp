@@ -8,6 +8,7 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
+#include "sequencer/MenuPanel.h"
 #include "sequencer/NameCache.h"
 #include "sequencer/Sequencer.h"
 
@@ -25,17 +26,6 @@ const int paletteX = 2;
 const int paletteY = 3;
 const int paletteSpacing = 10;
 const int sampleNameX = 90;
-const int panelX = 50;
-const int panelY = 17;
-const int panelRightEdgeX = 269;
-const int panelBottomEdgeY = 207;
-const int menuCursorX = 57;
-const int menuCursorY = 41;
-const int menuTitleX = 60;
-const int menuTitleY = 25;
-const int menuEntryX = 70;
-const int menuEntryY = 40;
-const int menuEntrySpacing = 15;
 const int menuEntryCount = 10;
 
 void fill(SDL_Surface* screen, int x, int y, int w, int h, Uint32 color)
@@ -273,25 +263,27 @@ void Sequencer::drawCursor()
 
 void Sequencer::drawMenuPanel()
 {
-    if (chooser.isOpen) {
-        chooser.draw(display, font.font, foregroundColor());
-        return;
-    }
     SDL_Surface* screen = display.screen;
     SDL_Surface* panel = display.image("pattern_menu");
-    Stamp(panel, screen).drawWhole(panelX, panelY);
-    Stamp(display.image("cursor"), screen)
-        .drawWhole(menuCursorX, menuCursorY + menuEntrySpacing * menuItem);
-    if (panel != nullptr) {
-        // The right and bottom edges stay put whatever the panel's size.
-        Uint32 foreground = foregroundColor();
-        fill(screen, panelX, panelY, 1, panel->h, foreground);
-        fill(screen, panelRightEdgeX, panelY, 1, panel->h, foreground);
-        fill(screen, panelX, panelBottomEdgeY, panel->w, 1, foreground);
+    Stamp(panel, screen).drawWhole(MenuPanel::x, MenuPanel::y);
+    const int cursorRow = chooser.isOpen ? chooser.cursorRow() : menuItem;
+    if (cursorRow >= 0) {
+        Stamp(display.image("cursor"), screen)
+            .drawWhole(MenuPanel::cursorX, MenuPanel::cursorY + MenuPanel::rowSpacing * cursorRow);
     }
-    writeText(screen, font.font, menuTitleX, menuTitleY, "MENU");
+    if (panel != nullptr) {
+        Uint32 foreground = foregroundColor();
+        fill(screen, MenuPanel::x, MenuPanel::y, 1, panel->h, foreground);
+        fill(screen, MenuPanel::rightEdgeX, MenuPanel::y, 1, panel->h, foreground);
+        fill(screen, MenuPanel::x, MenuPanel::bottomEdgeY, panel->w, 1, foreground);
+    }
+    if (chooser.isOpen) {
+        chooser.drawText(screen, font.font);
+        return;
+    }
+    writeText(screen, font.font, MenuPanel::titleX, MenuPanel::titleY, "MENU");
     for (int i = 0; i < menuEntryCount; ++i) {
-        writeText(screen, font.font, menuEntryX, menuEntryY + menuEntrySpacing * i,
+        writeText(screen, font.font, MenuPanel::rowX, MenuPanel::rowY + MenuPanel::rowSpacing * i,
                   menuLabel(i).c_str());
     }
 }
