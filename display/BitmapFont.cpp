@@ -96,6 +96,21 @@ BitmapFont* makeFont(SDL_Surface* sheet)
     return font;
 }
 
+namespace {
+
+// How far the pen moves for one character: its glyph's width, or the width
+// of "!" for a character without a glyph.
+int advance(const BitmapFont& font, int code)
+{
+    const int* b = font.bounds;
+    const int k = code - 33;
+    if (code <= 32 || k + 1 >= font.boundCount / 2)
+        return b[2] - b[1];
+    return b[2 * k + 2] - b[2 * k + 1];
+}
+
+}  // namespace
+
 void writeText(SDL_Surface* destination, BitmapFont* font, int x, int y, const char* text)
 {
     // Without two runs there is neither a glyph nor a space advance. Rows
@@ -105,20 +120,25 @@ void writeText(SDL_Surface* destination, BitmapFont* font, int x, int y, const c
         return;
     if (y >= destination->h || y <= -(font->sheet->h - 1))
         return;
-    const int* b = font->bounds;
     const int runs = font->boundCount / 2;
-    const int spaceAdvance = b[2] - b[1];
     int pen = x;
     for (const char* c = text; *c; ++c) {
         if (pen > destination->w)
             return;
         const int code = static_cast<unsigned char>(*c);
         const int k = code - 33;
-        if (code <= 32 || k + 1 >= runs) {
-            pen += spaceAdvance;
-            continue;
-        }
-        drawGlyph(destination, *font, k, pen, y);
-        pen += b[2 * k + 2] - b[2 * k + 1];
+        if (code > 32 && k + 1 < runs)
+            drawGlyph(destination, *font, k, pen, y);
+        pen += advance(*font, code);
     }
+}
+
+int textWidth(BitmapFont* font, const char* text)
+{
+    if (!text || font->boundCount < 4)
+        return 0;
+    int width = 0;
+    for (const char* c = text; *c; ++c)
+        width += advance(*font, static_cast<unsigned char>(*c));
+    return width;
 }

@@ -23,3 +23,7 @@ BitmapFont* makeFont(SDL_Surface* sheet);
 // Draws text with its top-left corner at (x, y). Characters without a glyph
 // advance by the width of "!"; drawing stops past the destination's width.
 void writeText(SDL_Surface* destination, BitmapFont* font, int x, int y, const char* text);
+
+// The pixels writeText moves its pen over for text; 0 for a font without a
+// glyph or space advance.
+int textWidth(BitmapFont* font, const char* text);

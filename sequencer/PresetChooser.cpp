@@ -34,16 +34,6 @@ bool listed(PresetChooser::Kind kind, const std::string& name)
     return kind == PresetChooser::Load && (endsWith(name, ".cells") || endsWith(name, ".rle"));
 }
 
-// How far writeText moves its pen for one character.
-int advance(const BitmapFont& font, unsigned char code)
-{
-    const int* b = font.bounds;
-    const int k = code - 33;
-    if (code <= 32 || k + 1 >= font.boundCount / 2)
-        return b[2] - b[1];
-    return b[2 * k + 2] - b[2 * k + 1];
-}
-
 }  // namespace
 
 void PresetChooser::open(Kind chosen)
@@ -209,12 +199,7 @@ std::string PresetChooser::fittedMessage(BitmapFont* font, int width) const
 
 int PresetChooser::textWidth(const std::string& text, BitmapFont* font)
 {
-    if (font == nullptr || font->boundCount < 4)
-        return 0;
-    int width = 0;
-    for (char c : text)
-        width += advance(*font, static_cast<unsigned char>(c));
-    return width;
+    return font == nullptr ? 0 : ::textWidth(font, text.c_str());
 }
 
 std::string PresetChooser::shorten(const std::string& text, BitmapFont* font, int width)
@@ -230,7 +215,7 @@ std::string PresetChooser::shorten(const std::string& text, BitmapFont* font, in
     int used = 0;
     for (bool fromTail = true; head + tail < n; fromTail = !fromTail) {
         const size_t i = fromTail ? n - 1 - tail : head;
-        const int step = advance(*font, static_cast<unsigned char>(text[i]));
+        const int step = textWidth(std::string(1, text[i]), font);
         if (used + step > budget)
             break;
         used += step;
