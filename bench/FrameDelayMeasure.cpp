@@ -127,11 +127,7 @@ bool measure(int delay, Row& row)
     setDelay(run.path / "config.ini", delay);
     VirtualScreen screen;
     const fs::path audio = run.path / "captured.raw";
-    ProgramRun program(run.path, {{"DISPLAY", screen.name},
-                                  {"SDL_VIDEODRIVER", "x11"},
-                                  {"SDL_AUDIODRIVER", "disk"},
-                                  {"SDL_DISKAUDIOFILE", audio.string()},
-                                  {"SDL_DISKAUDIODELAY", "23"}});
+    ProgramRun program(run.path, screen.programEnvironment(audio.string()));
     if (!program.waitForLine("pattern 0 created.")) {
         std::fprintf(stderr, "the program did not start:\n%s%s", program.out().c_str(), program.err().c_str());
         return false;

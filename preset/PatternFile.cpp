@@ -26,6 +26,18 @@ std::string tooLarge(uint64_t width, uint64_t height, uint32_t maxWidth, uint32_
            std::to_string(maxWidth) + " by " + std::to_string(maxHeight);
 }
 
+// Makes pattern all dead at width by height, or returns why it cannot be:
+// a pattern larger than the grid is refused before anything is allocated.
+std::string makeDead(uint64_t width, uint64_t height, uint32_t maxWidth, uint32_t maxHeight, Pattern& pattern)
+{
+    if (width > maxWidth || height > maxHeight)
+        return tooLarge(width, height, maxWidth, maxHeight);
+    pattern.width = static_cast<uint32_t>(width);
+    pattern.height = static_cast<uint32_t>(height);
+    pattern.alive.assign(width * height, 0);
+    return "";
+}
+
 // The lines of text without their line ends; a "\r" before "\n" is dropped.
 std::vector<std::pair<size_t, size_t>> splitLines(const std::string& text)
 {
@@ -151,13 +163,10 @@ std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, u
     }
     if (width == 0)
         return "the pattern is empty";
-    if (width > maxWidth || height > maxHeight)
-        return tooLarge(width, height, maxWidth, maxHeight);
-
     Pattern read;
-    read.width = static_cast<uint32_t>(width);
-    read.height = static_cast<uint32_t>(height);
-    read.alive.assign(width * height, 0);
+    const std::string refusal = makeDead(width, height, maxWidth, maxHeight, read);
+    if (!refusal.empty())
+        return refusal;
     uint32_t row = 0;
     for (size_t i = firstRow; i < lines.size() && row < height; ++i) {
         const auto [start, length] = lines[i];
@@ -188,13 +197,10 @@ std::string PatternFile::parseRle(const std::string& text, Pattern& pattern, uin
         return message;
     if (width == 0 || height == 0)
         return "the pattern is empty";
-    if (width > maxWidth || height > maxHeight)
-        return tooLarge(width, height, maxWidth, maxHeight);
-
     Pattern read;
-    read.width = static_cast<uint32_t>(width);
-    read.height = static_cast<uint32_t>(height);
-    read.alive.assign(width * height, 0);
+    const std::string refusal = makeDead(width, height, maxWidth, maxHeight, read);
+    if (!refusal.empty())
+        return refusal;
     uint64_t row = 0;
     uint64_t col = 0;
     for (++i; i < lines.size(); ++i) {

@@ -26,6 +26,11 @@ bool haveCommand(const char* name)
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool haveScreenTools()
+{
+    return haveCommand("Xvfb") && haveCommand("xdotool") && haveCommand("xwd") && haveCommand("xwdtopnm");
+}
+
 // The screen as 24-bit RGB rows, from xwd through netpbm.
 struct Screenshot {
     int width = 0;
@@ -75,8 +80,7 @@ Shown firstFrame(const std::string& screenSize, const std::string& settingsLine)
     std::ofstream("config.ini") << settingsLine << "\n" << shipped.str();
 
     VirtualScreen screen(screenSize);
-    ProgramRun program(run.path, {{"DISPLAY", screen.name}, {"SDL_VIDEODRIVER", "x11"},
-                                  {"SDL_AUDIODRIVER", "dummy"}});
+    ProgramRun program(run.path, screen.programEnvironment());
     if (!program.waitForLine("pattern 0 created.")) {
         ADD_FAILURE() << "no start on a " << screenSize << " screen: " << program.out() << program.err();
         return {};
@@ -156,17 +160,13 @@ SDL_Surface* expectedStatusBand(const char* text, const Config& config)
 
 TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 {
-    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
+    if (!haveScreenTools())
         GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
 
     RunDirectory run;
     VirtualScreen screen;
     const fs::path audio = run.path / "captured.raw";
-    ProgramRun program(run.path, {{"DISPLAY", screen.name},
-                                  {"SDL_VIDEODRIVER", "x11"},
-                                  {"SDL_AUDIODRIVER", "disk"},
-                                  {"SDL_DISKAUDIOFILE", audio.string()},
-                                  {"SDL_DISKAUDIODELAY", "23"}});
+    ProgramRun program(run.path, screen.programEnvironment(audio.string()));
     ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
     SDL_Delay(500);
 
@@ -256,7 +256,7 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 // window shows it larger, and only where the desktop has room.
 TEST(EndToEnd, TheWindowShowsTheScreenInWholeNumberBlocks)
 {
-    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("xwd") || !haveCommand("xwdtopnm"))
+    if (!haveScreenTools())
         GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
 
     const Shown plain = firstFrame("1920x1080", "window.scale = [1]");
@@ -289,11 +289,6 @@ TEST(EndToEnd, TheWindowShowsTheScreenInWholeNumberBlocks)
 namespace {
 
 const char* const keys = "xdotool key --delay 60 ";
-
-std::map<std::string, std::string> onScreen(const VirtualScreen& screen)
-{
-    return {{"DISPLAY", screen.name}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
-}
 
 std::string fileText(const fs::path& path)
 {
@@ -368,7 +363,7 @@ int differingOnceSettled(const VirtualScreen& screen, const Screenshot& expected
 std::unique_ptr<ProgramRun> startOn(const VirtualScreen& screen, const fs::path& directory,
                                     const std::vector<std::string>& arguments = {})
 {
-    auto program = std::make_unique<ProgramRun>(directory, onScreen(screen), arguments);
+    auto program = std::make_unique<ProgramRun>(directory, screen.programEnvironment(), arguments);
     if (program->waitForLine("pattern 0 created."))
         SDL_Delay(500);
     screen.x("xdotool mousemove 160 120");
@@ -381,11 +376,6 @@ std::vector<std::string> quitAndCollectOutput(const VirtualScreen& screen, Progr
     const int status = program.wait();
     exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return program.outLines();
-}
-
-bool haveScreenTools()
-{
-    return haveCommand("Xvfb") && haveCommand("xdotool") && haveCommand("xwd") && haveCommand("xwdtopnm");
 }
 
 }  // namespace

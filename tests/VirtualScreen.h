@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +66,22 @@ public:
             text += buffer;
         pclose(pipe);
         return text;
+    }
+
+    // What the program needs to open its window here. With a capture file
+    // the disk audio driver records in real time what the mixer plays;
+    // without one the sound goes nowhere.
+    std::map<std::string, std::string> programEnvironment(const std::string& capture = "") const
+    {
+        std::map<std::string, std::string> environment{{"DISPLAY", name}, {"SDL_VIDEODRIVER", "x11"}};
+        if (capture.empty()) {
+            environment["SDL_AUDIODRIVER"] = "dummy";
+        } else {
+            environment["SDL_AUDIODRIVER"] = "disk";
+            environment["SDL_DISKAUDIOFILE"] = capture;
+            environment["SDL_DISKAUDIODELAY"] = "23";
+        }
+        return environment;
     }
 
     // The top-left corner and the size of the window with the given title;
