@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SequencerWorld.h"
-#include "platform/Buttons.h"
+#include "engine/Buttons.h"
 #include "preset/PresetFile.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "SequencerWorld.h"
-#include "preset/Pattern.h"
+#include "engine/Pattern.h"
 #include "preset/PresetFile.h"
-#include "preset/Song.h"
+#include "engine/Song.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 
 #include "SequencerWorld.h"
 #include "display/WindowScale.h"
-#include "platform/Buttons.h"
+#include "engine/Buttons.h"
 
 namespace {
 
