@@ -32,7 +32,6 @@ bool Engine::step(uint32_t now)
     // per call at most, and two advances are always more than tempo apart.
     timer.start(now);
     advanceGeneration();
-    playSounds();
     return true;
 }
 
@@ -40,8 +39,17 @@ bool Engine::step(uint32_t now)
 // than there are voices: the top-left ones win.
 void Engine::playSounds()
 {
-    for (size_t i = 0; i < cells.data.size(); ++i) {
-        if (cells.data[i] == 1 && sounds.data[i] != noSound)
-            requests.push_back(SoundRequest{sounds.data[i], static_cast<uint32_t>(i)});
+    for (uint32_t row = 0; row < rows; ++row)
+        soundsOfRow(row, requests);
+}
+
+void Engine::soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const
+{
+    const uint32_t first = row * cols;
+    const int32_t* cell = cells[row];
+    const SoundNumber* sound = sounds[row];
+    for (uint32_t c = 0; c < cols; ++c) {
+        if (cell[c] == 1 && sound[c] != noSound)
+            out.push_back(SoundRequest{sound[c], first + c});
     }
 }

@@ -64,11 +64,15 @@ public:
     // Starts the tempo clock; run calls it once, before the first frame.
     void startClock(uint32_t now);
     // While running, advances one generation when more than tempo
-    // milliseconds have passed since the last advance, and queues its
-    // sounds. Returns whether it advanced.
+    // milliseconds have passed since the last advance. Returns whether it
+    // advanced: the generation's sounds are then due (playSounds).
     bool step(uint32_t now);
-    // Queues a request for every living cell that carries a sound, in scan order.
+    // Queues a request for every living cell that carries a sound, in scan
+    // order: the top-left cells come first.
     void playSounds();
+    // The same for one row, appended to out: a caller whose mixer is full
+    // can pass over the rest of a row without asking for it.
+    void soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const;
 
     // Menu (Menu.cpp).
     void clearCells();

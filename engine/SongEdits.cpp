@@ -25,11 +25,11 @@ void Engine::applySong(const Song& song)
     soundTable = palette;
     std::vector<SoundNumber> renumbered(song.table.size() + 1, noSound);
     for (size_t k = 0; k < song.table.size(); ++k) {
-        const auto found = std::find(soundTable.begin(), soundTable.end(), song.table[k]);
-        if (found == soundTable.end())
+        const size_t at = static_cast<size_t>(
+            std::find(soundTable.begin(), soundTable.end(), song.table[k]) - soundTable.begin());
+        if (at == soundTable.size())
             soundTable.push_back(song.table[k]);
-        const auto at = found == soundTable.end() ? soundTable.end() - 1 : found;
-        renumbered[k + 1] = static_cast<SoundNumber>(at - soundTable.begin() + 1);
+        renumbered[k + 1] = static_cast<SoundNumber>(at + 1);
     }
     ++soundTableChanges;
     cells = song.cells;

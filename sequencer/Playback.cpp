@@ -31,19 +31,17 @@ void Sequencer::playSounds()
     // thread frees channels only between its rounds, some 23 ms apart,
     // while a whole scan takes microseconds, so looking again at each row
     // still gives a channel freed mid-scan to the next sounds in order.
-    uint32_t checkedRow = UINT32_MAX;
-    bool rowRefused = false;
-    for (const SoundRequest& request : engine.requests) {
-        const uint32_t row = request.cell / engine.cols;
-        if (row != checkedRow) {
-            checkedRow = row;
-            rowRefused = !soundBank.channelFree();
-        }
-        if (rowRefused)
+    std::vector<SoundRequest>& row = engine.requests;
+    for (uint32_t r = 0; r < engine.rows; ++r) {
+        if (!soundBank.channelFree())
             continue;
-        Mix_Chunk* chunk = request.sound < soundSamples.size() ? soundSamples[request.sound] : nullptr;
-        if (chunk != nullptr && !soundBank.play(chunk))
-            rowRefused = true;
+        row.clear();
+        engine.soundsOfRow(r, row);
+        for (const SoundRequest& request : row) {
+            Mix_Chunk* chunk = request.sound < soundSamples.size() ? soundSamples[request.sound] : nullptr;
+            if (chunk != nullptr && !soundBank.play(chunk))
+                break;
+        }
     }
-    engine.requests.clear();
+    row.clear();
 }

@@ -92,6 +92,7 @@ private:
                 break;
         }
         if (engine.step(now)) {
+            engine.playSounds();
             for (const SoundRequest& request : engine.requests)
                 played.push_back(Played{now, request});
             engine.requests.clear();
