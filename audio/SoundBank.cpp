@@ -22,12 +22,13 @@ Mix_Chunk* loadSample(const std::string& path)
 
 }  // namespace
 
-SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize)
+SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize,
+                     bool quiet)
     : lister(lister), frequency(frequency), format(format), channels(channels), chunkSize(chunkSize)
 {
     // Without a device every load fails, but the names are still registered
     // so the palette can be built and the program runs silently.
-    if (Mix_OpenAudio(frequency, format, channels, chunkSize) < 0) {
+    if (Mix_OpenAudio(frequency, format, channels, chunkSize) < 0 && !quiet) {
         std::printf("audio error\n");
         std::fflush(stdout);
     }
@@ -35,8 +36,10 @@ SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, in
         if (entry.name == "." || entry.name == "..") {
             continue;
         }
-        std::printf("loading %s ...\n", entry.name.c_str());
-        std::fflush(stdout);
+        if (!quiet) {
+            std::printf("loading %s ...\n", entry.name.c_str());
+            std::fflush(stdout);
+        }
         chunks[entry.name] = loadSample("samples/" + entry.name);
     }
 }
@@ -63,4 +66,15 @@ Mix_Chunk* SoundBank::sample(const std::string& name) const
 {
     const auto found = chunks.find(name);
     return found == chunks.end() ? nullptr : found->second;
+}
+
+SampleFrames SoundBank::frames(const Mix_Chunk* chunk)
+{
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (chunk == nullptr || Mix_QuerySpec(&frequency, &format, &channels) == 0 || format != AUDIO_S16SYS ||
+        channels != 2)
+        return SampleFrames{};
+    return SampleFrames{reinterpret_cast<const int16_t*>(chunk->abuf), chunk->alen / 4};
 }

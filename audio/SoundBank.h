@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "engine/VoiceMixer.h"
+
 class DirectoryLister;
 
 // Opens the mixer and loads every entry of "samples" under its file name.
@@ -13,8 +15,10 @@ class DirectoryLister;
 class SoundBank {
 public:
     // Opens the audio device (prints "audio error" when it cannot) and loads
-    // the samples, printing one "loading" line each. Never stops the program.
-    SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize);
+    // the samples, printing one "loading" line each unless quiet. Never
+    // stops the program.
+    SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize,
+              bool quiet = false);
 
     // Plays the sample registered under name once on the first idle channel;
     // does nothing for an unknown name, a failed load or when all channels
@@ -32,6 +36,11 @@ public:
     // The sample loaded under name, or null for an unknown name or a failed
     // load; the bank keeps ownership.
     Mix_Chunk* sample(const std::string& name) const;
+
+    // A loaded sample's frames as the voice mixer plays them: empty for no
+    // sample, or when the mixer is not open in 16-bit stereo of this
+    // machine's byte order. The frames stay the bank's.
+    static SampleFrames frames(const Mix_Chunk* chunk);
 
     DirectoryLister& lister;
     int frequency;

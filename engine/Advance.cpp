@@ -53,3 +53,19 @@ void Engine::soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const
             out.push_back(SoundRequest{sound[c], first + c});
     }
 }
+
+bool Engine::stepTo(uint64_t horizon)
+{
+    if (!isRunning()) {
+        sampleClock.stop();
+        return false;
+    }
+    if (!sampleClock.running || tempo < 1)
+        sampleClock.start(horizon);
+    else if (sampleClock.next(tempo) > horizon)
+        return false;
+    else
+        sampleClock.advance(tempo);
+    advanceGeneration();
+    return true;
+}

@@ -7,6 +7,7 @@
 #include "engine/Cursor.h"
 #include "engine/Grid.h"
 #include "engine/Pattern.h"
+#include "engine/SampleClock.h"
 #include "engine/Song.h"
 #include "engine/SoundCell.h"
 #include "engine/StartValues.h"
@@ -67,6 +68,13 @@ public:
     // milliseconds have passed since the last advance. Returns whether it
     // advanced: the generation's sounds are then due (playSounds).
     bool step(uint32_t now);
+    // The sample clock (Advance.cpp), in frames of the audio stream: while
+    // running, advances one generation when it is due at or before horizon,
+    // the last frame whose sounds can still be queued in time; the run's
+    // first generation comes at once, at horizon. A tempo below 1 advances
+    // at every call. Returns whether it advanced; the generation's sounds
+    // are then due at sampleClock.last().
+    bool stepTo(uint64_t horizon);
     // Queues a request for every living cell that carries a sound, in scan
     // order: the top-left cells come first.
     void playSounds();
@@ -116,6 +124,7 @@ public:
     // The two pens outlive every mode change; both start idle.
     int cellPen = PenIdle;
     int soundPen = PenIdle;
+    int volume = 8;  // 0 silent to 8 full, as the buttons set it
     Cursor cursor;
     Grid<int32_t> cells;
     Grid<int32_t> savedCells;
@@ -128,6 +137,7 @@ public:
     // its pictures and samples up again.
     uint32_t soundTableChanges = 0;
     Timer timer;
+    SampleClock sampleClock;
     // Filled by playSounds; the caller plays and clears them.
     std::vector<SoundRequest> requests;
 

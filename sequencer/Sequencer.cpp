@@ -45,7 +45,8 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, C
       display(display),
       font(font),
       config(config),
-      soundBank(soundBank)
+      soundBank(soundBank),
+      exactClock(config.getInt("clock.exact") != 0 && output.active())
 {
     refreshSounds();
     std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber));
@@ -61,26 +62,40 @@ int Sequencer::run()
 {
     // Milliseconds to sleep after every frame, so that a handheld on battery
     // does not spin a core on frames nobody can see. Generations keep their
-    // time by the clock, not by frames. Without the key the loop never sleeps.
+    // time by the clock, not by frames. Without the key the loop never sleeps
+    // and draws every frame.
     const int frameDelay = config.getInt("frame.delay");
     engine.startClock(SDL_GetTicks());
+    pictureStale = true;
     for (;;) {
         if (handleInput() != 0)
             return 1;
-        clearScreen();
-        // Behind the menu a running sequence keeps advancing and sounding;
-        // the board shows the generation before this frame's advance.
-        if (engine.mode != Menu || engine.previousMode == Stopped || engine.previousMode == Running)
-            drawBoard();
-        if (engine.mode != Menu)
-            drawCursor();
-        step();
-        if (engine.mode == Menu)
-            drawMenuPanel();
-        display.present();
-        if (frameDelay > 0)
-            SDL_Delay(static_cast<Uint32>(frameDelay));
+        // Advanced before drawing, so the screen never shows a generation
+        // later than it is heard.
+        const bool advanced = step() != 0;
+        if (frameDelay <= 0 || pictureStale || advanced) {
+            drawFrame();
+            display.present();
+            pictureStale = false;
+        }
+        if (frameDelay > 0) {
+            const uint32_t sleep = untilDue(static_cast<uint32_t>(frameDelay));
+            if (sleep > 0)
+                SDL_Delay(sleep);
+        }
     }
+}
+
+void Sequencer::drawFrame()
+{
+    clearScreen();
+    // Behind the menu a running sequence keeps advancing and sounding.
+    if (engine.mode != Menu || engine.previousMode == Stopped || engine.previousMode == Running)
+        drawBoard();
+    if (engine.mode == Menu)
+        drawMenuPanel();
+    else
+        drawCursor();
 }
 
 int Sequencer::handleInput()
@@ -88,11 +103,17 @@ int Sequencer::handleInput()
     SDL_Event event;
     while (controls.poll(&event, engine.mode == Menu)) {
         if (event.type == SDL_JOYBUTTONDOWN) {
+            pictureStale = true;
             const int answer = pressButton(event.jbutton.button);
             if (answer >= 0)
                 return answer;
         } else if (event.type == SDL_JOYBUTTONUP) {
+            pictureStale = true;
             engine.release(event.jbutton.button);
+        } else if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE) {
+            // The window was uncovered or scaled and may have lost its
+            // picture; a resting loop would otherwise leave it stale or black.
+            pictureStale = true;
         }
     }
     return 0;

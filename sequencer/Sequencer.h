@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/StreamOutput.h"
 #include "engine/Engine.h"
 #include "engine/StartValues.h"
 #include "platform/DesktopControls.h"
@@ -27,16 +28,30 @@ public:
               const StartValues& start);
 
     // The frame loop. Returns 1 when the user quits; never returns otherwise.
+    // With "frame.delay" above 0 a frame whose picture would not change is
+    // neither drawn nor shown, and the loop sleeps up to that long until the
+    // next generation is due.
     int run();
+    // Draws the whole picture of the current state onto the screen.
+    void drawFrame();
 
     // Input (Sequencer.cpp): takes queued button events until one ends the
-    // frame's input; returns 1 to quit.
+    // frame's input; returns 1 to quit. Marks the picture stale for every
+    // button event, and when the window was exposed and lost its picture.
     int handleInput();
 
     // Playback (Playback.cpp): advances the engine by the clock and plays
-    // what it asks for. Always 0.
+    // what it asks for. Returns 1 when a generation advanced, otherwise 0.
     int step();
+    // Starts the requests of the engine's current generation on the
+    // mixer's channels: the frame timer's way.
     void playSounds();
+    // Queues them on the output's voices, to start at frame at: the sample
+    // clock's way.
+    void queueSounds(uint64_t at);
+    // Milliseconds until the next generation is due (0 when it is), or
+    // longest when it is later or none is coming.
+    uint32_t untilDue(uint32_t longest);
 
     // Drawing (Render.cpp), all onto the Display's screen.
     void clearScreen();
@@ -69,6 +84,14 @@ public:
     DesktopControls controls;
     // Open in the menu's place while a preset is being loaded or saved.
     PresetChooser chooser;
+    // The stream's last stage: the voices the sample clock starts, and the
+    // volume.
+    StreamOutput output;
+    // "clock.exact": generations and their sounds keep the sample clock of
+    // the output's stream instead of the frame timer and the channels.
+    bool exactClock;
+    // Set when the picture shown no longer matches the state.
+    bool pictureStale = true;
 
 private:
     int pressButton(int button);
@@ -78,6 +101,7 @@ private:
 
     std::vector<SDL_Surface*> soundPictures;
     std::vector<Mix_Chunk*> soundSamples;
+    std::vector<SampleFrames> soundFrames;
     uint32_t soundTableSeen = 0;
 
     Uint32 backgroundColor() const;
