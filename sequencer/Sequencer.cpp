@@ -67,23 +67,29 @@ int Sequencer::run()
     const int frameDelay = config.getInt("frame.delay");
     engine.startClock(SDL_GetTicks());
     pictureStale = true;
-    for (;;) {
-        if (handleInput() != 0)
-            return 1;
-        // Advanced before drawing, so the screen never shows a generation
-        // later than it is heard.
-        const bool advanced = step() != 0;
-        if (frameDelay <= 0 || pictureStale || advanced) {
-            drawFrame();
-            display.present();
-            pictureStale = false;
-        }
-        if (frameDelay > 0) {
-            const uint32_t sleep = untilDue(static_cast<uint32_t>(frameDelay));
-            if (sleep > 0)
-                SDL_Delay(sleep);
-        }
+    while (frame(frameDelay) == 0) {
     }
+    return 1;
+}
+
+int Sequencer::frame(int frameDelay)
+{
+    if (handleInput() != 0)
+        return 1;
+    // Advanced before drawing, so the screen never shows a generation later
+    // than it is heard.
+    const bool advanced = step() != 0;
+    if (frameDelay <= 0 || pictureStale || advanced) {
+        drawFrame();
+        display.present();
+        pictureStale = false;
+    }
+    if (frameDelay > 0) {
+        const uint32_t sleep = untilDue(static_cast<uint32_t>(frameDelay));
+        if (sleep > 0)
+            SDL_Delay(sleep);
+    }
+    return 0;
 }
 
 void Sequencer::drawFrame()

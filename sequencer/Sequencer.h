@@ -32,6 +32,9 @@ public:
     // neither drawn nor shown, and the loop sleeps up to that long until the
     // next generation is due.
     int run();
+    // One pass of it: input, the clock, the picture when it changed, the
+    // sleep. Returns 1 when the user quits, otherwise 0.
+    int frame(int frameDelay);
     // Draws the whole picture of the current state onto the screen.
     void drawFrame();
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,4 +47,44 @@ inline std::vector<double> findOnsets(const std::vector<int16_t>& stereo, double
         quietRun = 0;
     }
     return onsets;
+}
+
+// What a 16-bit PCM WAV file holds, as far as its header tells; no samples
+// when it is not one.
+struct WaveFile {
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint16_t bits = 0;
+    uint32_t riffSize = 0;
+    uint32_t fileSize = 0;
+    std::vector<int16_t> samples;  // interleaved
+};
+
+inline WaveFile readWaveFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
+    WaveFile wave;
+    wave.fileSize = static_cast<uint32_t>(bytes.size());
+    if (bytes.size() < 12 || std::string(bytes.data(), 4) != "RIFF" || std::string(bytes.data() + 8, 4) != "WAVE")
+        return wave;
+    wave.riffSize = dword(4);
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + dword(at + 4)) {
+        const std::string tag(bytes.data() + at, 4);
+        if (tag == "fmt " && at + 24 <= bytes.size()) {
+            wave.channels = static_cast<uint16_t>(word(at + 10));
+            wave.rate = dword(at + 12);
+            wave.bits = static_cast<uint16_t>(word(at + 22));
+        } else if (tag == "data") {
+            const size_t end = std::min<size_t>(bytes.size(), at + 8 + dword(at + 4));
+            for (size_t i = at + 8; i + 1 < end; i += 2)
+                wave.samples.push_back(static_cast<int16_t>(word(i)));
+            break;
+        }
+    }
+    return wave;
 }

@@ -462,3 +462,29 @@ TEST(EndToEnd, AFailedAutosaveIsOneLineAndTheExitGoesOn)
     EXPECT_EQ(errors[0].rfind("error: couldn't save 'presets/autosave.preset': ", 0), 0u) << errors[0];
     EXPECT_EQ(fileText(run.path / "presets"), "in the way");
 }
+
+// At rest the loop neither draws nor shows a frame, yet a window covered
+// by another and uncovered again shows its picture at once, neither stale
+// nor black.
+TEST(EndToEnd, AnUncoveredWindowAtRestShowsItsPictureAgain)
+{
+    if (!haveScreenTools() || !haveCommand("xlogo"))
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd, netpbm and xlogo (tools/install-dependencies.sh)";
+    RunDirectory run;
+    VirtualScreen screen;
+    auto program = startOn(screen, run.path, {"presets/heartbeat.preset"});
+    const Screenshot before = settledScreenshot(screen, run.path / "before.ppm");
+    ASSERT_GE(before.width, 320);
+
+    const fs::path cover = run.path / "cover.pid";
+    screen.x("xlogo -geometry 1000x1000+0+0 & echo $! > '" + cover.string() + "'");
+    const Screenshot covered = settledScreenshot(screen, run.path / "covered.ppm");
+    EXPECT_NE(covered.rgb, before.rgb) << "the window was never covered";
+    EXPECT_EQ(std::system(("kill $(cat '" + cover.string() + "')").c_str()), 0);
+    SDL_Delay(500);
+    EXPECT_EQ(windowScreenshot(screen, run.path / "uncovered.ppm").rgb, before.rgb);
+
+    int status = -1;
+    quitAndCollectOutput(screen, *program, status);
+    EXPECT_EQ(status, 0);
+}

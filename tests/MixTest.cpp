@@ -12,6 +12,7 @@
 #include "CapturedSequencerWorld.h"
 #include "engine/Buttons.h"
 #include "engine/Song.h"
+#include "engine/VolumeRamp.h"
 
 namespace {
 
@@ -152,6 +153,45 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
     EXPECT_GE(median, 150);
     EXPECT_LE(median, 300);
 }
+
+// The volume stage works on the whole stream after the mix, in both clock
+// modes: with the channels of the frame timer and with the sample clock's
+// voices. A click of constant value played at level 4 comes out as the same
+// click 16 dB down, every frame of it.
+class CapturedVolumeTest : public CapturedSequencerWorld, public testing::WithParamInterface<bool> {
+protected:
+    std::vector<int16_t> clickAtLevel(bool sampleClock, int level)
+    {
+        std::vector<Sint16> click(2 * 441, 10000);
+        Mix_Chunk* chunk =
+            Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(click.data()), static_cast<Uint32>(click.size() * 2));
+        EXPECT_NE(chunk, nullptr);
+        sequencer->output.setVolume(level);
+        // Past the glide to the new level.
+        SDL_Delay(100);
+        if (sampleClock)
+            sequencer->output.queue({SoundBank::frames(chunk)}, sequencer->output.position() + 1024);
+        else
+            EXPECT_TRUE(soundBank->play(chunk));
+        SDL_Delay(300);
+        Mix_CloseAudio();
+        Mix_FreeChunk(chunk);
+        return readCapturedAudio(capturePath);
+    }
+};
+
+TEST_P(CapturedVolumeTest, ScalesTheWholeStream)
+{
+    const std::vector<int16_t> heard = clickAtLevel(GetParam(), 4);
+    const int16_t quieter = static_cast<int16_t>((10000 * VolumeRamp::gainOf(4) + 32768) >> 16);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), quieter), 2 * 441);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0), static_cast<std::ptrdiff_t>(heard.size()) - 2 * 441);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClockModes, CapturedVolumeTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SampleClockVoices" : "FrameTimerChannels";
+                         });
 
 struct Levels {
     double peakDb = -INFINITY;  // dBFS

@@ -119,4 +119,69 @@ TEST_F(PlaybackTest, EachAdvanceSoundsItsGenerationAndTheRestoreSoundsTheStartPa
     EXPECT_EQ(engine.generation, 0u);
 }
 
+// The sample clock: a run's first generation comes at once, at the horizon
+// of that call; each later one when its frame is at or before the horizon,
+// one per call, so a late caller catches up generation by generation with
+// every frame exact. A stop ends the run, and the next start anchors anew.
+TEST_F(PlaybackTest, StepToAdvancesWhenTheNextGenerationIsWithinTheHorizon)
+{
+    engine.setLoopMode(0);
+    EXPECT_FALSE(engine.stepTo(5000));  // stopped
+    ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
+
+    struct Call {
+        uint64_t horizon;
+        bool advances;
+        uint64_t frame;  // of the last generation after the call
+    };
+    const Call calls[] = {
+        {1024, true, 1024},        {1024 + 4409, false, 1024}, {1024 + 4410, true, 1024 + 4410},
+        {1024 + 4410, false, 1024 + 4410},
+        // Three generations late: each call takes the next one.
+        {30000, true, 1024 + 2 * 4410}, {30000, true, 1024 + 3 * 4410}, {30000, true, 1024 + 4 * 4410},
+        {30000, true, 1024 + 5 * 4410}, {30000, true, 1024 + 6 * 4410}, {30000, false, 1024 + 6 * 4410},
+    };
+    uint32_t generation = 0;
+    for (const Call& call : calls) {
+        SCOPED_TRACE(testing::Message() << "horizon " << call.horizon);
+        EXPECT_EQ(engine.stepTo(call.horizon), call.advances);
+        generation += call.advances ? 1 : 0;
+        EXPECT_EQ(engine.generation, generation);
+        EXPECT_EQ(engine.sampleClock.last(), call.frame);
+    }
+
+    // A tempo change counts from the last generation.
+    engine.setTempo(100);
+    EXPECT_FALSE(engine.stepTo(1024 + 6 * 4410 + 2204));
+    EXPECT_TRUE(engine.stepTo(1024 + 6 * 4410 + 2205));
+
+    // Behind the menu the run goes on; stopped it ends.
+    engine.setMode(Menu);
+    EXPECT_TRUE(engine.stepTo(1024 + 6 * 4410 + 2 * 2205));
+    engine.setMode(Running);
+    ASSERT_EQ(engine.press(ButtonStartStop), PressResult::EndInput);
+    EXPECT_FALSE(engine.stepTo(90000));
+    ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
+    EXPECT_TRUE(engine.stepTo(100000));
+    EXPECT_EQ(engine.sampleClock.last(), 100000u);
+    EXPECT_FALSE(engine.stepTo(100000 + 2204));
+}
+
+// Below tempo 1 every call advances, each generation at its call's
+// horizon; a tempo of 1 or more afterwards counts from the last of them.
+TEST_F(PlaybackTest, StepToBelowTempoOneAdvancesAtEveryCall)
+{
+    engine.setLoopMode(0);
+    engine.setTempo(0);
+    ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
+    for (uint64_t horizon : {1000, 1000, 1001, 5000}) {
+        EXPECT_TRUE(engine.stepTo(horizon));
+        EXPECT_EQ(engine.sampleClock.last(), horizon);
+    }
+    EXPECT_EQ(engine.generation, 4u);
+    engine.setTempo(200);
+    EXPECT_FALSE(engine.stepTo(5000 + 4409));
+    EXPECT_TRUE(engine.stepTo(5000 + 4410));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -157,6 +158,57 @@ TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
     const Uint32 start = SDL_GetTicks();
     EXPECT_EQ(sequencer->run(), 1);
     EXPECT_GE(SDL_GetTicks() - start, 5u * 40u);
+}
+
+// With "frame.delay" above 0 a frame is drawn and shown only when its
+// picture changed: after a button event, an advance, or an expose of the
+// window. Each case marks the screen after a frame was shown, does what it
+// names and runs one frame; the mark is gone when that frame drew.
+TEST_F(SequencerFrameLoop, DrawsOnlyTheFramesWhosePictureChanged)
+{
+    struct Case {
+        const char* name;
+        int frameDelay;
+        std::function<void()> act;
+        bool drawn;
+    };
+    auto push = [](Uint8 type) {
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+    };
+    Engine& engine = sequencer->engine;
+    const Case cases[] = {
+        {"nothing", 1, [] {}, false},
+        {"the mouse moves", 1, [&] { push(SDL_MOUSEMOTION); }, false},
+        {"a button is pressed", 1, [] { pushButton(ButtonNextSound); }, true},
+        {"a button is released", 1, [] { pushButton(ButtonCellPen, false); }, true},
+        {"the window is exposed", 1, [&] { push(SDL_VIDEOEXPOSE); }, true},
+        {"a generation advances", 1, [&] { engine.setMode(Running); }, true},
+        {"without frame.delay", 0, [] {}, true},
+    };
+    SDL_Surface* screen = display->screen;
+    const Uint32 mark = SDL_MapRGB(screen->format, 255, 0, 255);
+    auto marked = [&] {
+        SDL_LockSurface(screen);
+        const Uint32 pixel = *static_cast<Uint32*>(screen->pixels);
+        SDL_UnlockSurface(screen);
+        return pixel == mark;
+    };
+    engine.setTempo(-1);  // running, every frame advances
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        engine.setMode(Stopped);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        sequencer->pictureStale = true;
+        ASSERT_EQ(sequencer->frame(test.frameDelay), 0);
+        SDL_FillRect(screen, nullptr, mark);
+        test.act();
+        ASSERT_EQ(sequencer->frame(test.frameDelay), 0);
+        EXPECT_EQ(!marked(), test.drawn);
+    }
 }
 
 // handleInput's part of the input: the SDL queue. What each press does is

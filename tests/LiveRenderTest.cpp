@@ -1,0 +1,153 @@
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioCapture.h"
+#include "EngineReplay.h"
+#include "ProgramRun.h"
+#include "RenderRun.h"
+#include "RunDirectory.h"
+#include "VirtualScreen.h"
+#include "engine/Engine.h"
+#include "engine/SampleClock.h"
+#include "preset/PresetFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool haveCommand(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The songs compared, each written into the run directory by the test.
+enum class SongKind { BlinkerOnThreeKicks, BusyRandomGrid, ShippedLoop };
+
+std::string songName(SongKind kind)
+{
+    switch (kind) {
+    case SongKind::BlinkerOnThreeKicks: return "blinker";
+    case SongKind::BusyRandomGrid: return "busy";
+    case SongKind::ShippedLoop: return "heartbeat";
+    }
+    return "";
+}
+
+// The song's engine, built as the program builds its own.
+Engine songEngine(SongKind kind)
+{
+    Engine engine(StartValues(), shippedPalette());
+    if (kind == SongKind::BlinkerOnThreeKicks) {
+        // The first minute of the README, with loop mode off.
+        engine.setLoopMode(0);
+        for (uint32_t column = 9; column <= 11; ++column) {
+            engine.cells[10][column] = 1;
+            engine.sounds[10][column] = 1;
+        }
+    } else if (kind == SongKind::BusyRandomGrid) {
+        // "randomize cells" and "randomize sounds" at start, in loop mode.
+        engine.randomizeCells();
+        engine.randomizeSounds();
+    }
+    return engine;
+}
+
+// The most sounds one of the song's first generations asks for.
+size_t mostSoundsInAGeneration(Engine engine, uint32_t generations)
+{
+    size_t most = 0;
+    engine.setMode(Running);
+    for (uint32_t n = 0; n < generations; ++n) {
+        engine.advanceGeneration();
+        engine.playSounds();
+        most = std::max(most, engine.requests.size());
+        engine.requests.clear();
+    }
+    return most;
+}
+
+// The first frame of interleaved stereo that is not silent, or the frame count.
+size_t firstSound(const std::vector<int16_t>& stereo)
+{
+    size_t value = 0;
+    while (value < stereo.size() && stereo[value] == 0)
+        ++value;
+    return value / 2;
+}
+
+class LiveRender : public testing::TestWithParam<SongKind> {};
+
+// The real program, with the sample clock as shipped and the disk audio
+// driver, plays a song for some 12 s from a press of Return; the render of
+// the same song agrees with what it played sample for sample from the first
+// onset on, over at least 10 s.
+TEST_P(LiveRender, PlaysWhatTheRenderWrites)
+{
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool"))
+        GTEST_SKIP() << "needs Xvfb and xdotool (tools/install-dependencies.sh)";
+    // sdl12-compat's disk driver records SDL2's own stream, converted to
+    // 44100 Hz, not the program's.
+    if (SDL_Linked_Version()->patch >= 50)
+        GTEST_SKIP() << "the disk driver of sdl12-compat does not record the program's own stream";
+
+    RunDirectory run;
+    const SongKind kind = GetParam();
+    const std::string song = "presets/" + songName(kind) + ".preset";
+    if (kind != SongKind::ShippedLoop) {
+        ASSERT_EQ(PresetFile::save((run.path / song).string(), songEngine(kind).makeSong()), "");
+    }
+    Song loaded(26, 40);
+    ASSERT_EQ(PresetFile::load((run.path / song).string(), loaded), "");
+    if (kind == SongKind::BusyRandomGrid) {
+        ASSERT_GT(mostSoundsInAGeneration(songEngine(kind), 16), 8u);
+    }
+
+    const fs::path capture = run.path / "captured.raw";
+    {
+        VirtualScreen screen;
+        ProgramRun program(run.path, screen.programEnvironment(capture.string()), {song});
+        ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int left = 0;
+        int top = 0;
+        ASSERT_TRUE(screen.findWindow("gliderbeat", left, top));
+        // Keys go to the window under the pointer.
+        screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120));
+        screen.x("xdotool key Return");
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        screen.x("xdotool key q");
+        ASSERT_EQ(program.wait(), 0) << program.err();
+    }
+
+    // Enough generations to outlast 11 s of the live run.
+    const auto generations = static_cast<uint32_t>(11000 / loaded.tempo + 1);
+    const RenderRun render(run.path, song + " rendered.wav --generations " + std::to_string(generations));
+    ASSERT_EQ(render.status, 0) << render.err;
+
+    const std::vector<int16_t> live = readCapturedAudio(capture.string());
+    const std::vector<int16_t> offline = readWaveFile((run.path / "rendered.wav").string()).samples;
+    const size_t liveStart = firstSound(live);
+    const size_t offlineStart = firstSound(offline);
+    // Past the last rendered generation's frame the live run plays on.
+    const size_t span = SampleClock::framesOf(generations, loaded.tempo);
+    ASSERT_LT(offlineStart, span);
+    const size_t compared = std::min(live.size() / 2 - std::min(live.size() / 2, liveStart), span - offlineStart);
+    ASSERT_GE(compared, 10u * 22050) << "live from frame " << liveStart << " of " << live.size() / 2;
+    size_t differ = 0;
+    while (differ < 2 * compared && live[2 * liveStart + differ] == offline[2 * offlineStart + differ])
+        ++differ;
+    EXPECT_EQ(differ / 2, compared) << "the first of the frames that differ, counted from the first onset";
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, LiveRender,
+                         testing::Values(SongKind::BlinkerOnThreeKicks, SongKind::BusyRandomGrid,
+                                         SongKind::ShippedLoop),
+                         [](const testing::TestParamInfo<SongKind>& info) { return songName(info.param); });
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/SampleClock.h"
+
+namespace {
+
+// k generations at tempo t take round(k * t * 22.05) frames, halves up.
+TEST(SampleClock, FramesOfGenerationsRoundToTheNearestFrame)
+{
+    struct Case {
+        uint64_t generations;
+        int32_t tempo;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {1, 200, 4410},   {1, 137, 3021}, {2, 137, 6042},         {3, 137, 9063},
+        {20, 137, 60417}, {1, 10, 221},   {2, 10, 441},           {1, 1, 22},
+        {0, 137, 0},      {1000000, 137, 3020850000}, {1, 2147483647, 47352014416},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(SampleClock::framesOf(test.generations, test.tempo), test.frames)
+            << test.generations << " generations at tempo " << test.tempo;
+}
+
+// A run at tempo 137 for a million generations (38 hours): every generation
+// lies within half a frame of first + n * 3020.85, so no error adds up, and
+// the intervals are only ever 3020 or 3021 frames.
+TEST(SampleClock, LongRunKeepsEveryGenerationOnItsFrame)
+{
+    SampleClock clock;
+    const uint64_t first = 123457;
+    clock.start(first);
+    uint64_t previous = clock.last();
+    for (uint64_t n = 1; n <= 1000000; ++n) {
+        const uint64_t due = clock.next(137);
+        clock.advance(137);
+        ASSERT_EQ(clock.last(), due);
+        const long double exact = first + n * 3020.85L;
+        ASSERT_LE(std::fabs(static_cast<long double>(due) - exact), 0.5L) << n;
+        ASSERT_TRUE(due - previous == 3020 || due - previous == 3021) << n;
+        previous = due;
+    }
+}
+
+// A new tempo counts from the last generation on: the next interval is the
+// new tempo's, and later ones stay on the new grid.
+TEST(SampleClock, TempoChangeAppliesFromTheNextGeneration)
+{
+    SampleClock clock;
+    clock.start(1000);
+    clock.advance(200);
+    clock.advance(200);
+    ASSERT_EQ(clock.last(), 1000u + 2 * 4410);
+    EXPECT_EQ(clock.next(137), clock.last() + 3021);
+    clock.advance(137);
+    clock.advance(137);
+    clock.advance(137);
+    EXPECT_EQ(clock.last(), 1000u + 2 * 4410 + 9063);
+    EXPECT_EQ(clock.next(200), clock.last() + 4410);
+
+    // A new start forgets the old run.
+    clock.start(50);
+    EXPECT_EQ(clock.last(), 50u);
+    EXPECT_EQ(clock.next(137), 50u + 3021);
+}
+
+}  // namespace
