@@ -1,6 +1,7 @@
 // How well the program keeps time and how much it costs, measured on the
 // real program in a private X server:
-//   clock_measure [onsets] [cpu] [render] [--seconds S]   (default: all three, S = 60)
+//   clock_measure [onsets] [cpu] [render] [--seconds S] [--delay D]
+//   (default: all three, S = 60, frame.delay as shipped)
 // onsets: a blinker with the kick under its centre cell, loop mode off,
 //   played at tempo 200 and at tempo 137 and captured for S seconds through
 //   the disk audio driver; every interval between kicks in samples, their
@@ -214,14 +215,19 @@ bool measureOnsets(int tempo, int seconds)
     return true;
 }
 
-bool measureCpu(int scale)
+bool measureCpu(int scale, const std::string& delay)
 {
     RunDirectory run;
     writeBlinker(run.path / "blinker.preset", 200);
     std::ostringstream shipped;
     shipped << std::ifstream(run.path / "config.ini").rdbuf();
     // The first record with a key wins.
-    std::ofstream(run.path / "config.ini") << "window.scale = [" << scale << "]\n" << shipped.str();
+    std::ofstream config(run.path / "config.ini");
+    config << "window.scale = [" << scale << "]\n";
+    if (!delay.empty())
+        config << "frame.delay = [" << delay << "]\n";
+    config << shipped.str();
+    config.close();
     VirtualScreen screen("1920x1080");
     ProgramRun program(run.path, screen.programEnvironment(), {"blinker.preset"});
     if (!startProgram(program, screen))
@@ -294,6 +300,7 @@ int main(int argc, char** argv)
     bool cpu = false;
     bool render = false;
     int seconds = 60;
+    std::string delay;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "onsets")
@@ -304,8 +311,10 @@ int main(int argc, char** argv)
             render = true;
         else if (argument == "--seconds" && i + 1 < argc)
             seconds = std::atoi(argv[++i]);
+        else if (argument == "--delay" && i + 1 < argc)
+            delay = argv[++i];
         else {
-            std::fprintf(stderr, "usage: clock_measure [onsets] [cpu] [render] [--seconds S]\n");
+            std::fprintf(stderr, "usage: clock_measure [onsets] [cpu] [render] [--seconds S] [--delay D]\n");
             return 2;
         }
     }
@@ -319,9 +328,10 @@ int main(int argc, char** argv)
             ok = ok && measureOnsets(tempo, seconds);
     }
     if (cpu) {
-        std::printf("Processor time of the program + the X server in 10 s:\n");
+        std::printf("Processor time of the program + the X server in 10 s, frame.delay %s:\n",
+                    delay.empty() ? "as shipped" : delay.c_str());
         for (int scale : {1, 3})
-            ok = ok && measureCpu(scale);
+            ok = ok && measureCpu(scale, delay);
     }
     if (render)
         ok = ok && measureRender();

@@ -29,7 +29,8 @@ int Sequencer::step()
     }
     // A frame that comes late catches up on every generation due, each
     // stamped with its own frame; the mixer starts those already past at once.
-    const uint64_t horizon = output.position() + clockLead;
+    // Stopped, the loop at rest need not wait for the audio thread's lock.
+    const uint64_t horizon = engine.isRunning() ? output.position() + clockLead : 0;
     int advanced = 0;
     while (engine.stepTo(horizon)) {
         queueSounds(engine.sampleClock.last());
