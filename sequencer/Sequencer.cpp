@@ -52,6 +52,13 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, C
     std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber));
     std::fflush(stdout);
 
+    // The cursor's magenta is see-through wherever the cursor is drawn, in
+    // the palette too, from the first frame on: a loop at rest keeps that
+    // frame on the screen until something changes.
+    SDL_Surface* cursor = display.image("cursor");
+    if (cursor != nullptr)
+        SDL_SetColorKey(cursor, SDL_SRCCOLORKEY, SDL_MapRGB(cursor->format, 255, 0, 255));
+
     SDL_Surface* menuPanel = display.image("pattern_menu");
     if (menuPanel != nullptr)
         SDL_SetAlpha(menuPanel, SDL_SRCALPHA | SDL_RLEACCEL,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SDL/SDL.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -21,11 +23,27 @@ inline std::vector<int16_t> readCapturedAudio(const std::string& path)
     return samples;
 }
 
+// Whether SDL's disk audio driver records the program's own stream, sample
+// for sample. SDL 1.2's does; sdl12-compat's (1.2.50 and later) records
+// SDL2's stream instead, converted to 44100 Hz and made at about half the
+// real pace, so only its levels and its intervals read at its own rate hold.
+inline bool captureIsTheStream()
+{
+    return SDL_Linked_Version()->patch < 50;
+}
+
+// The frames per second of what the disk driver records.
+inline double captureRate()
+{
+    return captureIsTheStream() ? 22050.0 : 44100.0;
+}
+
 // Times in milliseconds at which sound starts after at least quietMs of
 // near-silence; "sound" is any frame louder than a fraction of the peak.
-inline std::vector<double> findOnsets(const std::vector<int16_t>& stereo, double quietMs = 40.0)
+// rate is the capture's frames per second.
+inline std::vector<double> findOnsets(const std::vector<int16_t>& stereo, double quietMs = 40.0,
+                                      double rate = 22050.0)
 {
-    const double rate = 22050.0;
     int peak = 0;
     for (int16_t sample : stereo)
         peak = std::max(peak, std::abs(static_cast<int>(sample)));

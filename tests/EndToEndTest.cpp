@@ -241,7 +241,7 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
 
     // The median gap, since one late wake-up of the audio thread on a busy
     // machine can stretch a single gap.
-    const auto onsets = findOnsets(readCapturedAudio(audio.string()));
+    const auto onsets = findOnsets(readCapturedAudio(audio.string()), 40.0, captureRate());
     ASSERT_GE(onsets.size(), 6u) << "too few sample onsets in the captured audio";
     std::vector<double> gaps;
     for (size_t i = 1; i < onsets.size(); ++i)
@@ -482,7 +482,13 @@ TEST(EndToEnd, AnUncoveredWindowAtRestShowsItsPictureAgain)
     EXPECT_NE(covered.rgb, before.rgb) << "the window was never covered";
     EXPECT_EQ(std::system(("kill $(cat '" + cover.string() + "')").c_str()), 0);
     SDL_Delay(500);
-    EXPECT_EQ(windowScreenshot(screen, run.path / "uncovered.ppm").rgb, before.rgb);
+    const Screenshot uncovered = windowScreenshot(screen, run.path / "uncovered.ppm");
+    ASSERT_EQ(uncovered.width, before.width);
+    int differing = 0;
+    for (int py = 0; py < before.height; ++py)
+        for (int px = 0; px < before.width; ++px)
+            differing += uncovered.at(px, py) != before.at(px, py);
+    EXPECT_EQ(differing, 0) << "pixels differ from the picture before it was covered";
 
     int status = -1;
     quitAndCollectOutput(screen, *program, status);

@@ -91,9 +91,7 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
 {
     if (!haveCommand("Xvfb") || !haveCommand("xdotool"))
         GTEST_SKIP() << "needs Xvfb and xdotool (tools/install-dependencies.sh)";
-    // sdl12-compat's disk driver records SDL2's own stream, converted to
-    // 44100 Hz, not the program's.
-    if (SDL_Linked_Version()->patch >= 50)
+    if (!captureIsTheStream())
         GTEST_SKIP() << "the disk driver of sdl12-compat does not record the program's own stream";
 
     RunDirectory run;

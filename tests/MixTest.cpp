@@ -131,6 +131,9 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
     engine.applySong(song);
     engine.setMode(Running);
 
+    // The frame timer's way: steps by SDL's milliseconds, sounds on the
+    // mixer's channels.
+    sequencer->exactClock = false;
     engine.startClock(SDL_GetTicks());
     const Uint32 begin = SDL_GetTicks();
     while (SDL_GetTicks() - begin < 1300) {
@@ -182,6 +185,8 @@ protected:
 
 TEST_P(CapturedVolumeTest, ScalesTheWholeStream)
 {
+    if (!captureIsTheStream())
+        GTEST_SKIP() << "the disk driver of sdl12-compat resamples the stream";
     const std::vector<int16_t> heard = clickAtLevel(GetParam(), 4);
     const int16_t quieter = static_cast<int16_t>((10000 * VolumeRamp::gainOf(4) + 32768) >> 16);
     EXPECT_EQ(std::count(heard.begin(), heard.end(), quieter), 2 * 441);

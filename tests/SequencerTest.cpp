@@ -211,6 +211,23 @@ TEST_F(SequencerFrameLoop, DrawsOnlyTheFramesWhosePictureChanged)
     }
 }
 
+// The first frame is whole: the cursor's magenta is see-through in the
+// palette too, though the board's cursor, which used to set that up, is
+// drawn after it. A loop at rest shows that frame until something changes.
+TEST_F(SequencerFrameLoop, FirstFrameShowsNoMagenta)
+{
+    sequencer->drawFrame();
+    SDL_Surface* screen = display->screen;
+    const Uint32 magenta = SDL_MapRGB(screen->format, 255, 0, 255);
+    int found = 0;
+    SDL_LockSurface(screen);
+    for (int y = 0; y < screen->h; ++y)
+        for (int x = 0; x < screen->w; ++x)
+            found += static_cast<Uint32*>(screen->pixels)[y * screen->pitch / 4 + x] == magenta;
+    SDL_UnlockSurface(screen);
+    EXPECT_EQ(found, 0);
+}
+
 // handleInput's part of the input: the SDL queue. What each press does is
 // the engine's, tested without SDL.
 class SequencerInput : public SequencerWorld {
