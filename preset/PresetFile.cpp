@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "preset/TextFile.h"
 #include "support/AtomicFile.h"
+#include "support/TextLines.h"
 
 namespace {
 
@@ -25,6 +27,15 @@ const char* const version = "1";
 bool isLegendLetter(char c)
 {
     return c >= 'a' && c <= 'z' && c != 'o';
+}
+
+// The program's sound colours, each a picture of its own.
+const char* const knownColors[] = {"color01", "color02", "color03", "color04",
+                                   "color05", "color06", "color07", "color08"};
+
+bool isKnownColor(const std::string& name)
+{
+    return std::find(std::begin(knownColors), std::end(knownColors), name) != std::end(knownColors);
 }
 
 std::string lineText(size_t line)
@@ -98,7 +109,7 @@ public:
     }
 
 private:
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
     // Line ends count as blanks only between records: a record's key, "="
     // and "[" stand on one line.
@@ -124,18 +135,14 @@ private:
 };
 
 // The grid value: a line end right after "[", then one line per row, then
-// the closing "]" at the start of a line. A "\r" before a line end is
-// dropped, so files edited on other systems read the same.
+// the closing "]" at the start of a line.
 std::string readGrid(const Record& record, size_t rows, size_t cols, std::vector<std::string>& lines)
 {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
         const size_t end = record.value.find('\n', start);
-        std::string part = record.value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (end != std::string::npos && !part.empty() && part.back() == '\r')
-            part.pop_back();
-        parts.push_back(part);
+        parts.push_back(record.value.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -200,9 +207,12 @@ std::string parseRecords(const std::string& text, size_t start, Song& song)
             const size_t space = record.value.find(' ');
             if (space == 0 || space == std::string::npos || space + 1 == record.value.size())
                 return at + record.key + " wants a colour and a sample";
-            if (record.value.find_first_of("\r\n") != std::string::npos)
+            if (record.value.find('\n') != std::string::npos)
                 return at + record.key + " must stay on one line";
-            legend[letter] = SoundCell{1, record.value.substr(0, space), record.value.substr(space + 1)};
+            const std::string color = record.value.substr(0, space);
+            if (!isKnownColor(color))
+                return at + "unknown colour '" + color + "', want color01 to color08";
+            legend[letter] = SoundCell{1, color, record.value.substr(space + 1)};
         } else if (record.key == "grid") {
             gridLine = record.valueLine + 1;
             const std::string gridMessage = readGrid(record, rows, cols, gridLines);
@@ -250,21 +260,20 @@ std::string unwritable(const SoundCell& sound)
 
 }  // namespace
 
-std::string PresetFile::parse(const std::string& text, Song& song)
+std::string PresetFile::parse(const std::string& file, Song& song)
 {
-    if (text.size() > maxTextFileSize)
+    if (file.size() > maxTextFileSize)
         return "file is over 64 KiB";
+    // Files from other systems read alike: every line end becomes "\n", and
+    // a byte order mark at the start is dropped.
+    const std::string text = TextLines::joined(file);
     const size_t nul = text.find('\0');
     if (nul != std::string::npos) {
         const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
         return lineText(line) + "binary data (a NUL byte)";
     }
-    // Some editors start a UTF-8 file with a byte order mark.
-    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    const size_t end = text.find('\n', start);
-    std::string first = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!first.empty() && first.back() == '\r')
-        first.pop_back();
+    const size_t end = text.find('\n');
+    const std::string first = text.substr(0, end);
     if (first.compare(0, std::strlen(header), header) != 0)
         return "line 1: not a gliderbeat preset";
     if (first.substr(std::strlen(header)) != version)

@@ -79,7 +79,7 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
     song.loopLength = 4294967295u;
     for (int k = 0; k < 25; ++k) {
         const std::string index = std::to_string(k);
-        song.sounds[k][k] = SoundCell{1, "color" + index, "sample " + index + " with  blanks .wav"};
+        song.sounds[k][k] = SoundCell{1, "color0" + std::to_string(1 + k % 8), "sample " + index + " with  blanks .wav"};
         song.cells[k][k] = k % 2;
         song.sounds[k][39 - k] = song.sounds[k][k];  // a sound used twice keeps one letter
         song.cells[k][39 - k] = 1 - k % 2;
@@ -106,23 +106,38 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
 }
 
 // What a person editing the file by hand may do: line ends and byte order
-// mark of other systems, records in any order, keys of later versions.
+// mark of other systems, records in any order, blank lines and blanks
+// between records, keys of later versions.
 TEST(PresetFile, ReadsAHandWrittenFile)
 {
-    const std::string text =
-        "\xEF\xBB\xBFgliderbeat preset 1\r\n"
-        "grid = [\r\n"
-        ".Oa.\r\n"
-        "B..z\r\n"
-        "]\r\n"
-        "sound.z = [color08 8 note e.wav]\r\n"
-        "sound.b = [color01 1-kick.wav]\r\n"
-        "sound.a = [color03 3-hat.wav]\r\n"
-        "later.key = [anything, even\nacross lines]\r\n"
-        "loop.length = [16]   loop.mode = [0]\r\n"
-        "tempo = [-1]\r\n";
-    Song song(2, 4);
-    ASSERT_EQ(PresetFile::parse(text, song), "");
+    const std::string lines[] = {
+        "gliderbeat preset 1",
+        "grid = [",
+        ".Oa.",
+        "B..z",
+        "]  ",
+        "",
+        "sound.z = [color08 8 note e.wav]",
+        "sound.b = [color01 1-kick.wav]\t",
+        "sound.a = [color03 3-hat.wav]",
+        "later.key = [anything, even",
+        "across lines]",
+        "",
+        "  loop.length = [16]   loop.mode = [0]",
+        "tempo = [-1]",
+        "",
+    };
+    struct Case {
+        const char* title;
+        std::string start;
+        std::string lineEnd;
+    };
+    const Case cases[] = {
+        {"Unix", "", "\n"},
+        {"Windows, byte order mark", "\xEF\xBB\xBF", "\r\n"},
+        {"old Macintosh", "", "\r"},
+        {"old Macintosh, byte order mark", "\xEF\xBB\xBF", "\r"},
+    };
     Song expected(2, 4);
     expected.tempo = -1;
     expected.loopMode = 0;
@@ -131,7 +146,15 @@ TEST(PresetFile, ReadsAHandWrittenFile)
     expected.sounds[0][2] = SoundCell{1, "color03", "3-hat.wav"};
     expected.sounds[1][0] = SoundCell{1, "color01", "1-kick.wav"};
     expected.sounds[1][3] = SoundCell{1, "color08", "8 note e.wav"};
-    expectSameSong(song, expected);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        std::string text = test.start;
+        for (const std::string& line : lines)
+            text += line + test.lineEnd;
+        Song song(2, 4);
+        ASSERT_EQ(PresetFile::parse(text, song), "");
+        expectSameSong(song, expected);
+    }
 }
 
 TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
@@ -179,12 +202,24 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
         {"letter without a sound", head + grid, "line 6: letter 'a' has no sound.a"},
         {"sound letter o", head + "sound.o = [color01 1-kick.wav]\n" + grid,
          "line 5: sound letters are a to z without o"},
+        {"unknown colour color09", head + "sound.a = [color09 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'color09', want color01 to color08"},
+        {"unknown colour color00", head + "sound.a = [color00 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'color00', want color01 to color08"},
+        {"colour without its zero", head + "sound.a = [color3 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'color3', want color01 to color08"},
+        {"colour in upper case", head + "sound.a = [COLOR03 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'COLOR03', want color01 to color08"},
+        {"colour by its name", head + "sound.a = [purple 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'purple', want color01 to color08"},
         {"sound without a sample", head + "sound.a = [color01]\n" + grid,
          "line 5: sound.a wants a colour and a sample"},
         {"sound over two lines", head + "sound.a = [color01 1-kick\n.wav]\n" + grid,
          "line 5: sound.a must stay on one line"},
         {"carriage return in a name", head + "sound.a = [color01 1-kick\r.wav]\n" + grid,
          "line 5: sound.a must stay on one line"},
+        {"old Macintosh line ends count lines", "gliderbeat preset 1\rtempo = [1]\rloop.mode = [3]\r",
+         "line 3: loop.mode must be 0 or 1"},
         {"value never closed", head + grid + "sound.a = [color01 1-kick.wav\n",
          "line 9: sound.a has no closing ']'"},
         {"key without separator", head + "tempo\n", "line 5: want 'key = [value]'"},
