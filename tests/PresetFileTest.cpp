@@ -389,6 +389,23 @@ TEST_F(PresetSave, MakesAMissingFolderAndReplacesTheOldFile)
     EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});
 }
 
+// Any song that loads can be saved over, whatever the length of its name.
+TEST_F(PresetSave, LongestNamesCanBeOverwritten)
+{
+    for (size_t length : {249, 250, 255}) {
+        SCOPED_TRACE(length);
+        const std::string path = "presets/" + std::string(length - 7, 'x') + ".preset";
+        writeAll(path, readAll(GLIDERBEAT_SOURCE_DIR "/assets/presets/heartbeat.preset"));
+        Song song(26, 40);
+        ASSERT_EQ(PresetFile::load(path, song), "");
+        EXPECT_EQ(PresetFile::save(path, sentinelSong(26, 40)), "");
+        ASSERT_EQ(PresetFile::load(path, song), "");
+        expectSameSong(song, sentinelSong(26, 40));
+        fs::remove(path);
+        EXPECT_TRUE(fs::is_empty("presets"));
+    }
+}
+
 namespace {
 
 // Writes an old song, makes the next write fail, and checks that the failed
