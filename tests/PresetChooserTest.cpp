@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -152,7 +153,7 @@ TEST_F(PresetChooserTest, ListsTheFilesOfItsKindInDirectoryOrder)
     EXPECT_EQ(chooser().pathOf(0), "presets/preset-01.preset");
 }
 
-TEST_F(PresetChooserTest, AnEmptyOrMissingFolderSaysSo)
+TEST_F(PresetChooserTest, AnEmptyOrUnreadableFolderSaysWhy)
 {
     struct Case {
         const char* name;
@@ -163,6 +164,18 @@ TEST_F(PresetChooserTest, AnEmptyOrMissingFolderSaysSo)
         {"empty", [] {}, "nothing to load in presets/"},
         {"nothing loadable", [] { writeFile("presets/readme.txt", "hi"); }, "nothing to load in presets/"},
         {"missing", [] { fs::remove_all("presets"); }, "presets/ is missing"},
+        {"a file, not a folder",
+         [] {
+             fs::remove_all("presets");
+             writeFile("presets", "songs");
+         },
+         "presets is not a folder"},
+        {"a link to itself",
+         [] {
+             fs::remove_all("presets");
+             fs::create_symlink("presets", "presets");
+         },
+         "couldn't read presets/: too many levels of symbolic links"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -249,9 +262,9 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(s.handleInput(), 1);
 }
 
-// Each load answers in one line until the next press; a failed one leaves
-// the grid as it was.
-TEST_F(PresetChooserTest, LoadAnswersWithOneLine)
+// Each load answers until the next press; a failed one leaves the grid as
+// it was.
+TEST_F(PresetChooserTest, LoadAnswersUntilTheNextPress)
 {
     const std::string legend = "sound.a = [color01 gone.wav]\n";
     std::string missing = presetWithCell(2, 3);
@@ -273,7 +286,7 @@ TEST_F(PresetChooserTest, LoadAnswersWithOneLine)
         {"broken.preset", "line 1: unknown preset version 9", Unchanged},
         {"glider.cells", "loaded glider.cells", Stamped},
         {"good.preset", "loaded good.preset", Replaced},
-        {"huge.cells", "pattern is 41 by 1, the grid holds 40 by 26", Unchanged},
+        {"huge.cells", "pattern is 41 by 1, too large: the grid holds 40 by 26", Unchanged},
         {"missing.preset", "loaded missing.preset, 1 sample missing", Replaced},
     };
     openOver(Running, PresetChooser::Load);
@@ -345,6 +358,90 @@ TEST_F(PresetChooserTest, AFailedSaveShowsTheWritersMessage)
     EXPECT_EQ(readFile("presets"), "not a folder");
 }
 
+// The words of a message say what happened, so the panel never cuts them:
+// a message too long for one line goes on a second, and only a file name
+// gives way, in its middle, keeping its ending. The README quotes these
+// messages as they stand here.
+TEST_F(PresetChooserTest, MessagesKeepTheirWordsWhole)
+{
+    BitmapFont* font = fontHandle.font;
+    const int width = 205;
+    struct Case {
+        const char* title;
+        std::string message;
+        std::string name;
+        Rows lines;
+    };
+    const Case cases[] = {
+        {"one line", "loaded heartbeat.preset", "heartbeat.preset", {"loaded heartbeat.preset"}},
+        {"reader's message", "line 12: 38 cells, want 40", "", {"line 12: 38 cells, want 40"}},
+        {"read-only card", "couldn't write presets/: read-only file system", "",
+         {"couldn't write presets/: read-only", "file system"}},
+        {"full card", "couldn't write presets/: no space left on device", "",
+         {"couldn't write presets/: no space", "left on device"}},
+        {"missing file", "couldn't read pulsar-hats.preset: no such file or directory", "pulsar-hats.preset",
+         {"couldn't read pulsar-hats.preset:", "no such file or directory"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        EXPECT_EQ(PresetChooser::wrap(test.message, test.name, font, width, 2), test.lines);
+    }
+}
+
+// Whatever a long name's length, the words around it stand whole on the
+// panel's two message lines, and only the name is shortened.
+TEST_F(PresetChooserTest, LongNamesGiveWayToTheWordsAroundThem)
+{
+    BitmapFont* font = fontHandle.font;
+    const std::string longName = "a song with a very long name that goes on and on and on.preset";
+    const std::string bigName = std::string(200, 'x') + ".cells";
+    writeFile("presets/" + longName, presetWithCell(1, 1));
+    fs::create_symlink("nowhere", "presets/" + longName + ".rle");
+    writeFile("presets/" + bigName, std::string(1024 * 1024 + 1, 'O'));
+    const auto act = [&](PresetChooser::Kind kind, size_t row, int presses) {
+        chooser().open(kind);
+        chooser().highlighted = row;
+        for (int k = 0; k < presses; ++k)
+            press(ButtonStartStop);
+    };
+    struct Case {
+        const char* title;
+        PresetChooser::Kind kind;
+        size_t row;
+        int presses;
+        std::string message;  // in full
+        std::string before;   // the words before the name
+        std::string after;    // and those after it
+    };
+    const Case cases[] = {
+        {"overwrite", PresetChooser::Save, 1, 1, "press again to overwrite " + longName, "press again to overwrite ",
+         ".preset"},
+        {"saved", PresetChooser::Save, 1, 2, "saved " + longName, "saved ", ".preset"},
+        {"loaded", PresetChooser::Load, 0, 1, "loaded " + longName, "loaded ", ".preset"},
+        {"missing", PresetChooser::Load, 1, 1,
+         "couldn't read " + longName + ".rle: no such file or directory", "couldn't read ",
+         ".rle: no such file or directory"},
+        {"too big", PresetChooser::Load, 2, 1, bigName + " is over 1024 KiB", "", ".cells is over 1024 KiB"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        act(test.kind, test.row, test.presses);
+        ASSERT_EQ(chooser().message, test.message);
+        const Rows lines = chooser().messageLines(font);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), 2u);
+        std::string shown;
+        for (const std::string& line : lines) {
+            EXPECT_LE(PresetChooser::textWidth(line, font), 205) << line;
+            shown += (shown.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(shown.rfind(test.before, 0), 0u) << shown;
+        ASSERT_GE(shown.size(), test.after.size());
+        EXPECT_EQ(shown.substr(shown.size() - test.after.size()), test.after) << shown;
+        EXPECT_NE(shown.find('~'), std::string::npos) << shown;
+    }
+}
+
 TEST_F(PresetChooserTest, LongNamesAreShortenedVisiblyKeepingTheirEnding)
 {
     BitmapFont* font = fontHandle.font;
@@ -400,18 +497,19 @@ TEST_F(PresetChooserTest, DrawsInTheMenuPanelsPlace)
     expectTextAt(70, 40, "p08.preset");
     expectTextAt(70, 40 + 15 * 3, "p11.preset");
     expectCursorAt(57, 41 + 15 * 3);
-    expectTextAt(60, 175, PresetChooser::shorten(chooser().message, fontHandle.font, 205));
+    ASSERT_EQ(chooser().message, "line 1: not a gliderbeat preset");
+    expectTextAt(60, 175, chooser().message);
 
-    // A long name gives way before the words around it.
+    // A message too long for its line goes on below, and a long name gives
+    // way before the words around it.
     chooser().open(PresetChooser::Save);
     press(ButtonDown);
     press(ButtonStartStop);
-    const std::string ask = "press again to overwrite ";
-    ASSERT_EQ(chooser().message, ask + longName);
+    ASSERT_EQ(chooser().message, "press again to overwrite " + longName);
     drawMenuFrame();
     expectTextAt(60, 25, "SAVE PRESET");
-    expectTextAt(60, 175, ask + PresetChooser::shorten(longName, fontHandle.font,
-                                                      205 - PresetChooser::textWidth(ask, fontHandle.font)));
+    expectTextAt(60, 175, "press again to overwrite");
+    expectTextAt(60, 190, PresetChooser::shorten(longName, fontHandle.font, 205));
 }
 
 }  // namespace
