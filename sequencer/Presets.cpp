@@ -5,6 +5,7 @@
 #include <set>
 
 #include "audio/SoundBank.h"
+#include "preset/Autosave.h"
 #include "preset/Pattern.h"
 #include "preset/PatternFile.h"
 #include "preset/PresetFile.h"
@@ -124,6 +125,7 @@ std::string Sequencer::saveFile(const std::string& path) const
 
 std::string Sequencer::autosave() const
 {
+    Autosave::keepPrevious(presetFolder);
     return saveFile(std::string(presetFolder) + "/autosave.preset");
 }
 
