@@ -11,6 +11,7 @@
 #include "app/Shutdown.h"
 #include "audio/SoundBank.h"
 #include "config/Config.h"
+#include "config/Settings.h"
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
@@ -115,7 +116,11 @@ int startAndRun(const char* file)
         return 1;
     }
 
-    auto* display = new Display(320, 240, 32, SDL_NOFRAME, config);
+    auto* settings = new Settings(*config);
+    for (const std::string& problem : settings->problems)
+        say(problem.c_str());
+
+    auto* display = new Display(320, 240, 32, SDL_NOFRAME, *settings);
     // Nothing may be drawn from a picture that did not load.
     const std::string missing = display->missingImage();
     if (!missing.empty()) {
@@ -131,7 +136,7 @@ int startAndRun(const char* file)
     auto* soundBank = new SoundBank(*lister, 22050, AUDIO_S16LSB, 2, 512);
     say("audio done.");
 
-    auto* sequencer = new Sequencer(*display, *font, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, 0, 26, 40, 1, 8, 200, 0);
     ScreenStack.push_back(sequencer);
     if (file != nullptr && !loadArgument(*sequencer, file)) {
         SDL_Quit();

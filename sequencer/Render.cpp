@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/Config.h"
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
@@ -302,20 +301,16 @@ std::string Sequencer::statusText() const
 
 Uint32 Sequencer::backgroundColor() const
 {
-    return configColor("background");
+    return configColor(settings.background);
 }
 
 Uint32 Sequencer::foregroundColor() const
 {
-    return configColor("foreground");
+    return configColor(settings.foreground);
 }
 
-Uint32 Sequencer::configColor(const char* prefix) const
+Uint32 Sequencer::configColor(const Settings::Colour& colour) const
 {
-    std::string key(prefix);
-    // Only the low 8 bits of each component count: 300 gives 44, -1 gives 255.
-    auto component = [&](const char* suffix) {
-        return static_cast<Uint8>(config.getInt(key + suffix) & 0xFF);
-    };
-    return SDL_MapRGB(display.screen->format, component(".r"), component(".g"), component(".b"));
+    return SDL_MapRGB(display.screen->format, static_cast<Uint8>(colour.r), static_cast<Uint8>(colour.g),
+                      static_cast<Uint8>(colour.b));
 }

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "audio/SoundBank.h"
-#include "config/Config.h"
 #include "display/Display.h"
 
 namespace {
@@ -28,7 +27,7 @@ std::string nameAt(const std::map<std::string, Value>& table, size_t k)
 
 }  // namespace
 
-Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, Config& config,
+Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, const Settings& settings,
                      uint8_t patternNumber, uint32_t rows, uint32_t cols, uint8_t loopMode,
                      uint32_t loopLength, int32_t tempo, uint32_t selectedSound)
     : patternNumber(patternNumber),
@@ -40,7 +39,7 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, C
       selectedSound(selectedSound),
       display(display),
       font(font),
-      config(config),
+      settings(settings),
       soundBank(soundBank),
       cells(rows, cols),
       savedCells(rows, cols),
@@ -66,7 +65,7 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, C
     SDL_Surface* menuPanel = display.image("pattern_menu");
     if (menuPanel != nullptr)
         SDL_SetAlpha(menuPanel, SDL_SRCALPHA | SDL_RLEACCEL,
-                     static_cast<Uint8>(config.getInt("menu.a") & 0xFF));
+                     static_cast<Uint8>(settings.menuAlpha));
 }
 
 void Sequencer::setMode(int32_t m)
@@ -80,7 +79,7 @@ int Sequencer::run()
     // Milliseconds to sleep after every frame, so that a handheld on battery
     // does not spin a core on frames nobody can see. Generations keep their
     // time by the timer, not by frames. Without the key the loop never sleeps.
-    const int frameDelay = config.getInt("frame.delay");
+    const int frameDelay = settings.frameDelay;
     timer.start();
     for (;;) {
         if (handleInput() != 0)

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "platform/DesktopControls.h"
+#include "config/Settings.h"
 #include "sequencer/Cursor.h"
 #include "sequencer/Grid.h"
 #include "sequencer/PresetChooser.h"
 #include "sequencer/SoundCell.h"
 #include "support/Timer.h"
 
-class Config;
 class Display;
+class Settings;
 class SoundBank;
 struct FontHandle;
 struct Pattern;
@@ -33,7 +34,7 @@ class Sequencer {
 public:
     // Builds empty grids and the eight-entry palette, prints "pattern N
     // created." and gives the menu panel its alpha from "menu.a".
-    Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, Config& config,
+    Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, const Settings& settings,
               uint8_t patternNumber, uint32_t rows, uint32_t cols, uint8_t loopMode,
               uint32_t loopLength, int32_t tempo, uint32_t selectedSound);
 
@@ -118,7 +119,7 @@ public:
     int32_t menuItem = 0;
     Display& display;
     FontHandle& font;
-    Config& config;
+    const Settings& settings;
     SoundBank& soundBank;
     Cursor cursor;
     Grid<int32_t> cells;
@@ -143,5 +144,5 @@ private:
 
     Uint32 backgroundColor() const;
     Uint32 foregroundColor() const;
-    Uint32 configColor(const char* prefix) const;
+    Uint32 configColor(const Settings::Colour& colour) const;
 };

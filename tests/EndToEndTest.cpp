@@ -462,3 +462,21 @@ TEST(EndToEnd, AFailedAutosaveIsOneLineAndTheExitGoesOn)
     EXPECT_EQ(errors[0].rfind("error: couldn't save 'presets/autosave.preset': ", 0), 0u) << errors[0];
     EXPECT_EQ(fileText(run.path / "presets"), "in the way");
 }
+
+// However long a sleep between frames config.ini asks for, Q is answered:
+// the sleep is bounded, and the loop reads the keys between its sleeps.
+TEST(EndToEnd, QQuitsWhateverTheFrameDelay)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    const std::string shipped = fileText(run.path / "config.ini");
+    std::ofstream(run.path / "config.ini") << "frame.delay = [2147483647]\n" << shipped;
+    VirtualScreen screen;
+    auto program = startOn(screen, run.path);
+    int status = -1;
+    const auto lines = quitAndCollectOutput(screen, *program, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "shutting down ...");
+}

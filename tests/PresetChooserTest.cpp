@@ -466,9 +466,7 @@ TEST_F(PresetChooserTest, DrawsInTheMenuPanelsPlace)
         writeFile("presets/p" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".preset", "");
     const std::string longName = "a song with a very long name that goes on and on.preset";
     writeFile("presets/" + longName, "");
-    config->entries["foreground.r"] = "1";
-    config->entries["foreground.g"] = "250";
-    config->entries["foreground.b"] = "3";
+    settings->foreground = {1, 250, 3};
     SDL_Surface* panel = display->image("pattern_menu");
     SDL_SetAlpha(panel, SDL_SRCALPHA, 255);
     sequencer->drawCursor();  // keys the cursor, as the frames before the menu do

@@ -50,6 +50,7 @@ protected:
         config->entries[prefix + ".r"] = r;
         config->entries[prefix + ".g"] = g;
         config->entries[prefix + ".b"] = b;
+        *settings = Settings(*config);
     }
 
     void placeSound(int row, int col, int paletteEntry)
@@ -142,8 +143,8 @@ TEST_F(RenderTest, BandsAndLinesTakeTheirColoursFromTheConfigurationEveryFrame)
     };
     const Case cases[] = {
         {{"10", "20", "30"}, {"200", "210", "220"}, {10, 20, 30}, {200, 210, 220}},
-        // Only the low 8 bits of each component count.
-        {{"300", "256", "-1"}, {"511", "44", "0"}, {44, 0, 255}, {255, 44, 0}},
+        // Components out of range count as the nearest bound.
+        {{"300", "256", "-1"}, {"511", "44", "0"}, {255, 255, 0}, {255, 44, 0}},
     };
     for (const Case& c : cases) {
         setColor("background", c.background[0], c.background[1], c.background[2]);
@@ -171,6 +172,7 @@ TEST_F(RenderTest, MissingColourKeysDrawBlack)
                             "foreground.g", "foreground.b"}) {
         config->entries.erase(key);
     }
+    *settings = Settings(*config);
     drawFrame();
     EXPECT_EQ(at(319, 0), (Rgb{0, 0, 0}));
     EXPECT_EQ(at(319, 15), (Rgb{0, 0, 0}));

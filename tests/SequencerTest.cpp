@@ -51,7 +51,7 @@ TEST_F(SequencerConstruction, StartsEmptyAndStopped)
 
     // The number is printed as a number, even though it is stored in a byte.
     testing::internal::CaptureStdout();
-    Sequencer another(*display, fontHandle, *soundBank, *config, 65, 26, 40, 1, 8, 200, 0);
+    Sequencer another(*display, fontHandle, *soundBank, *settings, 65, 26, 40, 1, 8, 200, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "pattern 65 created.\n");
 }
 
@@ -77,7 +77,7 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     display->colorImages.erase(display->colorImages.find("color06"), display->colorImages.end());
     const char* samples[] = {"Snare.wav", "hat.wav", "kick.wav"};
     testing::internal::CaptureStdout();
-    Sequencer fewer(*display, fontHandle, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    Sequencer fewer(*display, fontHandle, *soundBank, *settings, 0, 26, 40, 1, 8, 200, 0);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(fewer.palette.size(), 8u);
     for (size_t k = 0; k < 8; ++k) {
@@ -88,7 +88,7 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     soundBank->chunks.clear();
     display->colorImages.clear();
     testing::internal::CaptureStdout();
-    Sequencer none(*display, fontHandle, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    Sequencer none(*display, fontHandle, *soundBank, *settings, 0, 26, 40, 1, 8, 200, 0);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(none.palette.size(), 8u);
     for (const SoundCell& entry : none.palette) {
@@ -141,7 +141,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
 // only make the frames longer, never shorter.
 TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
 {
-    config->entries["frame.delay"] = "40";
+    settings->frameDelay = 20;
     Sequencer& s = *sequencer;
     s.mode = Menu;
     s.setMenuItem(7);
@@ -150,7 +150,7 @@ TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
     pushButton(9);
     const Uint32 start = SDL_GetTicks();
     EXPECT_EQ(s.run(), 1);
-    EXPECT_GE(SDL_GetTicks() - start, 5u * 40u);
+    EXPECT_GE(SDL_GetTicks() - start, 5u * 20u);
 }
 
 }  // namespace
