@@ -381,6 +381,8 @@ TEST_F(PresetChooserTest, MessagesKeepTheirWordsWhole)
          {"couldn't write presets/: no space", "left on device"}},
         {"missing file", "couldn't read pulsar-hats.preset: no such file or directory", "pulsar-hats.preset",
          {"couldn't read pulsar-hats.preset:", "no such file or directory"}},
+        {"overwrite", "press again to overwrite heartbeat.preset", "heartbeat.preset",
+         {"press again to overwrite", "heartbeat.preset"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.title);
