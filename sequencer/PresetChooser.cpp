@@ -1,14 +1,14 @@
 #include "sequencer/PresetChooser.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "display/BitmapFont.h"
-#include "platform/Buttons.h"
+#include "engine/Buttons.h"
+#include "preset/PresetFolder.h"
 #include "preset/TextFile.h"
 #include "sequencer/MenuPanel.h"
 #include "sequencer/Sequencer.h"
@@ -24,18 +24,9 @@ const int textRight = 265;
 
 const char* const newPresetRow = "new preset";
 
-// Endings in any case: pattern collections often come as "GLIDER.RLE".
-bool endsWith(const std::string& name, const std::string& ending)
-{
-    return name.size() > ending.size() &&
-           strcasecmp(name.c_str() + name.size() - ending.size(), ending.c_str()) == 0;
-}
-
 bool listed(PresetChooser::Kind kind, const std::string& name)
 {
-    if (endsWith(name, ".preset"))
-        return true;
-    return kind == PresetChooser::Load && (endsWith(name, ".cells") || endsWith(name, ".rle"));
+    return PresetFolder::isSong(name) || (kind == PresetChooser::Load && PresetFolder::isPattern(name));
 }
 
 // Why a folder lists nothing at all, not even "." and "..".
@@ -158,7 +149,7 @@ void PresetChooser::readFolder()
 std::string PresetChooser::pathOf(size_t row) const
 {
     if (kind == Save && row == 0)
-        return Sequencer::newPresetPath(folder);
+        return PresetFolder::newPresetPath(folder);
     return folder + "/" + rows.at(row);
 }
 

@@ -7,10 +7,10 @@
 
 #include "SequencerWorld.h"
 #include "TemporaryDirectory.h"
-#include "platform/Buttons.h"
+#include "engine/Buttons.h"
 #include "preset/Autosave.h"
 #include "preset/PresetFile.h"
-#include "preset/Song.h"
+#include "engine/Song.h"
 
 namespace fs = std::filesystem;
 
@@ -113,12 +113,12 @@ protected:
 // loads as it was.
 TEST_F(AutosaveOnLeaving, TheSessionBeforeAStrayClearCanBeLoaded)
 {
-    sequencer->cells[3][4] = 1;
-    sequencer->sounds[3][4] = sequencer->palette[2];
-    sequencer->sounds[3][4].active = 1;
+    Engine& engine = sequencer->engine;
+    engine.cells[3][4] = 1;
+    engine.sounds[3][4] = 3;  // the third sound of the palette
     ASSERT_EQ(sequencer->autosave(), "");
     const std::string good = readAll("presets/autosave.preset");
-    sequencer->clearSounds();
+    engine.clearSounds();
     ASSERT_EQ(sequencer->autosave(), "");
     EXPECT_NE(readAll("presets/autosave.preset"), good);
     EXPECT_EQ(readAll("presets/autosave-5.preset"), good);
@@ -128,6 +128,6 @@ TEST_F(AutosaveOnLeaving, TheSessionBeforeAStrayClearCanBeLoaded)
     sequencer->chooser.highlighted = 0;
     sequencer->chooser.press(*sequencer, ButtonStartStop);
     EXPECT_EQ(sequencer->chooser.message, "loaded autosave-5.preset");
-    EXPECT_EQ(sequencer->sounds[3][4].color, sequencer->palette[2].color);
-    EXPECT_EQ(sequencer->sounds[3][4].sample, sequencer->palette[2].sample);
+    ASSERT_NE(engine.sound(engine.sounds[3][4]), nullptr);
+    EXPECT_EQ(*engine.sound(engine.sounds[3][4]), engine.palette[2]);
 }
