@@ -480,3 +480,75 @@ TEST(EndToEnd, QQuitsWhateverTheFrameDelay)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "shutting down ...");
 }
+
+namespace {
+
+// A song of 25 sounds, all of samples this run has not loaded (a song made
+// with another sample set), on living cells of row 10.
+std::string songOfAnotherSampleSet()
+{
+    std::string text = "gliderbeat preset 1\ntempo = [200]\nloop.mode = [1]\nloop.length = [8]\n";
+    std::string row;
+    for (int k = 0; k < 25; ++k) {
+        const char letter = static_cast<char>('a' + k + (k >= 14 ? 1 : 0));
+        text += std::string("sound.") + letter + " = [color0" + std::to_string(1 + k % 8) + " other-" +
+                std::to_string(k) + ".wav]\n";
+        row += static_cast<char>(letter - 'a' + 'A');
+    }
+    text += "grid = [\n";
+    for (int r = 0; r < 26; ++r)
+        text += (r == 10 ? row + std::string(15, '.') : std::string(40, '.')) + "\n";
+    return text + "]\n";
+}
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+}  // namespace
+
+// A song that already names 25 sounds takes a 26th from the palette: the
+// save, the autosave and loading either back work, and give the same screen.
+TEST(EndToEnd, ASongOf26SoundsIsSavedAutosavedAndLoaded)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    std::ofstream(run.path / "presets" / "other-set.preset") << songOfAnotherSampleSet();
+    fs::remove(run.path / "presets" / "autosave.preset");
+    VirtualScreen screen;
+
+    auto first = startOn(screen, run.path, {"presets/other-set.preset"});
+    // The palette's first sound under the cell at home, with the S pen.
+    screen.x("xdotool keydown --delay 60 s keyup --delay 60 s");
+    // Menu, "save preset ..." (up twice from the first entry), "new preset".
+    screen.x(std::string(keys) + "Escape Up Up Return Return");
+    const fs::path saved = run.path / "presets" / "preset-01.preset";
+    for (int wait = 0; wait < 100 && !fs::exists(saved); ++wait)
+        SDL_Delay(100);
+    ASSERT_TRUE(fs::exists(saved)) << first->out() << first->err();
+    EXPECT_EQ(firstLine(fileText(saved)), "gliderbeat preset 2");
+    EXPECT_NE(fileText(saved).find("sound.26 = ["), std::string::npos) << fileText(saved);
+    screen.x(std::string(keys) + "Escape Escape");
+    const Screenshot before = settledScreenshot(screen, run.path / "before.ppm");
+    ASSERT_GE(before.width, 320);
+
+    int status = -1;
+    quitAndCollectOutput(screen, *first, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(first->err(), "") << "the autosave failed";
+    const fs::path autosaved = run.path / "presets" / "autosave.preset";
+    EXPECT_EQ(fileText(autosaved), fileText(saved));
+
+    // Both load back, and the next autosave writes the same song again.
+    for (const char* file : {"presets/preset-01.preset", "presets/autosave.preset"}) {
+        SCOPED_TRACE(file);
+        auto again = startOn(screen, run.path, {file});
+        EXPECT_EQ(differingOnceSettled(screen, before, run.path / "again.ppm"), 0) << "the song looks different";
+        quitAndCollectOutput(screen, *again, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(again->err(), "");
+        EXPECT_EQ(fileText(autosaved), fileText(saved));
+    }
+}

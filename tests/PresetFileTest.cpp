@@ -188,7 +188,7 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
     const Case cases[] = {
         {"empty file", "", "line 1: not a gliderbeat preset"},
         {"another program's file", "font.size = [10]\n", "line 1: not a gliderbeat preset"},
-        {"later version", "gliderbeat preset 2\n" + grid, "line 1: unknown preset version 2"},
+        {"later version", "gliderbeat preset 3\n" + grid, "line 1: unknown preset version 3"},
         {"missing grid", head + sound, "line 5: no grid in the file"},
         {"missing tempo", "gliderbeat preset 1\nloop.mode = [1]\nloop.length = [8]\n" + sound + grid,
          "line 5: no tempo in the file"},
@@ -259,6 +259,139 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
     EXPECT_EQ(PresetFile::parse(head + sound + grid, song), "");
 }
 
+namespace {
+
+// A 2 by 13 song whose every cell carries a sound of its own, the living
+// cells on the first row; count of them differ, the rest are the first.
+Song songOfSounds(size_t count)
+{
+    Song song(2, 13);
+    for (size_t k = 0; k < 26; ++k) {
+        song.cells.data[k] = k < 13 ? 1 : 0;
+        const size_t which = k < count ? k : 0;
+        place(song, k / 13, k % 13, SoundCell{"color0" + std::to_string(1 + which % 8), std::to_string(which) + ".wav"});
+    }
+    return song;
+}
+
+}  // namespace
+
+// Up to 25 sounds a song is written as it always was, in version 1; with
+// more, in version 2, which numbers its sounds in a layer of their own.
+TEST(PresetFile, ASongOfMoreThan25SoundsIsWrittenInVersionTwo)
+{
+    std::string text;
+    ASSERT_EQ(PresetFile::format(songOfSounds(25), text), "");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "gliderbeat preset 1");
+    EXPECT_NE(text.find("sound.z = [color01 24.wav]\ngrid = [\nABCDEFGHIJKLM\nnpqrstuvwxyza\n]\n"),
+              std::string::npos)
+        << text;
+
+    ASSERT_EQ(PresetFile::format(songOfSounds(26), text), "");
+    std::string expected =
+        "gliderbeat preset 2\n"
+        "tempo = [200]\n"
+        "loop.mode = [1]\n"
+        "loop.length = [8]\n";
+    for (int k = 0; k < 26; ++k)
+        expected += "sound." + std::to_string(k + 1) + " = [color0" + std::to_string(1 + k % 8) + " " +
+                    std::to_string(k) + ".wav]\n";
+    expected +=
+        "grid = [\n"
+        "OOOOOOOOOOOOO\n"
+        ".............\n"
+        "]\n"
+        "sounds = [\n"
+        " 1  2  3  4  5  6  7  8  9 10 11 12 13\n"
+        "14 15 16 17 18 19 20 21 22 23 24 25 26\n"
+        "]\n";
+    EXPECT_EQ(text, expected);
+    Song loaded(2, 13);
+    ASSERT_EQ(PresetFile::parse(text, loaded), "");
+    expectSameSong(loaded, songOfSounds(26));
+}
+
+// As many sounds as cells, and names as long as a line holds: written,
+// read back the same, and written again to the same text.
+TEST(PresetFile, EverySongTheGridCanHoldIsWrittenAndReadBack)
+{
+    Song song(26, 40);
+    for (size_t i = 0; i < song.cells.data.size(); ++i) {
+        song.cells.data[i] = i % 3 == 0;
+        place(song, i / 40, i % 40, SoundCell{"color0" + std::to_string(1 + i % 8), "s" + std::to_string(i) + ".wav"});
+    }
+    song.sounds[0][0] = noSound;
+    TemporaryDirectory temporary;
+    const std::string path = (temporary.path / "crowded.preset").string();
+    ASSERT_EQ(PresetFile::save(path, song), "");
+    Song loaded(26, 40);
+    ASSERT_EQ(PresetFile::load(path, loaded), "");
+    expectSameSong(loaded, song);
+    EXPECT_EQ(loaded.table.size(), 1039u);
+    std::string again;
+    ASSERT_EQ(PresetFile::format(loaded, again), "");
+    EXPECT_EQ(again, readAll(path));
+}
+
+// Version 2 is read as strictly as version 1, with its own mistakes.
+TEST(PresetFile, RefusesMalformedVersionTwoFiles)
+{
+    const std::string head = "gliderbeat preset 2\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";
+    const std::string sound = "sound.7 = [color01 1-kick.wav]\n";                         // line 5
+    const std::string grid = "grid = [\n.O.\nO.O\n]\n";                                     // lines 6 to 9
+    const std::string layer = "sounds = [\n. 7 .\n7 . 7\n]\n";                              // lines 10 to 13
+    struct Case {
+        const char* title;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no sound layer", head + sound + grid, "line 6: no sounds in the file"},
+        {"a letter in the grid", head + sound + "grid = [\n.a.\nO.O\n]\n" + layer, "line 7: unknown cell 'a'"},
+        {"a sound letter", head + "sound.a = [color01 1-kick.wav]\n" + grid + layer,
+         "line 5: sound numbers are whole numbers from 1 to 65535"},
+        {"sound number 0", head + "sound.0 = [color01 1-kick.wav]\n" + grid + layer,
+         "line 5: sound numbers are whole numbers from 1 to 65535"},
+        {"sound number with a leading zero", head + "sound.07 = [color01 1-kick.wav]\n" + grid + layer,
+         "line 5: sound numbers are whole numbers from 1 to 65535"},
+        {"sound number too large", head + "sound.65536 = [color01 1-kick.wav]\n" + grid + layer,
+         "line 5: sound numbers are whole numbers from 1 to 65535"},
+        {"unknown colour", head + "sound.7 = [color9 1-kick.wav]\n" + grid + layer,
+         "line 5: unknown colour 'color9', want color01 to color08"},
+        {"a number without its sound", head + sound + grid + "sounds = [\n. 7 .\n7 . 8\n]\n",
+         "line 12: sound 8 has no sound.8"},
+        {"a field that is no number", head + sound + grid + "sounds = [\n. 7 .\n7 x 7\n]\n",
+         "line 12: unknown sound 'x'"},
+        {"a number with a leading zero", head + sound + grid + "sounds = [\n. 07 .\n7 . 7\n]\n",
+         "line 11: unknown sound '07'"},
+        {"a row short of a sound", head + sound + grid + "sounds = [\n. 7\n7 . 7\n]\n",
+         "line 11: 2 sounds, want 3"},
+        {"a row with a sound too many", head + sound + grid + "sounds = [\n. 7 .\n7 . 7 .\n]\n",
+         "line 12: 4 sounds, want 3"},
+        {"a row too few", head + sound + grid + "sounds = [\n. 7 .\n]\n", "line 12: 1 rows, want 2"},
+        {"fields run together", head + sound + grid + "sounds = [\n.7.\n7 . 7\n]\n", "line 11: 1 sounds, want 3"},
+        {"sound layer twice", head + sound + grid + layer + layer, "line 14: sounds again, first on line 10"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        Song song = sentinelSong(2, 3);
+        EXPECT_EQ(PresetFile::parse(test.text, song), test.message);
+        expectSameSong(song, sentinelSong(2, 3));
+    }
+    // The fixture itself reads, blanks around the fields as the writer
+    // aligns them, so each case fails for its own reason.
+    Song song(2, 3);
+    ASSERT_EQ(PresetFile::parse(head + sound + grid + "sounds = [\n .  7  .\n 7  .  7 \n]\n", song), "");
+    EXPECT_EQ(song.cells.data, (std::vector<int32_t>{0, 1, 0, 1, 0, 1}));
+    ASSERT_EQ(song.table.size(), 1u);
+    EXPECT_EQ(song.sounds.data, (std::vector<SoundNumber>{0, 1, 0, 1, 0, 1}));
+    // A version 1 file keeps reading a "sounds" key as one of a later version.
+    Song old(2, 3);
+    EXPECT_EQ(PresetFile::parse("gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n"
+                                "grid = [\n...\n...\n]\nsounds = [anything]\n", old),
+              "");
+}
+
 TEST(PresetFile, RefusesSongsThatCannotBeWritten)
 {
     struct Case {
@@ -267,12 +400,6 @@ TEST(PresetFile, RefusesSongsThatCannotBeWritten)
         std::string message;
     };
     const Case cases[] = {
-        {"26 different sounds",
-         [](Song& song) {
-             for (int k = 0; k < 26; ++k)
-                 place(song, k / 10, k % 10, SoundCell{"color01", std::to_string(k) + ".wav"});
-         },
-         "too many different sounds: a preset holds 25"},
         {"bracket in a sample name",
          [](Song& song) { place(song, 1, 1, SoundCell{"color01", "odd].wav"}); },
          "can't write the sample name 'odd].wav'"},
