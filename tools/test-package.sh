@@ -95,7 +95,7 @@ start() {
     sleep 0.5
     # Keys go to the window under the pointer.
     local window
-    window=$(DISPLAY=$display xdotool search --classname '^gliderbeat$' | head -n 1)
+    window=$(DISPLAY=$display xdotool search --classname '^gliderbeat$' | head -n 1) || true
     [ -n "$window" ] || return 0
     eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
     DISPLAY=$display xdotool mousemove $((X + 160)) $((Y + 120))
