@@ -14,6 +14,8 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
+#include "engine/StartValues.h"
+#include "preset/PresetFolder.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
 
@@ -91,8 +93,8 @@ void autosave(const Sequencer& sequencer)
 {
     const std::string error = sequencer.autosave();
     if (!error.empty())
-        std::fprintf(stderr, "error: couldn't save '%s/autosave.preset': %s\n", presetFolder,
-                     error.c_str());
+        std::fprintf(stderr, "error: couldn't save '%s': %s\n",
+                     PresetFolder::autosavePath(presetFolder).c_str(), error.c_str());
 }
 
 // Returns the exit status: 0 after the user quit, 1 when start-up stopped
@@ -131,7 +133,7 @@ int startAndRun(const char* file)
     auto* soundBank = new SoundBank(*lister, 22050, AUDIO_S16LSB, 2, 512);
     say("audio done.");
 
-    auto* sequencer = new Sequencer(*display, *font, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    auto* sequencer = new Sequencer(*display, *font, *soundBank, *config, StartValues());
     ScreenStack.push_back(sequencer);
     if (file != nullptr && !loadArgument(*sequencer, file)) {
         SDL_Quit();

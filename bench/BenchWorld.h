@@ -13,6 +13,7 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
+#include "engine/StartValues.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
 
@@ -28,8 +29,7 @@ struct BenchWorld {
         display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, config.get());
         fontHandle.font = makeFont(display->image("font"));
         soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
-        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, 0, 26,
-                                                40, 1, 8, 200, 0);
+        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, StartValues());
     }
 
     ~BenchWorld()
@@ -54,13 +54,12 @@ struct BenchWorld {
     // Every cell alive and carrying a sound, the palette used in turn.
     void fillBoard()
     {
-        Sequencer& s = *sequencer;
-        for (uint32_t r = 0; r < s.rows; ++r) {
-            for (uint32_t c = 0; c < s.cols; ++c) {
-                s.cells[r][c] = 1;
-                s.savedCells[r][c] = 1;
-                s.sounds[r][c] = s.palette[(r * s.cols + c) % s.palette.size()];
-                s.sounds[r][c].active = 1;
+        Engine& e = sequencer->engine;
+        for (uint32_t r = 0; r < e.rows; ++r) {
+            for (uint32_t c = 0; c < e.cols; ++c) {
+                e.cells[r][c] = 1;
+                e.savedCells[r][c] = 1;
+                e.sounds[r][c] = static_cast<SoundNumber>((r * e.cols + c) % e.palette.size() + 1);
             }
         }
     }
@@ -70,8 +69,8 @@ struct BenchWorld {
     void prepareAdvance()
     {
         fillBoard();
-        sequencer->setLoopMode(1);
-        sequencer->setLoopLength(1);
+        sequencer->engine.setLoopMode(1);
+        sequencer->engine.setLoopLength(1);
         Mix_HaltChannel(-1);
     }
 

@@ -29,10 +29,10 @@ namespace {
 struct Pictures {
     explicit Pictures(BenchWorld& world)
     {
-        Sequencer& s = *world.sequencer;
-        for (const SoundCell& sound : s.sounds.data)
-            squares.push_back(world.display->colorImage(sound.color));
-        for (const SoundCell& entry : s.palette)
+        const Engine& e = world.sequencer->engine;
+        for (SoundNumber number : e.sounds.data)
+            squares.push_back(world.display->colorImage(e.sound(number)->color));
+        for (const SoundCell& entry : e.palette)
             swatches.push_back(world.display->colorImage(entry.color));
         cell = world.display->image("cell");
         cursor = world.display->image("cursor");
@@ -87,16 +87,17 @@ void drawBoardFloor(Sequencer& s, Pictures& p)
     SDL_Surface* screen = s.display.screen;
     s.clearScreen();
     s.drawStatusBar();
-    for (uint32_t r = 0; r < s.rows; ++r)
-        for (uint32_t c = 0; c < s.cols; ++c)
-            copyWords<8, 8>(p.squares[r * s.cols + c], 0, 0, screen, c * 8, (r + 2) * 8);
-    for (uint32_t r = 0; r < s.rows; ++r)
-        for (uint32_t c = 0; c < s.cols; ++c)
+    const Engine& e = s.engine;
+    for (uint32_t r = 0; r < e.rows; ++r)
+        for (uint32_t c = 0; c < e.cols; ++c)
+            copyWords<8, 8>(p.squares[r * e.cols + c], 0, 0, screen, c * 8, (r + 2) * 8);
+    for (uint32_t r = 0; r < e.rows; ++r)
+        for (uint32_t c = 0; c < e.cols; ++c)
             copyWords<6, 6>(p.cell, 0, 0, screen, c * 8 + 1, (r + 2) * 8 + 1);
     for (size_t k = 0; k < p.swatches.size(); ++k)
         copyWords<8, 8>(p.swatches[k], 0, 0, screen, 2 + 10 * k, 3);
-    Display::blit(p.cursor, screen, 0, 0, 2 + 10 * s.selectedSound, 3, 8, 8);
-    writeText(screen, s.font.font, 90, 3, s.palette[s.selectedSound].sample.c_str());
+    Display::blit(p.cursor, screen, 0, 0, 2 + 10 * e.selectedSound, 3, 8, 8);
+    writeText(screen, s.font.font, 90, 3, e.palette[e.selectedSound].sample.c_str());
 }
 
 void fullFrame(Sequencer& s, Pictures& p)
@@ -111,7 +112,7 @@ void menuFrame(Sequencer& s, Pictures& p)
     SDL_Surface* screen = s.display.screen;
     drawBoardFloor(s, p);
     blendWords(p.panel, p.panel->format->alpha, screen, 50, 17);
-    Display::blit(p.cursor, screen, 0, 0, 57, 41 + 15 * s.menuItem, 8, 8);
+    Display::blit(p.cursor, screen, 0, 0, 57, 41 + 15 * s.engine.menuItem, 8, 8);
     Uint32 foreground = SDL_MapRGB(screen->format, s.config.getInt("foreground.r") & 0xFF,
                                    s.config.getInt("foreground.g") & 0xFF,
                                    s.config.getInt("foreground.b") & 0xFF);
@@ -122,19 +123,20 @@ void menuFrame(Sequencer& s, Pictures& p)
         SDL_FillRect(screen, &edge, foreground);
     writeText(screen, s.font.font, 60, 25, "MENU");
     for (int i = 0; i < 10; ++i)
-        writeText(screen, s.font.font, 70, 40 + 15 * i, s.menuLabel(i).c_str());
+        writeText(screen, s.font.font, 70, 40 + 15 * i, s.engine.menuLabel(i).c_str());
     s.display.present();
 }
 
 void advance(Sequencer& s)
 {
-    s.advanceGeneration();
+    Engine& e = s.engine;
+    e.advanceGeneration();
     Mix_Chunk* chunks[8];
-    for (size_t k = 0; k < s.palette.size(); ++k)
-        chunks[k] = s.soundBank.chunks.find(s.palette[k].sample)->second;
+    for (size_t k = 0; k < e.palette.size(); ++k)
+        chunks[k] = s.soundBank.chunks.find(e.palette[k].sample)->second;
     // The board uses the palette in turn, so cell i carries entry i % 8.
-    for (uint32_t i = 0; i < s.rows * s.cols && Mix_GroupAvailable(-1) != -1; ++i)
-        Mix_PlayChannelTimed(-1, chunks[i % s.palette.size()], 0, -1);
+    for (uint32_t i = 0; i < e.rows * e.cols && Mix_GroupAvailable(-1) != -1; ++i)
+        Mix_PlayChannelTimed(-1, chunks[i % e.palette.size()], 0, -1);
 }
 
 }  // namespace
@@ -195,8 +197,8 @@ int measure(BenchWorld& world, const char* which)
     }
     bool menu = std::strcmp(which, "menu") == 0;
     if (menu) {
-        s.setMode(Running);
-        s.setMode(Menu);
+        s.engine.setMode(Running);
+        s.engine.setMode(Menu);
         menuFrame(s, pictures);
         floorMenuFrame(s, pictures);
     } else {

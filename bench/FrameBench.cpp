@@ -48,14 +48,14 @@ void drawMenuFrame(Sequencer& s)
 
 void openMenuOverRunning(Sequencer& s)
 {
-    s.setMode(Running);
-    s.setMode(Menu);
+    s.engine.setMode(Running);
+    s.engine.setMode(Menu);
 }
 
 void fullFrame(benchmark::State& state, World& world)
 {
     world.fillBoard();
-    world.sequencer->setMode(Stopped);
+    world.sequencer->engine.setMode(Stopped);
     for (auto _ : state) {
         drawFullFrame(*world.sequencer);
     }
@@ -82,9 +82,9 @@ void present(benchmark::State& state, World& world)
 
 void nextGeneration(benchmark::State& state, World& world)
 {
-    world.sequencer->randomizeCells();
+    world.sequencer->engine.randomizeCells();
     for (auto _ : state) {
-        world.sequencer->nextGeneration();
+        world.sequencer->engine.nextGeneration();
     }
 }
 
@@ -95,8 +95,8 @@ void advanceWithSounds(benchmark::State& state, World& world)
     Sequencer& s = *world.sequencer;
     world.prepareAdvance();
     for (auto _ : state) {
-        s.advanceGeneration();
-        s.playSounds();
+        s.engine.advanceGeneration();
+                s.playSounds();
         state.PauseTiming();
         Mix_HaltChannel(-1);
         state.ResumeTiming();
@@ -119,8 +119,8 @@ extern "C" __attribute__((noipa)) void oneMenuFrame(Sequencer& s)
 
 extern "C" __attribute__((noipa)) void oneAdvance(Sequencer& s)
 {
-    s.advanceGeneration();
-    s.playSounds();
+    s.engine.advanceGeneration();
+        s.playSounds();
 }
 
 namespace {
@@ -132,8 +132,8 @@ void drawOneFrame(World& world, const char* which)
     world.fillBoard();
     if (std::strcmp(which, "advance") == 0) {
         world.prepareAdvance();
-        s.advanceGeneration();
-        s.playSounds();
+        s.engine.advanceGeneration();
+                s.playSounds();
         Mix_HaltChannel(-1);
         oneAdvance(s);
     } else if (std::strcmp(which, "menu") == 0) {

@@ -22,9 +22,11 @@ const char* const samples[] = {"1-kick.wav",   "2-snare.wav",  "3-hat.wav",    "
 Song fullSong()
 {
     Song song(26, 40);
+    for (int k = 0; k < 8; ++k)
+        song.table.push_back(SoundCell{"color0" + std::to_string(1 + k), samples[k]});
     for (size_t i = 0; i < song.cells.data.size(); ++i) {
         song.cells.data[i] = 1;
-        song.sounds.data[i] = SoundCell{1, "color0" + std::to_string(1 + i % 8), samples[i % 8]};
+        song.sounds.data[i] = static_cast<SoundNumber>(1 + i % 8);
     }
     return song;
 }

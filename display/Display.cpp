@@ -7,7 +7,7 @@
 #include "config/Config.h"
 #include "display/WindowScale.h"
 #include "support/AtomicFile.h"
-#include "support/RegularFile.h"
+#include "display/RegularFileStream.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string colorName(int index)
 // is closed either way.
 SDL_Surface* loadBitmap(const std::string& path)
 {
-    return SDL_LoadBMP_RW(RegularFile::stream(path), 1);
+    return SDL_LoadBMP_RW(openRegularFileStream(path), 1);
 }
 
 bool isColorComponent(int value)
@@ -98,7 +98,7 @@ SDL_Surface* Display::loadPicture(const std::string& path)
     // Opened apart from the load, so that a missing file is reported as such
     // on every SDL; some pass the failed open on as an invalid parameter.
     // Only a regular file is opened: a named pipe would block for ever.
-    SDL_RWops* file = RegularFile::stream(path);
+    SDL_RWops* file = openRegularFileStream(path);
     SDL_Surface* picture = file != nullptr ? SDL_LoadBMP_RW(file, 1) : nullptr;
     if (picture == nullptr) {
         loadErrors[path] = SDL_GetError();

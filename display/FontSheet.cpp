@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/Display.h"
-#include "support/RegularFile.h"
+#include "display/RegularFileStream.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const long sheetWidthLimit = 32768;
 // is opened; a named pipe fails like a missing font.
 TTF_Font* openFont(const std::string& path, int size)
 {
-    SDL_RWops* file = RegularFile::stream(path);
+    SDL_RWops* file = openRegularFileStream(path);
     return file ? TTF_OpenFontRW(file, 1, size) : nullptr;
 }
 

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "display/PixelLayout.h"
 
-bool sameLayout(const SDL_PixelFormat* a, const SDL_PixelFormat* b)
-{
-    return a->BytesPerPixel == 4 && b->BytesPerPixel == 4 && a->Rmask == b->Rmask &&
-           a->Gmask == b->Gmask && a->Bmask == b->Bmask;
-}
+namespace {
 
 // Writes count 32-bit pixels, each repeated side by side. The common scales
 // are known when compiling (Fixed), which lets the compiler unroll the
@@ -79,7 +75,7 @@ int chooseWindowScale(int width, int height, int desktopWidth, int desktopHeight
 void scaleScreen(SDL_Surface* screen, SDL_Surface* window, int scale)
 {
     SDL_Surface* converted = nullptr;
-    if (!sameLayout(screen->format, window->format)) {
+    if (!sameWordLayout(screen->format, window->format)) {
         // A video surface in another channel order or depth: SDL converts a
         // copy, at the price of one more surface per frame.
         converted = SDL_ConvertSurface(screen, window->format, SDL_SWSURFACE);

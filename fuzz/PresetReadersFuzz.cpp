@@ -22,15 +22,17 @@ void check(bool promise)
         std::abort();
 }
 
+// The same settings and cells, and every cell plays the same sound, whatever
+// numbers the two tables give it.
 bool sameSong(const Song& a, const Song& b)
 {
     if (a.tempo != b.tempo || a.loopMode != b.loopMode || a.loopLength != b.loopLength ||
         a.cells.data != b.cells.data || a.sounds.data.size() != b.sounds.data.size())
         return false;
     for (size_t i = 0; i < a.sounds.data.size(); ++i) {
-        const SoundCell& x = a.sounds.data[i];
-        const SoundCell& y = b.sounds.data[i];
-        if (x.active != y.active || x.color != y.color || x.sample != y.sample)
+        const SoundCell* x = a.sound(a.sounds.data[i]);
+        const SoundCell* y = b.sound(b.sounds.data[i]);
+        if ((x == nullptr) != (y == nullptr) || (x != nullptr && *x != *y))
             return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #include "platform/DesktopControls.h"
 
-#include "platform/Buttons.h"
+#include "engine/Buttons.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "preset/Pattern.h"
+#include "engine/Pattern.h"
 
 // The plain-text ".cells" and run-length ".rle" Life pattern formats, read only.
 class PatternFile {

@@ -202,7 +202,7 @@ std::string parseRecords(const std::string& text, size_t start, Song& song)
                 return at + record.key + " wants a colour and a sample";
             if (record.value.find_first_of("\r\n") != std::string::npos)
                 return at + record.key + " must stay on one line";
-            legend[letter] = SoundCell{1, record.value.substr(0, space), record.value.substr(space + 1)};
+            legend[letter] = SoundCell{record.value.substr(0, space), record.value.substr(space + 1)};
         } else if (record.key == "grid") {
             gridLine = record.valueLine + 1;
             const std::string gridMessage = readGrid(record, rows, cols, gridLines);
@@ -215,6 +215,12 @@ std::string parseRecords(const std::string& text, size_t start, Song& song)
         if (seen.count(key) == 0)
             return lineText(lastLine) + "no " + key + " in the file";
 
+    // The song's table holds the legend in letter order.
+    std::map<char, SoundNumber> numbers;
+    for (const auto& [letter, sound] : legend) {
+        song.table.push_back(sound);
+        numbers[letter] = static_cast<SoundNumber>(song.table.size());
+    }
     for (size_t r = 0; r < rows; ++r) {
         for (size_t c = 0; c < cols; ++c) {
             const char cell = gridLines[r][c];
@@ -226,10 +232,10 @@ std::string parseRecords(const std::string& text, size_t start, Song& song)
             song.cells[r][c] = std::isupper(static_cast<unsigned char>(cell)) ? 1 : 0;
             if (cell == '.' || cell == 'O')
                 continue;
-            const auto sound = legend.find(letter);
-            if (sound == legend.end())
+            const auto number = numbers.find(letter);
+            if (number == numbers.end())
                 return lineText(gridLine + r) + "letter '" + letter + "' has no sound." + letter;
-            song.sounds[r][c] = sound->second;
+            song.sounds[r][c] = number->second;
         }
     }
     return "";
@@ -290,14 +296,14 @@ std::string PresetFile::format(const Song& song, std::string& text)
     for (size_t r = 0; r < rows; ++r) {
         for (size_t c = 0; c < cols; ++c) {
             const bool alive = song.cells[r][c] != 0;
-            const SoundCell& sound = song.sounds[r][c];
-            if (!sound.active) {
+            const SoundCell* found = song.sound(song.sounds[r][c]);
+            if (found == nullptr) {
                 grid += alive ? 'O' : '.';
                 continue;
             }
+            const SoundCell& sound = *found;
             size_t index = 0;
-            while (index < legend.size() &&
-                   (legend[index]->color != sound.color || legend[index]->sample != sound.sample))
+            while (index < legend.size() && *legend[index] != sound)
                 ++index;
             if (index == legend.size()) {
                 const std::string message = unwritable(sound);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "preset/Song.h"
+#include "engine/Song.h"
 
 // The song file format "gliderbeat preset 1".
 class PresetFile {
@@ -10,7 +10,7 @@ public:
     // Reads the text of a preset file into song, whose grids give the size the file must have.
     // Returns "" on success; otherwise the message ("line 12: 38 cells, want 40") and song is unchanged.
     static std::string parse(const std::string& text, Song& song);
-    // The text of a preset file for song (inactive sound cells are written as no sound).
+    // The text of a preset file for song; only the sounds its cells use are written.
     // Returns "" and fills text, or a message when the song cannot be written (e.g. too many sounds).
     static std::string format(const Song& song, std::string& text);
     // Reads a file: regular files only, at most 64 KiB; "" or the message; song unchanged on failure.

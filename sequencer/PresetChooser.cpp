@@ -1,11 +1,10 @@
 #include "sequencer/PresetChooser.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
 #include "display/BitmapFont.h"
-#include "platform/Buttons.h"
+#include "engine/Buttons.h"
+#include "preset/PresetFolder.h"
 #include "sequencer/MenuPanel.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
@@ -20,18 +19,9 @@ const int textRight = 265;
 
 const char* const newPresetRow = "new preset";
 
-// Endings in any case: pattern collections often come as "GLIDER.RLE".
-bool endsWith(const std::string& name, const std::string& ending)
-{
-    return name.size() > ending.size() &&
-           strcasecmp(name.c_str() + name.size() - ending.size(), ending.c_str()) == 0;
-}
-
 bool listed(PresetChooser::Kind kind, const std::string& name)
 {
-    if (endsWith(name, ".preset"))
-        return true;
-    return kind == PresetChooser::Load && (endsWith(name, ".cells") || endsWith(name, ".rle"));
+    return PresetFolder::isSong(name) || (kind == PresetChooser::Load && PresetFolder::isPattern(name));
 }
 
 }  // namespace
@@ -70,7 +60,7 @@ void PresetChooser::readFolder()
 std::string PresetChooser::pathOf(size_t row) const
 {
     if (kind == Save && row == 0)
-        return Sequencer::newPresetPath(folder);
+        return PresetFolder::newPresetPath(folder);
     return folder + "/" + rows.at(row);
 }
 

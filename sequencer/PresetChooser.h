@@ -7,11 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "preset/PresetFolder.h"
+
 class Sequencer;
 struct BitmapFont;
-
-// The folder of the run directory that holds the songs and patterns.
-inline constexpr const char* presetFolder = "presets";
 
 // The list of files that takes the menu panel's place for "load preset ..."
 // and "save preset ...". The Sequencer stays in the menu while it is open,

@@ -7,6 +7,7 @@
 #include "audio/SoundBank.h"
 #include "config/Config.h"
 #include "display/Display.h"
+#include "engine/Buttons.h"
 
 namespace {
 
@@ -26,41 +27,28 @@ std::string nameAt(const std::map<std::string, Value>& table, size_t k)
     return it->first;
 }
 
+// Both name tables are std::maps, so walking them gives byte order of the
+// names: "Snare.wav" comes before "kick.wav".
+std::vector<SoundCell> makePalette(const Display& display, const SoundBank& soundBank)
+{
+    std::vector<SoundCell> palette;
+    for (size_t k = 0; k < paletteSize; ++k)
+        palette.push_back(SoundCell{nameAt(display.colorImages, k), nameAt(soundBank.chunks, k)});
+    return palette;
+}
+
 }  // namespace
 
 Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, Config& config,
-                     uint8_t patternNumber, uint32_t rows, uint32_t cols, uint8_t loopMode,
-                     uint32_t loopLength, int32_t tempo, uint32_t selectedSound)
-    : patternNumber(patternNumber),
-      rows(rows),
-      cols(cols),
-      loopMode(loopMode),
-      loopLength(loopLength),
-      tempo(tempo),
-      selectedSound(selectedSound),
+                     const StartValues& start)
+    : engine(start, makePalette(display, soundBank)),
       display(display),
       font(font),
       config(config),
-      soundBank(soundBank),
-      cells(rows, cols),
-      savedCells(rows, cols),
-      sounds(rows, cols)
+      soundBank(soundBank)
 {
-    setGeneration(0);
-    mode = Stopped;
-    setMode(Stopped);
-    setMenuItem(0);
-
-    // Both name tables are std::maps, so walking them gives byte order of the
-    // names: "Snare.wav" comes before "kick.wav".
-    for (size_t k = 0; k < paletteSize; ++k) {
-        SoundCell entry;
-        entry.color = nameAt(display.colorImages, k);
-        entry.sample = nameAt(soundBank.chunks, k);
-        palette.push_back(entry);
-    }
-
-    std::printf("pattern %u created.\n", static_cast<unsigned>(patternNumber));
+    refreshSounds();
+    std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber));
     std::fflush(stdout);
 
     SDL_Surface* menuPanel = display.image("pattern_menu");
@@ -69,46 +57,62 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, C
                      static_cast<Uint8>(config.getInt("menu.a") & 0xFF));
 }
 
-void Sequencer::setMode(int32_t m)
-{
-    setPreviousMode(mode);
-    mode = m;
-}
-
 int Sequencer::run()
 {
     // Milliseconds to sleep after every frame, so that a handheld on battery
     // does not spin a core on frames nobody can see. Generations keep their
-    // time by the timer, not by frames. Without the key the loop never sleeps.
+    // time by the clock, not by frames. Without the key the loop never sleeps.
     const int frameDelay = config.getInt("frame.delay");
-    timer.start();
+    engine.startClock(SDL_GetTicks());
     for (;;) {
         if (handleInput() != 0)
             return 1;
         clearScreen();
-        switch (mode) {
-        case Stopped:
+        // Behind the menu a running sequence keeps advancing and sounding;
+        // the board shows the generation before this frame's advance.
+        if (engine.mode != Menu || engine.previousMode == Stopped || engine.previousMode == Running)
             drawBoard();
+        if (engine.mode != Menu)
             drawCursor();
-            break;
-        case Running:
-            drawBoard();
-            drawCursor();
-            step();
-            break;
-        case Menu:
-            // Behind the menu a running sequence keeps advancing and sounding.
-            if (previousMode == Running) {
-                drawBoard();
-                step();
-            } else if (previousMode == Stopped) {
-                drawBoard();
-            }
+        step();
+        if (engine.mode == Menu)
             drawMenuPanel();
-            break;
-        }
         display.present();
         if (frameDelay > 0)
             SDL_Delay(static_cast<Uint32>(frameDelay));
     }
+}
+
+int Sequencer::handleInput()
+{
+    SDL_Event event;
+    while (controls.poll(&event, engine.mode == Menu)) {
+        if (event.type == SDL_JOYBUTTONDOWN) {
+            const int answer = pressButton(event.jbutton.button);
+            if (answer >= 0)
+                return answer;
+        } else if (event.type == SDL_JOYBUTTONUP) {
+            engine.release(event.jbutton.button);
+        }
+    }
+    return 0;
+}
+
+// Returns -1 to go on with the next event, otherwise what handleInput
+// returns at once.
+int Sequencer::pressButton(int button)
+{
+    // The chooser takes the menu's place and its buttons, and like the menu
+    // it ends the frame's input with every press it uses; quitting works
+    // everywhere.
+    if (engine.mode == Menu && chooser.isOpen && button != ButtonQuit)
+        return chooser.press(*this, button) ? 0 : -1;
+    switch (engine.press(button)) {
+    case PressResult::NextEvent: return -1;
+    case PressResult::EndInput: return 0;
+    case PressResult::Quit: return 1;
+    case PressResult::OpenLoadList: chooser.open(PresetChooser::Load); return 0;
+    case PressResult::OpenSaveList: chooser.open(PresetChooser::Save); return 0;
+    }
+    return 0;
 }

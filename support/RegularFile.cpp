@@ -1,6 +1,5 @@
 #include "support/RegularFile.h"
 
-#include <SDL/SDL.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,17 +50,4 @@ bool RegularFile::read(const std::string& path, std::vector<uint8_t>& bytes)
         bytes.insert(bytes.end(), buffer, buffer + got);
     ::close(fd);
     return got == 0;
-}
-
-SDL_RWops* RegularFile::stream(const std::string& path)
-{
-    const int fd = open(path);
-    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
-    if (!file) {
-        if (fd >= 0)
-            ::close(fd);
-        SDL_SetError("Couldn't open %s", path.c_str());
-        return nullptr;
-    }
-    return SDL_RWFromFP(file, 1);
 }

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-struct SDL_RWops;
-
 // Opens files of the run directory only when they are regular files, after
 // following symbolic links. The directory is the user's: a named pipe there
 // would block an ordinary open for ever, and a device or directory is no
@@ -22,8 +20,4 @@ public:
 
     // The whole content; false when the file cannot be opened or read.
     static bool read(const std::string& path, std::vector<uint8_t>& bytes);
-
-    // An SDL stream that closes the file with itself, or null with SDL's
-    // error set.
-    static SDL_RWops* stream(const std::string& path);
 };

@@ -1,23 +1,15 @@
 #include "support/Timer.h"
 
-#include <SDL/SDL.h>
-
-Timer::Timer()
-    : startTicks(0), started(false)
-{
-}
-
-void Timer::start()
+void Timer::start(uint32_t now)
 {
     started = true;
-    startTicks = SDL_GetTicks();
+    startTicks = now;
 }
 
-int32_t Timer::ticks() const
+int32_t Timer::ticks(uint32_t now) const
 {
-    if (!started) {
+    if (!started)
         return 0;
-    }
     // Unsigned subtraction stays right across the clock's wrap at 2^32 ms.
-    return static_cast<int32_t>(SDL_GetTicks() - startTicks);
+    return static_cast<int32_t>(now - startTicks);
 }

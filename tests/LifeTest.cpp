@@ -6,28 +6,29 @@
 #include <utility>
 #include <vector>
 
-#include "SequencerWorld.h"
+#include "EngineReplay.h"
+#include "engine/Engine.h"
 
 namespace {
 
 // Living cells as (row, column) pairs.
 using LiveSet = std::set<std::pair<uint32_t, uint32_t>>;
 
-class LifeTest : public SequencerWorld {
+class LifeTest : public testing::Test {
 protected:
     void setLive(const LiveSet& cells)
     {
-        std::fill(sequencer->cells.data.begin(), sequencer->cells.data.end(), 0);
+        std::fill(engine.cells.data.begin(), engine.cells.data.end(), 0);
         for (const auto& [row, col] : cells)
-            sequencer->cells[row][col] = 1;
+            engine.cells[row][col] = 1;
     }
 
     LiveSet live() const
     {
         LiveSet result;
-        for (uint32_t r = 0; r < sequencer->rows; ++r)
-            for (uint32_t c = 0; c < sequencer->cols; ++c)
-                if (sequencer->cells[r][c] == 1)
+        for (uint32_t r = 0; r < engine.rows; ++r)
+            for (uint32_t c = 0; c < engine.cols; ++c)
+                if (engine.cells[r][c] == 1)
                     result.insert({r, c});
         return result;
     }
@@ -35,8 +36,8 @@ protected:
     // (row, col) brought back onto the torus from either side.
     std::pair<uint32_t, uint32_t> wrap(int row, int col) const
     {
-        const int rows = static_cast<int>(sequencer->rows);
-        const int cols = static_cast<int>(sequencer->cols);
+        const int rows = static_cast<int>(engine.rows);
+        const int cols = static_cast<int>(engine.cols);
         return {static_cast<uint32_t>((row % rows + rows) % rows),
                 static_cast<uint32_t>((col % cols + cols) % cols)};
     }
@@ -45,18 +46,21 @@ protected:
     // computed exactly one Life step of the grid it found.
     void expectTick(uint32_t expectedGeneration)
     {
-        const Grid<int32_t> before = sequencer->cells;
-        sequencer->nextGeneration();
-        const Grid<int32_t> lifeStep = sequencer->cells;
-        sequencer->cells = before;
+        const Grid<int32_t> before = engine.cells;
+        engine.nextGeneration();
+        const Grid<int32_t> lifeStep = engine.cells;
+        engine.cells = before;
 
-        sequencer->advanceGeneration();
-        EXPECT_EQ(sequencer->generation, expectedGeneration);
+        engine.advanceGeneration();
+        EXPECT_EQ(engine.generation, expectedGeneration);
         if (expectedGeneration == 0)
-            EXPECT_EQ(sequencer->cells.data, sequencer->savedCells.data) << "expected a restore";
+            EXPECT_EQ(engine.cells.data, engine.savedCells.data) << "expected a restore";
         else
-            EXPECT_EQ(sequencer->cells.data, lifeStep.data) << "expected one Life step";
+            EXPECT_EQ(engine.cells.data, lifeStep.data) << "expected one Life step";
     }
+
+    // 26 by 40 cells, as the program starts.
+    Engine engine{StartValues(), shippedPalette()};
 };
 
 // The blinker also pins down that every cell is computed from the previous
@@ -81,9 +85,9 @@ TEST_F(LifeTest, BlinkerAlternatesAnywhereOnTheTorus)
         const LiveSet vertical = {wrap(test.row - 1, test.col), wrap(test.row, test.col),
                                   wrap(test.row + 1, test.col)};
         setLive(horizontal);
-        sequencer->nextGeneration();
+        engine.nextGeneration();
         EXPECT_EQ(live(), vertical);
-        sequencer->nextGeneration();
+        engine.nextGeneration();
         EXPECT_EQ(live(), horizontal);
     }
 }
@@ -122,7 +126,7 @@ TEST_F(LifeTest, GliderCrossesEdgesAndCorners)
         setLive(gliderAt(0));
         for (int k = 1; k <= test.periods; ++k) {
             for (int g = 0; g < 4; ++g)
-                sequencer->nextGeneration();
+                engine.nextGeneration();
             EXPECT_EQ(live(), gliderAt(k)) << "after " << 4 * k << " generations";
         }
     }
@@ -174,10 +178,10 @@ TEST_F(LifeTest, ValuesOtherThanZeroOrOne)
         SCOPED_TRACE(test.name);
         setLive({});
         for (const Placed& cell : test.cells)
-            sequencer->cells[cell.row][cell.col] = cell.value;
-        sequencer->nextGeneration();
-        EXPECT_EQ(sequencer->cells[10][10], test.expected);
-        for (int32_t value : sequencer->cells.data)
+            engine.cells[cell.row][cell.col] = cell.value;
+        engine.nextGeneration();
+        EXPECT_EQ(engine.cells[10][10], test.expected);
+        for (int32_t value : engine.cells.data)
             ASSERT_TRUE(value == 0 || value == 1) << value;
     }
 }
@@ -209,13 +213,13 @@ TEST_F(LifeTest, LoopModeRestoresEveryLoopLengthTicks)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         setLive(glider);
-        sequencer->savedCells = sequencer->cells;
+        engine.savedCells = engine.cells;
         // The grid has moved on from the saved one, so a restore that copies
         // nothing would show.
-        sequencer->nextGeneration();
-        sequencer->setLoopMode(test.loopMode);
-        sequencer->setLoopLength(test.loopLength);
-        sequencer->setGeneration(test.startGeneration);
+        engine.nextGeneration();
+        engine.setLoopMode(test.loopMode);
+        engine.setLoopLength(test.loopLength);
+        engine.setGeneration(test.startGeneration);
         for (uint32_t expected : test.generations)
             expectTick(expected);
     }

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "SequencerWorld.h"
+#include "EngineReplay.h"
+#include "engine/Engine.h"
 
 namespace {
 
@@ -19,69 +20,59 @@ enum Action { Activate, Increase, Decrease };
 struct MenuState {
     std::vector<int32_t> cells;
     std::vector<int32_t> savedCells;
-    std::vector<SoundCell> sounds;
+    std::vector<SoundNumber> sounds;
     uint8_t loopMode;
     uint32_t loopLength;
     int32_t tempo;
 };
 
-class MenuTest : public SequencerWorld {
+class MenuTest : public testing::Test {
 protected:
-    // Distinct cells, saved cells and sounds, an inactive sound with names
-    // left behind, and the default settings.
+    // Distinct cells, saved cells and sounds, and the default settings.
     void arrange()
     {
-        Sequencer& s = *sequencer;
-        std::fill(s.cells.data.begin(), s.cells.data.end(), 0);
-        std::fill(s.savedCells.data.begin(), s.savedCells.data.end(), 0);
-        s.sounds = Grid<SoundCell>(s.rows, s.cols);
-        s.cells[3][4] = 1;
-        s.cells[20][30] = 1;
-        s.savedCells[5][5] = 1;
-        s.sounds[1][1] = s.palette[2];
-        s.sounds[1][1].active = 1;
-        s.sounds[2][2] = s.palette[3];
-        s.setLoopMode(1);
-        s.setLoopLength(8);
-        s.setTempo(200);
+        Engine& e = engine;
+        std::fill(e.cells.data.begin(), e.cells.data.end(), 0);
+        std::fill(e.savedCells.data.begin(), e.savedCells.data.end(), 0);
+        std::fill(e.sounds.data.begin(), e.sounds.data.end(), noSound);
+        e.cells[3][4] = 1;
+        e.cells[20][30] = 1;
+        e.savedCells[5][5] = 1;
+        e.sounds[1][1] = 3;
+        e.sounds[2][2] = 4;
+        e.setLoopMode(1);
+        e.setLoopLength(8);
+        e.setTempo(200);
     }
 
     MenuState snapshot() const
     {
-        const Sequencer& s = *sequencer;
-        return {s.cells.data, s.savedCells.data, s.sounds.data, s.loopMode, s.loopLength, s.tempo};
+        const Engine& e = engine;
+        return {e.cells.data, e.savedCells.data, e.sounds.data, e.loopMode, e.loopLength, e.tempo};
     }
 
-    static void expectSameSounds(const std::vector<SoundCell>& actual,
-                                 const std::vector<SoundCell>& expected)
-    {
-        ASSERT_EQ(actual.size(), expected.size());
-        for (size_t i = 0; i < actual.size(); ++i) {
-            const SoundCell& a = actual[i];
-            const SoundCell& e = expected[i];
-            if (a.active != e.active || a.color != e.color || a.sample != e.sample) {
-                ADD_FAILURE() << "first different sound at cell " << i << ": " << int{a.active} << " "
-                              << a.color << " " << a.sample << " instead of " << int{e.active} << " "
-                              << e.color << " " << e.sample;
-                return;
-            }
-        }
-    }
-
-    int perform(Action action)
+    PressResult perform(Action action)
     {
         switch (action) {
-        case Activate:
-            return sequencer->activateMenuItem();
-        case Increase:
-            sequencer->increaseSetting();
-            return 0;
-        case Decrease:
-            sequencer->decreaseSetting();
-            return 0;
+        case Activate: return engine.activateMenuItem();
+        case Increase: engine.increaseSetting(); break;
+        case Decrease: engine.decreaseSetting(); break;
         }
-        return 0;
+        return PressResult::EndInput;
     }
+
+    // Where two layers first differ, for a readable failure.
+    template <typename T>
+    static void expectSameLayer(const char* name, const std::vector<T>& actual, const std::vector<T>& expected)
+    {
+        ASSERT_EQ(actual.size(), expected.size()) << name;
+        const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+        if (a != actual.end())
+            ADD_FAILURE() << name << " first differ at cell " << (a - actual.begin()) << ": " << *a
+                          << " instead of " << *e;
+    }
+
+    Engine engine{StartValues(), shippedPalette()};
 };
 
 TEST_F(MenuTest, HighlightWrapsAtBothEnds)
@@ -92,35 +83,31 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
         int32_t to;
     };
     const Case cases[] = {{0, true, 9}, {9, false, 0}, {5, true, 4}, {5, false, 6}, {8, false, 9}, {1, true, 0}};
+    ASSERT_EQ(Engine::menuEntryCount(), 10);
     for (const Case& test : cases) {
-        sequencer->setMenuItem(test.from);
+        engine.setMenuItem(test.from);
         if (test.up)
-            sequencer->menuUp();
+            engine.menuUp();
         else
-            sequencer->menuDown();
-        EXPECT_EQ(sequencer->menuItem, test.to) << test.from << (test.up ? " up" : " down");
+            engine.menuDown();
+        EXPECT_EQ(engine.menuItem, test.to) << test.from << (test.up ? " up" : " down");
     }
 }
 
-// Every entry under every button, from the same starting state. Anything not
-// listed must change nothing and return 0. The random entries must draw
-// rand() in their exact order, so that a layout matches across runs; srand(1)
-// is the default seed, which makes the expectation independent of earlier
-// rand() use in this process.
+// Every entry under every action, from the same starting state. Anything not
+// listed must change nothing; activating answers EndInput unless listed. The
+// random entries must draw rand() in their exact order, so that a layout
+// matches across runs; srand(1) is the default seed, which makes the
+// expectation independent of earlier rand() use in this process.
 TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
 {
-    Sequencer& s = *sequencer;
     const std::map<std::pair<int, Action>, std::function<void(MenuState&)>> changes = {
         {{0, Activate},
          [](MenuState& m) {
              std::fill(m.cells.begin(), m.cells.end(), 0);
              std::fill(m.savedCells.begin(), m.savedCells.end(), 0);
          }},
-        {{1, Activate},
-         [](MenuState& m) {
-             for (SoundCell& sound : m.sounds)
-                 sound.active = 0;
-         }},
+        {{1, Activate}, [](MenuState& m) { std::fill(m.sounds.begin(), m.sounds.end(), noSound); }},
         {{2, Activate}, [](MenuState& m) { m.loopMode = 0; }},
         {{3, Increase}, [](MenuState& m) { m.loopLength = 9; }},
         {{3, Decrease}, [](MenuState& m) { m.loopLength = 7; }},
@@ -132,39 +119,42 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
                  cell = std::rand() % 2;
          }},
         {{6, Activate},
-         [&s](MenuState& m) {
-             for (SoundCell& sound : m.sounds) {
-                 sound.active = 0;
+         [](MenuState& m) {
+             for (SoundNumber& sound : m.sounds) {
+                 sound = noSound;
                  const int a = std::rand();
                  const int b = std::rand();
-                 if (a % 7 == 0) {
-                     sound = s.palette[b % 8];
-                     sound.active = 1;
-                 }
+                 if (a % 7 == 0)
+                     sound = static_cast<SoundNumber>(b % 8 + 1);
              }
          }},
     };
+    const std::map<int, PressResult> answers = {
+        {7, PressResult::OpenLoadList}, {8, PressResult::OpenSaveList}, {9, PressResult::Quit}};
     for (int item = 0; item <= 9; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
             SCOPED_TRACE(testing::Message() << "entry " << item << ", action " << action);
             arrange();
-            s.setMenuItem(item);
+            engine.setMenuItem(item);
             MenuState expected = snapshot();
             std::srand(1);
             if (auto change = changes.find({item, action}); change != changes.end())
                 change->second(expected);
             std::srand(1);
 
-            EXPECT_EQ(perform(action), item == 9 && action == Activate ? 1 : 0);
+            const auto answer = answers.find(item);
+            const PressResult expectedAnswer =
+                action == Activate && answer != answers.end() ? answer->second : PressResult::EndInput;
+            EXPECT_EQ(perform(action), expectedAnswer);
 
             const MenuState actual = snapshot();
-            EXPECT_EQ(actual.cells, expected.cells);
-            EXPECT_EQ(actual.savedCells, expected.savedCells);
-            expectSameSounds(actual.sounds, expected.sounds);
+            expectSameLayer("cells", actual.cells, expected.cells);
+            expectSameLayer("saved cells", actual.savedCells, expected.savedCells);
+            expectSameLayer("sounds", actual.sounds, expected.sounds);
             EXPECT_EQ(actual.loopMode, expected.loopMode);
             EXPECT_EQ(actual.loopLength, expected.loopLength);
             EXPECT_EQ(actual.tempo, expected.tempo);
-            EXPECT_EQ(s.menuItem, item);
+            EXPECT_EQ(engine.menuItem, item);
         }
     }
 }
@@ -172,12 +162,11 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
 TEST_F(MenuTest, LabelsShowTheCurrentSettings)
 {
     const std::vector<std::string> defaults = {
-        "clear cells",       "clear sounds",     "loop mode: on",   "loop length: 08",
-        "tempo: 200",        "randomize cells",  "randomize sounds", "load preset ...",
-        "save preset ...",   "exit program!",
+        "clear cells",     "clear sounds",    "loop mode: on",    "loop length: 08", "tempo: 200",
+        "randomize cells", "randomize sounds", "load preset ...", "save preset ...", "exit program!",
     };
     for (int item = 0; item <= 9; ++item)
-        EXPECT_EQ(sequencer->menuLabel(item), defaults[item]) << "entry " << item;
+        EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
     // Settings have no bounds; the label shows whatever value results.
     struct Case {
@@ -202,39 +191,35 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.label);
-        sequencer->setLoopMode(1);
-        sequencer->setLoopLength(test.loopLength);
-        sequencer->setTempo(test.tempo);
-        sequencer->setMenuItem(test.item);
+        engine.setLoopMode(1);
+        engine.setLoopLength(test.loopLength);
+        engine.setTempo(test.tempo);
+        engine.setMenuItem(test.item);
         for (Action action : test.actions)
             perform(action);
-        EXPECT_EQ(sequencer->menuLabel(test.item), test.label);
+        EXPECT_EQ(engine.menuLabel(test.item), test.label);
     }
 }
 
-// Placed sounds are whole palette entries, about one cell in seven gets one,
-// and every entry is as likely as any other.
-TEST_F(MenuTest, RandomizeSoundsPlacesPaletteCopies)
+// Placed sounds are palette numbers, about one cell in seven gets one, and
+// every palette entry is as likely as any other.
+TEST_F(MenuTest, RandomizeSoundsPlacesPaletteSounds)
 {
-    Sequencer& s = *sequencer;
-    s.randomizeSounds();
+    engine.randomizeSounds();
 
-    std::map<std::string, int> perEntry;
+    std::map<SoundNumber, int> perNumber;
     int placed = 0;
-    for (const SoundCell& sound : s.sounds.data) {
-        if (sound.active == 0)
+    for (SoundNumber sound : engine.sounds.data) {
+        if (sound == noSound)
             continue;
         ++placed;
-        bool matches = false;
-        for (const SoundCell& entry : s.palette)
-            matches = matches || (sound.color == entry.color && sound.sample == entry.sample);
-        EXPECT_TRUE(matches) << sound.color << " / " << sound.sample;
-        ++perEntry[sound.color + sound.sample];
+        EXPECT_LE(sound, engine.palette.size());
+        ++perNumber[sound];
     }
-    const int cells = static_cast<int>(s.rows * s.cols);
+    const int cells = static_cast<int>(engine.rows * engine.cols);
     EXPECT_GT(placed, cells / 7 / 2);
     EXPECT_LT(placed, cells / 7 * 2);
-    EXPECT_EQ(perEntry.size(), s.palette.size());
+    EXPECT_EQ(perNumber.size(), engine.palette.size());
 }
 
 }  // namespace

@@ -1,14 +1,157 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "AudioCapture.h"
 #include "CapturedSequencerWorld.h"
+#include "engine/Buttons.h"
+#include "engine/Song.h"
 
 namespace {
+
+// The mixer idle and paused, so that nothing it starts can end on its own.
+class MixerChannels : public SequencerWorld {
+protected:
+    void SetUp() override
+    {
+        SequencerWorld::SetUp();
+        SDL_PauseAudio(1);
+    }
+
+    Mix_Chunk* sampleOf(SoundNumber number) const
+    {
+        return soundBank->sample(sequencer->engine.sound(number)->sample);
+    }
+};
+
+// Twelve triggering cells fill the eight channels in scan order and the last
+// four play nothing. Cells that must stay silent come first, so any of them
+// playing would take channel 0 and shift every other cell.
+TEST_F(MixerChannels, FirstEightTriggeringCellsInScanOrderGetTheChannels)
+{
+    Engine& engine = sequencer->engine;
+    for (SoundNumber number = 1; number <= 8; ++number)
+        ASSERT_NE(sampleOf(number), nullptr) << number;
+    engine.sounds[0][5] = 1;  // dead cell
+    engine.cells[0][9] = 1;   // living cell without a sound
+    engine.cells[1][2] = 2;   // not exactly 1
+    engine.sounds[1][2] = 1;
+
+    // Cells 0 to 7 take the palette in reverse, 8 to 11 repeat its first four.
+    std::vector<Mix_Chunk*> expected;
+    for (uint32_t i = 0; i < 12; ++i) {
+        const uint32_t row = i < 6 ? 2 : 7;
+        const uint32_t column = i < 6 ? i : 22 + i;
+        const SoundNumber number = static_cast<SoundNumber>(i < 8 ? 8 - i : i - 7);
+        engine.cells[row][column] = 1;
+        engine.sounds[row][column] = number;
+        expected.push_back(sampleOf(number));
+    }
+    sequencer->playSounds();
+
+    EXPECT_EQ(Mix_Playing(-1), 8);
+    for (int channel = 0; channel < 8; ++channel) {
+        EXPECT_TRUE(Mix_Playing(channel)) << channel;
+        EXPECT_EQ(Mix_GetChunk(channel), expected[channel]) << channel;
+    }
+}
+
+// Once every channel is busy the rest of the board plays nothing; a channel
+// that frees up goes to the first triggering cell in scan order whose sample
+// is loaded, and only one cell takes it.
+TEST_F(MixerChannels, FreedChannelGoesToTheNextTriggeringCellWithALoadedSample)
+{
+    // A song's sound whose sample this run does not have: the table holds it
+    // behind the palette's eight.
+    Song song(26, 40);
+    song.table.push_back(SoundCell{"color01", "not-loaded.wav"});
+    Engine& engine = sequencer->engine;
+    engine.applySong(song);
+    ASSERT_EQ(engine.soundTable.size(), 9u);
+    for (uint32_t row = 0; row < engine.rows; ++row) {
+        engine.cells[row][row % 40] = 1;
+        engine.sounds[row][row % 40] = static_cast<SoundNumber>(row % 8 + 1);
+    }
+    sequencer->playSounds();
+    ASSERT_EQ(Mix_Playing(-1), 8);
+
+    Mix_HaltChannel(5);
+    engine.sounds[0][0] = 9;
+    sequencer->playSounds();
+
+    EXPECT_EQ(Mix_Playing(-1), 8);
+    for (int channel = 0; channel < 8; ++channel) {
+        const SoundNumber expected = static_cast<SoundNumber>(channel == 5 ? 2 : channel + 1);
+        EXPECT_EQ(Mix_GetChunk(channel), sampleOf(expected)) << channel;
+    }
+}
+
+class CapturedPlaybackTest : public CapturedSequencerWorld {};
+
+// A blinker on a song's own sound, stepped at tempo 200 by hand as the frame
+// loop would: the clicks in the captured audio come about 200 ms apart,
+// across the advances that restore the loop too. The device works in
+// buffers of about 23 ms, so the bounds are wide.
+TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
+{
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+    ASSERT_EQ(frequency, 22050);
+    ASSERT_EQ(format, AUDIO_S16LSB);
+    ASSERT_EQ(channels, 2);
+
+    // A 20 ms square-wave click in the mixer's own format, so that silence
+    // between clicks is exact.
+    std::vector<Sint16> click(2 * 441);
+    for (size_t i = 0; i < click.size(); ++i)
+        click[i] = (i / 2) % 50 < 25 ? 12000 : -12000;
+    Mix_Chunk* chunk =
+        Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(click.data()), static_cast<Uint32>(click.size() * 2));
+    ASSERT_NE(chunk, nullptr);
+    soundBank->chunks["click"] = chunk;
+
+    Song song(26, 40);
+    song.table.push_back(SoundCell{"color01", "click"});
+    for (uint32_t col = 9; col <= 11; ++col)
+        song.cells[10][col] = 1;
+    song.loopLength = 3;  // a restore within the capture
+    const std::pair<uint32_t, uint32_t> bothPhases[] = {{10, 9}, {10, 10}, {10, 11}, {9, 10}, {11, 10}};
+    for (auto [row, col] : bothPhases)
+        song.sounds[row][col] = 1;
+    Engine& engine = sequencer->engine;
+    engine.applySong(song);
+    engine.setMode(Running);
+
+    engine.startClock(SDL_GetTicks());
+    const Uint32 begin = SDL_GetTicks();
+    while (SDL_GetTicks() - begin < 1300) {
+        sequencer->step();
+        SDL_Delay(1);
+    }
+    Mix_CloseAudio();
+    soundBank->chunks.erase("click");
+    Mix_FreeChunk(chunk);
+
+    const std::vector<double> found = findOnsets(readCapturedAudio(capturePath));
+    ASSERT_GE(found.size(), 4u);
+    std::vector<double> intervals;
+    for (size_t i = 1; i < found.size(); ++i)
+        intervals.push_back(found[i] - found[i - 1]);
+    // The median, because the driver writes on a wall-clock pace: when its
+    // thread is held up on a busy machine, one gap comes out short.
+    std::sort(intervals.begin(), intervals.end());
+    const double median = intervals[intervals.size() / 2];
+    EXPECT_GE(median, 150);
+    EXPECT_LE(median, 300);
+}
 
 struct Levels {
     double peakDb = -INFINITY;  // dBFS
@@ -43,10 +186,10 @@ protected:
     Levels runFor(Uint32 milliseconds, const char* title)
     {
         Sequencer& s = *sequencer;
-        pushButton(13);  // start
+        pushButton(ButtonStartStop);
         EXPECT_EQ(s.handleInput(), 0);
-        EXPECT_EQ(s.mode, Running);
-        s.timer.start();
+        EXPECT_EQ(s.engine.mode, Running);
+        s.engine.startClock(SDL_GetTicks());
         const Uint32 begin = SDL_GetTicks();
         while (SDL_GetTicks() - begin < milliseconds) {
             s.step();
@@ -65,11 +208,10 @@ protected:
 // generation.
 TEST_F(MixTest, BlinkerOnThreeKicksStaysBelowFullScale)
 {
-    Sequencer& s = *sequencer;
+    Engine& engine = sequencer->engine;
     for (uint32_t col = 9; col <= 11; ++col) {
-        s.cells[10][col] = 1;
-        s.sounds[10][col] = s.palette[0];
-        s.sounds[10][col].active = 1;
+        engine.cells[10][col] = 1;
+        engine.sounds[10][col] = 1;
     }
     const Levels levels = runFor(3000, "blinker on three kicks");
     EXPECT_EQ(levels.fullScale, 0u);
@@ -81,9 +223,8 @@ TEST_F(MixTest, BlinkerOnThreeKicksStaysBelowFullScale)
 // and every generation more cells trigger than the mixer has channels.
 TEST_F(MixTest, BusyRandomGridStaysBelowFullScale)
 {
-    Sequencer& s = *sequencer;
-    s.randomizeCells();
-    s.randomizeSounds();
+    sequencer->engine.randomizeCells();
+    sequencer->engine.randomizeSounds();
     const Levels levels = runFor(10000, "busy random grid");
     EXPECT_EQ(levels.fullScale, 0u);
     EXPECT_GT(levels.peakDb, -6.0) << "quieter than the mix needs";

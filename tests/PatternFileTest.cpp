@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "SequencerWorld.h"
 #include "TemporaryDirectory.h"
+#include "engine/Engine.h"
 #include "preset/PatternFile.h"
 
 namespace fs = std::filesystem;
@@ -153,21 +153,21 @@ namespace {
 
 using LiveSet = std::set<std::pair<int, int>>;
 
-// The shipped patterns, stamped on the real sequencer's torus and run with
-// its own Life step.
-class ShippedPattern : public SequencerWorld {
+// The shipped patterns, stamped on the program's 26 by 40 torus and run
+// with its own Life step.
+class ShippedPattern : public testing::Test {
 protected:
-    // Loads presets/NAME from the run directory, clears the grid and stamps
-    // the pattern with its top-left corner at (row, col), wrapping.
+    // Loads the shipped presets/NAME, clears the grid and stamps the pattern
+    // with its top-left corner at (row, col), wrapping.
     void stamp(const std::string& name, int row, int col)
     {
         Pattern pattern;
-        ASSERT_EQ(PatternFile::load("presets/" + name, pattern, 40, 26), "");
-        std::fill(sequencer->cells.data.begin(), sequencer->cells.data.end(), 0);
-        for (uint32_t r = 0; r < pattern.height; ++r)
-            for (uint32_t c = 0; c < pattern.width; ++c)
-                if (pattern.alive[r * pattern.width + c])
-                    sequencer->cells[(row + r) % 26][(col + c) % 40] = 1;
+        const fs::path path = fs::path(GLIDERBEAT_SOURCE_DIR) / "assets" / "presets" / name;
+        ASSERT_EQ(PatternFile::load(path.string(), pattern, 40, 26), "");
+        engine.clearCells();
+        engine.cursor.row = static_cast<uint8_t>(row);
+        engine.cursor.column = static_cast<uint8_t>(col);
+        ASSERT_EQ(engine.stampPattern(pattern), "");
     }
 
     LiveSet live() const
@@ -175,7 +175,7 @@ protected:
         LiveSet result;
         for (int r = 0; r < 26; ++r)
             for (int c = 0; c < 40; ++c)
-                if (sequencer->cells[r][c])
+                if (engine.cells[r][c])
                     result.insert({r, c});
         return result;
     }
@@ -183,7 +183,7 @@ protected:
     void run(int generations)
     {
         for (int k = 0; k < generations; ++k)
-            sequencer->nextGeneration();
+            engine.nextGeneration();
     }
 
     static LiveSet shifted(const LiveSet& cells, int rows, int cols)
@@ -193,6 +193,8 @@ protected:
             result.insert({(r + rows + 26) % 26, (c + cols + 40) % 40});
         return result;
     }
+
+    Engine engine{StartValues(), {}};
 };
 
 }  // namespace
@@ -242,9 +244,9 @@ TEST_F(ShippedPattern, GliderGunEmitsOneGliderEvery30Generations)
                         std::inserter(emitted, emitted.end()));
     ASSERT_EQ(emitted.size(), 5u);
 
-    std::fill(sequencer->cells.data.begin(), sequencer->cells.data.end(), 0);
+    engine.clearCells();
     for (const auto& [r, c] : emitted)
-        sequencer->cells[r][c] = 1;
+        engine.cells[r][c] = 1;
     run(4);
     EXPECT_EQ(live(), shifted(emitted, 1, 1)) << "the new cells are a glider flying down and right";
 }

@@ -1,186 +1,122 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <string>
+#include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
-#include "AudioCapture.h"
-#include "CapturedSequencerWorld.h"
+#include "EngineReplay.h"
+#include "engine/Buttons.h"
+#include "engine/Engine.h"
 
 namespace {
 
-class PlaybackTest : public SequencerWorld {
+using Cells = std::set<uint32_t>;  // row * 40 + column
+
+class PlaybackTest : public testing::Test {
 protected:
-    void placeSound(uint32_t row, uint32_t col, const std::string& sample)
-    {
-        SoundCell& sound = sequencer->sounds[row][col];
-        sound.active = 1;
-        sound.sample = sample;
-    }
+    Engine engine{StartValues(), shippedPalette()};
 };
 
-// The clock is set back by exactly the elapsed time instead of sleeping. A
-// case is repeated when the millisecond clock moved during it.
+// Only a running grid advances, behind the menu too, and only once more than
+// tempo milliseconds have passed; at most one generation per call, however
+// late the call comes. The clock starts 100 ms before its 32-bit wrap, so the
+// longer cases measure across it.
 TEST_F(PlaybackTest, StepAdvancesOnlyOnceMoreThanTempoHasPassed)
 {
     struct Case {
+        int32_t mode;
+        int32_t previousMode;
         int32_t tempo;
         uint32_t elapsed;
         bool advances;
     };
     const Case cases[] = {
-        {200, 199, false}, {200, 200, false}, {200, 201, true}, {200, 5000, true},
-        {0, 0, false},     {0, 1, true},      {-1, 0, true},     {-250, 0, true},
+        {Running, Stopped, 200, 199, false}, {Running, Stopped, 200, 200, false},
+        {Running, Stopped, 200, 201, true},  {Running, Stopped, 200, 5000, true},
+        {Running, Stopped, 0, 0, false},     {Running, Stopped, 0, 1, true},
+        {Running, Stopped, -1, 0, true},     {Running, Stopped, -250, 0, true},
+        {Menu, Running, 200, 201, true},     {Menu, Stopped, 200, 5000, false},
+        {Stopped, Running, -1, 5000, false}, {Running, Menu, 200, 201, true},
     };
-    Sequencer& s = *sequencer;
-    s.setLoopMode(0);
+    const uint32_t start = UINT32_MAX - 99;
     for (const Case& test : cases) {
-        SCOPED_TRACE(testing::Message() << "tempo " << test.tempo << ", elapsed " << test.elapsed);
-        s.setTempo(test.tempo);
-        Uint32 now = 0;
-        uint32_t before = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            now = SDL_GetTicks();
-            s.timer.started = true;
-            s.timer.startTicks = now - test.elapsed;
-            before = s.generation;
-            EXPECT_EQ(s.step(), 0);
-            if (SDL_GetTicks() == now)
-                break;
-        }
-        // At most one generation per call, however late the call comes.
-        EXPECT_EQ(s.generation, before + (test.advances ? 1 : 0));
-        EXPECT_EQ(s.timer.startTicks, test.advances ? now : now - test.elapsed);
+        SCOPED_TRACE(testing::Message() << "mode " << test.mode << " over " << test.previousMode << ", tempo "
+                                        << test.tempo << ", elapsed " << test.elapsed);
+        Engine e(StartValues(), shippedPalette());
+        e.setLoopMode(0);
+        e.mode = test.mode;
+        e.previousMode = test.previousMode;
+        e.setTempo(test.tempo);
+        e.startClock(start);
+        const uint32_t now = start + test.elapsed;
+        EXPECT_EQ(e.step(now), test.advances);
+        EXPECT_EQ(e.generation, test.advances ? 1u : 0u);
+        // The next interval is measured from this advance: what was late
+        // is not made up.
+        EXPECT_EQ(e.timer.startTicks, test.advances ? now : start);
     }
 }
 
-// With the mixer idle and paused, twelve triggering cells fill the eight
-// channels in scan order. Cells that must stay silent come first, so any of
-// them playing would take channel 0 and shift every other cell.
-TEST_F(PlaybackTest, FirstEightTriggeringCellsInScanOrderGetTheChannels)
+// Only cells of exactly 1 that carry a sound ask for it, row by row from the
+// top left, whatever the sounds' numbers; each request names its cell.
+TEST_F(PlaybackTest, EveryLivingCellWithASoundAsksInScanOrder)
 {
-    const std::vector<std::string> names = sampleNames(*soundBank);
-    ASSERT_GE(names.size(), 8u);
-    for (size_t k = 0; k < 8; ++k)
-        ASSERT_NE(soundBank->chunks[names[k]], nullptr) << names[k];
-    SDL_PauseAudio(1);
-
-    placeSound(0, 5, names[0]);  // dead cell
-    sequencer->cells[0][9] = 1;   // live cell without a sound
-    sequencer->cells[1][2] = 2;   // not exactly 1
-    placeSound(1, 2, names[0]);
-    placeSound(1, 7, names[1]);  // sound left inactive
-    sequencer->sounds[1][7].active = 0;
-    sequencer->cells[1][7] = 1;
-
-    // Cells 0 to 7 take the samples in reverse, 8 to 11 repeat the first four.
-    std::vector<std::string> expected;
+    engine.sounds[0][5] = 1;  // dead cell
+    engine.cells[0][9] = 1;   // living cell without a sound
+    engine.cells[1][2] = 2;   // not exactly 1
+    engine.sounds[1][2] = 1;
+    std::vector<std::pair<SoundNumber, uint32_t>> expected;
+    // Cells 0 to 7 take the palette in reverse, 8 to 11 repeat its first four.
     for (uint32_t i = 0; i < 12; ++i) {
         const uint32_t row = i < 6 ? 2 : 7;
-        const uint32_t col = i < 6 ? i : 22 + i;
-        const std::string name = names[i < 8 ? 7 - i : i - 8];
-        sequencer->cells[row][col] = 1;
-        placeSound(row, col, name);
-        expected.push_back(name);
+        const uint32_t column = i < 6 ? i : 22 + i;
+        const SoundNumber number = static_cast<SoundNumber>(i < 8 ? 8 - i : i - 7);
+        engine.cells[row][column] = 1;
+        engine.sounds[row][column] = number;
+        expected.emplace_back(number, row * 40 + column);
     }
-    sequencer->playSounds();
 
-    EXPECT_EQ(Mix_Playing(-1), 8);
-    for (int channel = 0; channel < 8; ++channel) {
-        EXPECT_TRUE(Mix_Playing(channel)) << channel;
-        EXPECT_EQ(Mix_GetChunk(channel), soundBank->chunks[expected[channel]]) << channel;
-    }
+    engine.playSounds();
+
+    std::vector<std::pair<SoundNumber, uint32_t>> asked;
+    for (const SoundRequest& request : engine.requests)
+        asked.emplace_back(request.sound, request.cell);
+    EXPECT_EQ(asked, expected);
 }
 
-// Once every channel is busy the rest of the board plays nothing; a channel
-// that frees up goes to the first triggering cell in scan order whose sample
-// is loaded, and only one cell takes it.
-TEST_F(PlaybackTest, FreedChannelGoesToTheNextTriggeringCellWithALoadedSample)
+// A blinker with sounds under both of its phases, loop length 3, at tempo
+// 200 with a frame every millisecond: one generation's sounds every 201 ms,
+// and the advance that restores the loop sounds the restored pattern.
+TEST_F(PlaybackTest, EachAdvanceSoundsItsGenerationAndTheRestoreSoundsTheStartPattern)
 {
-    const std::vector<std::string> names = sampleNames(*soundBank);
-    ASSERT_GE(names.size(), 8u);
-    SDL_PauseAudio(1);
-    for (uint32_t row = 0; row < sequencer->rows; ++row) {
-        sequencer->cells[row][row % 40] = 1;
-        placeSound(row, row % 40, names[row % 8]);
+    const Cells lying = {10 * 40 + 9, 10 * 40 + 10, 10 * 40 + 11};
+    const Cells standing = {9 * 40 + 10, 10 * 40 + 10, 11 * 40 + 10};
+    for (const Cells& phase : {lying, standing})
+        for (uint32_t cell : phase)
+            engine.sounds.data[cell] = 1;
+    for (uint32_t cell : lying)
+        engine.cells.data[cell] = 1;
+    engine.setLoopLength(3);
+    ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
+
+    EngineReplay replay(engine);
+    ASSERT_TRUE(replay.runUntil(1300));
+
+    // Generations 1 and 2, then the restore, twice.
+    const std::vector<Cells> expected = {standing, lying, lying, standing, lying, lying};
+    std::vector<uint32_t> times;
+    std::vector<Cells> sounded;
+    for (const EngineReplay::Played& played : replay.played) {
+        if (times.empty() || times.back() != played.time) {
+            times.push_back(played.time);
+            sounded.emplace_back();
+        }
+        sounded.back().insert(played.request.cell);
     }
-    sequencer->playSounds();
-    ASSERT_EQ(Mix_Playing(-1), 8);
-
-    Mix_HaltChannel(5);
-    placeSound(0, 0, "not-loaded.wav");
-    sequencer->playSounds();
-
-    EXPECT_EQ(Mix_Playing(-1), 8);
-    for (int channel = 0; channel < 8; ++channel) {
-        const std::string& expected = names[channel == 5 ? 1 : channel];
-        EXPECT_EQ(Mix_GetChunk(channel), soundBank->chunks[expected]) << channel;
-    }
-}
-
-class CapturedPlaybackTest : public CapturedSequencerWorld {};
-
-// A blinker on placed sounds, stepped at tempo 200 by hand as the frame
-// loop would: the clicks in the captured audio come about 200 ms apart,
-// across the advances that restore the loop too. The device works in
-// buffers of about 23 ms, so the bounds are wide.
-TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
-{
-    int frequency = 0;
-    Uint16 format = 0;
-    int channels = 0;
-    ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
-    ASSERT_EQ(frequency, 22050);
-    ASSERT_EQ(format, AUDIO_S16LSB);
-    ASSERT_EQ(channels, 2);
-
-    // A 20 ms square-wave click in the mixer's own format, so that silence
-    // between clicks is exact.
-    std::vector<Sint16> click(2 * 441);
-    for (size_t i = 0; i < click.size(); ++i)
-        click[i] = (i / 2) % 50 < 25 ? 12000 : -12000;
-    Mix_Chunk* chunk =
-        Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(click.data()), static_cast<Uint32>(click.size() * 2));
-    ASSERT_NE(chunk, nullptr);
-    soundBank->chunks["click"] = chunk;
-
-    Sequencer& s = *sequencer;
-    for (uint32_t col = 9; col <= 11; ++col)
-        s.cells[10][col] = 1;
-    s.savedCells = s.cells;
-    s.setLoopLength(3);  // a restore within the capture
-    const std::pair<uint32_t, uint32_t> bothPhases[] = {{10, 9}, {10, 10}, {10, 11}, {9, 10}, {11, 10}};
-    for (auto [row, col] : bothPhases) {
-        s.sounds[row][col].active = 1;
-        s.sounds[row][col].sample = "click";
-    }
-
-    s.timer.start();
-    const Uint32 begin = SDL_GetTicks();
-    while (SDL_GetTicks() - begin < 1300) {
-        s.step();
-        SDL_Delay(1);
-    }
-    Mix_CloseAudio();
-    soundBank->chunks.erase("click");
-    Mix_FreeChunk(chunk);
-
-    const std::vector<double> found = findOnsets(readCapturedAudio(capturePath));
-    ASSERT_GE(found.size(), 4u);
-    std::vector<double> intervals;
-    for (size_t i = 1; i < found.size(); ++i)
-        intervals.push_back(found[i] - found[i - 1]);
-    // The median, because the driver writes on a wall-clock pace: when its
-    // thread is held up on a busy machine, one gap comes out short.
-    std::sort(intervals.begin(), intervals.end());
-    const double median = intervals[intervals.size() / 2];
-    EXPECT_GE(median, 150);
-    EXPECT_LE(median, 300);
+    EXPECT_EQ(times, (std::vector<uint32_t>{201, 402, 603, 804, 1005, 1206}));
+    EXPECT_EQ(sounded, expected);
+    EXPECT_EQ(engine.generation, 0u);
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "SequencerWorld.h"
-#include "platform/Buttons.h"
+#include "engine/Buttons.h"
 #include "preset/PresetFile.h"
 
 namespace fs = std::filesystem;
@@ -60,8 +63,8 @@ protected:
 
     void openOver(int32_t previousMode, PresetChooser::Kind kind)
     {
-        sequencer->mode = Menu;
-        sequencer->previousMode = previousMode;
+        sequencer->engine.mode = Menu;
+        sequencer->engine.previousMode = previousMode;
         chooser().open(kind);
     }
 
@@ -216,9 +219,10 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     writeFile("presets/a.preset", "");
     writeFile("presets/b.preset", "");
     Sequencer& s = *sequencer;
-    s.setMode(Running);
-    s.setMode(Menu);
-    s.setMenuItem(7);
+    Engine& engine = s.engine;
+    engine.setMode(Running);
+    engine.setMode(Menu);
+    engine.setMenuItem(7);
 
     pushButton(ButtonSelect);
     pushButton(ButtonDown);
@@ -228,17 +232,17 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(s.chooser.highlighted, 0u) << "the press behind the opening waits for the next frame";
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_EQ(s.chooser.highlighted, 1u);
-    EXPECT_EQ(s.menuItem, 7) << "the menu's highlight does not move under the chooser";
+    EXPECT_EQ(engine.menuItem, 7) << "the menu's highlight does not move under the chooser";
 
     pushButton(ButtonNextSound);  // no use here: the next event is handled in the same frame
     pushButton(ButtonMenu);
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_FALSE(s.chooser.isOpen);
-    EXPECT_EQ(s.mode, Menu);
-    EXPECT_EQ(s.previousMode, Running);
-    EXPECT_EQ(s.selectedSound, 0u);
+    EXPECT_EQ(engine.mode, Menu);
+    EXPECT_EQ(engine.previousMode, Running);
+    EXPECT_EQ(engine.selectedSound, 0u);
 
-    s.setMenuItem(8);
+    engine.setMenuItem(8);
     pushButton(ButtonStartStop);
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_TRUE(s.chooser.isOpen);
@@ -278,23 +282,26 @@ TEST_F(PresetChooserTest, LoadAnswersWithOneLine)
     };
     openOver(Running, PresetChooser::Load);
     ASSERT_EQ(chooser().rows.size(), std::size(cases));
+    Engine& engine = sequencer->engine;
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        sequencer->clearCells();
-        sequencer->cells[20][20] = 1;
-        const std::vector<int32_t> before = sequencer->cells.data;
+        engine.clearCells();
+        engine.cells[20][20] = 1;
+        const std::vector<int32_t> before = engine.cells.data;
         chooser().highlighted = i;
         press(ButtonStartStop);
         EXPECT_EQ(chooser().message, cases[i].message);
-        EXPECT_EQ(sequencer->cells.data != before, cases[i].outcome != Unchanged);
-        EXPECT_EQ(sequencer->cells[20][20], cases[i].outcome == Replaced ? 0 : 1);
-        EXPECT_EQ(sequencer->mode, Menu);
-        EXPECT_EQ(sequencer->previousMode, Running);
+        EXPECT_EQ(engine.cells.data != before, cases[i].outcome != Unchanged);
+        EXPECT_EQ(engine.cells[20][20], cases[i].outcome == Replaced ? 0 : 1);
+        EXPECT_EQ(engine.mode, Menu);
+        EXPECT_EQ(engine.previousMode, Running);
         press(ButtonLeft);
         EXPECT_EQ(chooser().message, "");
     }
-    EXPECT_EQ(sequencer->cells[2][3], 1);
-    EXPECT_EQ(sequencer->sounds[0][0].sample, "gone.wav");
+    EXPECT_EQ(engine.cells[2][3], 1);
+    const SoundCell* sound = engine.sound(engine.sounds[0][0]);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->sample, "gone.wav");
 }
 
 // "new preset" saves at once under the lowest free number; an existing file
@@ -304,7 +311,7 @@ TEST_F(PresetChooserTest, SaveAsksBeforeOverwriting)
 {
     writeFile("presets/old.preset", presetWithCell(1, 1));
     const std::string old = readFile("presets/old.preset");
-    sequencer->cells[7][7] = 1;
+    sequencer->engine.cells[7][7] = 1;
     chooser().open(PresetChooser::Save);
 
     press(ButtonStartStop);
@@ -412,6 +419,172 @@ TEST_F(PresetChooserTest, DrawsInTheMenuPanelsPlace)
     expectTextAt(60, 25, "SAVE PRESET");
     expectTextAt(60, 175, ask + PresetChooser::shorten(longName, fontHandle.font,
                                                       205 - PresetChooser::textWidth(ask, fontHandle.font)));
+}
+
+// The Sequencer's own loading and saving, which the chooser and the command
+// line use: the file's song goes through the engine, and the samples are
+// the Sequencer's to know about.
+class SequencerPresetFiles : public SequencerWorld {
+protected:
+    using Cells = std::set<std::pair<uint32_t, uint32_t>>;
+
+    static Cells living(const Grid<int32_t>& grid)
+    {
+        Cells result;
+        for (uint32_t r = 0; r < grid.rows; ++r)
+            for (uint32_t c = 0; c < grid.cols; ++c)
+                if (grid[r][c] != 0)
+                    result.insert({r, c});
+        return result;
+    }
+
+    // A preset file of 26 rows of 40 cells with the given legend lines and
+    // cells marked by their characters.
+    static std::string presetText(const std::string& legend, const std::vector<std::tuple<int, int, char>>& marks)
+    {
+        std::vector<std::string> grid(26, std::string(40, '.'));
+        for (const auto& [row, column, mark] : marks)
+            grid[row][column] = mark;
+        std::string text = "gliderbeat preset 1\ntempo = [150]\nloop.mode = [0]\nloop.length = [12]\n" +
+                           legend + "grid = [\n";
+        for (const std::string& line : grid)
+            text += line + "\n";
+        return text + "]\n";
+    }
+
+    // Everything a load or a save could touch.
+    auto state() const
+    {
+        const Engine& e = sequencer->engine;
+        return std::make_tuple(e.cells.data, e.savedCells.data, e.sounds.data, e.soundTable, e.tempo, e.loopMode,
+                               e.loopLength, e.generation, e.mode, e.previousMode);
+    }
+
+    // The sound each cell plays, by value, or none.
+    std::vector<SoundCell> resolvedSounds() const
+    {
+        std::vector<SoundCell> result;
+        for (SoundNumber number : sequencer->engine.sounds.data) {
+            const SoundCell* sound = sequencer->engine.sound(number);
+            result.push_back(sound != nullptr ? *sound : SoundCell{});
+        }
+        return result;
+    }
+
+    // Over a running grid: cells and start pattern apart, palette sounds and
+    // a loaded sample under a colour the palette does not pair with it, and
+    // every setting at an edge.
+    void compose()
+    {
+        Engine& e = sequencer->engine;
+        Song earlier(26, 40);
+        earlier.table.push_back(SoundCell{e.palette[4].color, e.palette[1].sample});
+        e.applySong(earlier);
+        e.mode = Menu;
+        e.previousMode = Running;
+        e.cells[0][0] = 1;
+        e.cells[25][39] = 1;
+        e.savedCells[10][20] = 1;
+        e.savedCells[3][4] = 1;
+        e.sounds[10][20] = 3;
+        e.sounds[0][39] = 8;
+        e.sounds[5][5] = 9;
+        e.setTempo(-7);
+        e.setLoopMode(0);
+        e.setLoopLength(4294967295u);
+    }
+};
+
+// The save keeps the start pattern of the running grid, the load gives both
+// grids that pattern, every sound and setting, and leaves the mode alone.
+TEST_F(SequencerPresetFiles, SaveThenLoadGivesBackTheSong)
+{
+    compose();
+    Engine& engine = sequencer->engine;
+    const Cells composed = living(engine.savedCells);
+    const std::vector<SoundCell> sounds = resolvedSounds();
+    ASSERT_EQ(sequencer->saveFile("presets/song.preset"), "");
+
+    engine.clearCells();
+    engine.clearSounds();
+    engine.setTempo(200);
+    engine.setLoopMode(1);
+    engine.setLoopLength(8);
+    engine.setGeneration(33);
+    size_t missing = 99;
+    ASSERT_EQ(sequencer->loadFile("presets/song.preset", missing), "");
+
+    EXPECT_EQ(missing, 0u);
+    EXPECT_EQ(living(engine.cells), composed);
+    EXPECT_EQ(engine.savedCells.data, engine.cells.data);
+    EXPECT_EQ(resolvedSounds(), sounds);
+    EXPECT_EQ(engine.tempo, -7);
+    EXPECT_EQ(engine.loopMode, 0);
+    EXPECT_EQ(engine.loopLength, 4294967295u);
+    EXPECT_EQ(engine.generation, 0u);
+    EXPECT_EQ(engine.mode, Menu);
+    EXPECT_EQ(engine.previousMode, Running);
+}
+
+TEST_F(SequencerPresetFiles, FailedLoadOrSaveChangesNothing)
+{
+    std::string shortRow = presetText("", {});
+    shortRow.erase(shortRow.find("grid = [\n") + 9, 1);
+    writeFile("presets/short-row.preset", shortRow);
+    writeFile("presets/wide.cells", std::string(41, 'O') + "\n");
+    std::string tall = "x = 1, y = 27\n";
+    for (int row = 0; row < 26; ++row)
+        tall += "o$";
+    writeFile("presets/tall.rle", tall + "o!\n");
+    fs::create_directory("presets/folder.preset");
+    compose();
+    const auto before = state();
+
+    for (const char* path : {"presets/short-row.preset", "presets/wide.cells", "presets/tall.rle",
+                             "presets/folder.preset", "presets/none.preset", "presets/notes.txt"}) {
+        size_t missing = 0;
+        EXPECT_NE(sequencer->loadFile(path, missing), "") << path;
+        EXPECT_TRUE(state() == before) << path;
+    }
+
+    // Where the folder should be stands a file.
+    fs::remove_all("presets");
+    writeFile("presets", "in the way");
+    EXPECT_NE(sequencer->saveFile("presets/song.preset"), "");
+    EXPECT_EQ(readFile("presets"), "in the way");
+    EXPECT_TRUE(state() == before);
+}
+
+TEST_F(SequencerPresetFiles, AutosaveWritesTheSongEvenWithoutTheFolder)
+{
+    fs::remove_all("presets");
+    compose();
+    ASSERT_EQ(sequencer->autosave(), "");
+    Song song(26, 40);
+    ASSERT_EQ(PresetFile::load("presets/autosave.preset", song), "");
+    EXPECT_EQ(song.tempo, -7);
+    EXPECT_EQ(living(song.cells), living(sequencer->engine.savedCells));
+}
+
+// Each sample that is not in the bank counts once however many cells name
+// it; a sound that no cell uses does not count.
+TEST_F(SequencerPresetFiles, LoadReportsHowManySamplesAreNotLoaded)
+{
+    const SoundCell loaded = sequencer->engine.palette[0];
+    const std::string legend = "sound.a = [" + loaded.color + " " + loaded.sample +
+                               "]\nsound.b = [color02 gone.wav]\n"
+                               "sound.c = [color03 also gone.wav]\nsound.d = [color04 unused.wav]\n";
+    writeFile("presets/missing.preset",
+              presetText(legend, {{0, 0, 'A'}, {1, 1, 'b'}, {2, 2, 'B'}, {3, 3, 'c'}}));
+    size_t missing = 0;
+    ASSERT_EQ(sequencer->loadFile("presets/missing.preset", missing), "");
+    EXPECT_EQ(missing, 2u);
+    const Engine& engine = sequencer->engine;
+    EXPECT_EQ(engine.sounds[0][0], 1) << "the palette's sound keeps its number";
+    ASSERT_NE(engine.sound(engine.sounds[3][3]), nullptr);
+    EXPECT_EQ(engine.sound(engine.sounds[3][3])->sample, "also gone.wav");
+    EXPECT_EQ(engine.cells[2][2], 1);
+    EXPECT_EQ(engine.tempo, 150);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +39,18 @@ void writeAll(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Puts sound on a cell by its number in the song's table, adding it to the
+// table when it is new.
+void place(Song& song, size_t row, size_t column, const SoundCell& sound)
+{
+    auto found = std::find(song.table.begin(), song.table.end(), sound);
+    if (found == song.table.end())
+        found = song.table.insert(found, sound);
+    song.sounds[row][column] = static_cast<SoundNumber>(found - song.table.begin() + 1);
+}
+
+// Songs are the same when every cell plays the same sound, whatever numbers
+// their tables give it.
 void expectSameSong(const Song& actual, const Song& expected)
 {
     EXPECT_EQ(actual.tempo, expected.tempo);
@@ -47,11 +60,13 @@ void expectSameSong(const Song& actual, const Song& expected)
     EXPECT_EQ(actual.cells.data, expected.cells.data);
     ASSERT_EQ(actual.sounds.data.size(), expected.sounds.data.size());
     for (size_t i = 0; i < actual.sounds.data.size(); ++i) {
-        const SoundCell& a = actual.sounds.data[i];
-        const SoundCell& e = expected.sounds.data[i];
-        EXPECT_TRUE(a.active == e.active && a.color == e.color && a.sample == e.sample)
-            << "sound cell " << i << ": got " << int(a.active) << " '" << a.color << "' '" << a.sample
-            << "', want " << int(e.active) << " '" << e.color << "' '" << e.sample << "'";
+        const SoundCell* a = actual.sound(actual.sounds.data[i]);
+        const SoundCell* e = expected.sound(expected.sounds.data[i]);
+        const SoundCell none{"(none)", "(none)"};
+        const SoundCell& got = a != nullptr ? *a : none;
+        const SoundCell& want = e != nullptr ? *e : none;
+        EXPECT_TRUE(got == want) << "sound cell " << i << ": got '" << got.color << "' '" << got.sample
+                                 << "', want '" << want.color << "' '" << want.sample << "'";
     }
 }
 
@@ -63,7 +78,7 @@ Song sentinelSong(size_t rows, size_t cols)
     song.loopMode = 0;
     song.loopLength = 3;
     song.cells[0][0] = 1;
-    song.sounds[0][1] = SoundCell{1, "color02", "2-snare.wav"};
+    place(song, 0, 1, SoundCell{"color02", "2-snare.wav"});
     return song;
 }
 
@@ -71,25 +86,26 @@ Song sentinelSong(size_t rows, size_t cols)
 
 // Every kind of cell, the settings at their limits, names with blanks, and
 // all 25 sound letters (so the letters after the missing 'o' are used too).
+// Only the sounds that cells use are written, in the order of first use.
 TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
 {
     Song song(26, 40);
     song.tempo = -2147483648;
     song.loopMode = 0;
     song.loopLength = 4294967295u;
-    for (int k = 0; k < 25; ++k) {
+    song.table.push_back(SoundCell{"color01", "1-kick.wav"});  // in the table, on no cell
+    for (int k = 24; k >= 0; --k) {
         const std::string index = std::to_string(k);
-        song.sounds[k][k] = SoundCell{1, "color" + index, "sample " + index + " with  blanks .wav"};
+        const std::string sample = k == 24 ? " ünicöde [1.ogg " : "sample " + index + " with  blanks .wav";
+        place(song, k, k, SoundCell{"color" + index, sample});
         song.cells[k][k] = k % 2;
         song.sounds[k][39 - k] = song.sounds[k][k];  // a sound used twice keeps one letter
         song.cells[k][39 - k] = 1 - k % 2;
     }
-    song.sounds[24][24].sample = " ünicöde [1.ogg ";
-    song.sounds[24][15] = song.sounds[24][24];
-    song.cells[25][0] = 1;                                        // alive, no sound
-    song.sounds[25][1] = SoundCell{0, "color01", "1-kick.wav"};  // inactive: written as no sound
+    song.cells[25][0] = 1;                                                    // alive, no sound
+    song.sounds[25][1] = static_cast<SoundNumber>(song.table.size() + 1);  // beyond the table: no sound
     Song expected = song;
-    expected.sounds[25][1] = SoundCell{};
+    expected.sounds[25][1] = noSound;
 
     TemporaryDirectory temporary;
     const std::string path = (temporary.path / "song.preset").string();
@@ -97,6 +113,8 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
     Song loaded(26, 40);
     ASSERT_EQ(PresetFile::load(path, loaded), "");
     expectSameSong(loaded, expected);
+    ASSERT_EQ(loaded.table.size(), 25u);
+    EXPECT_EQ(loaded.table.front(), song.table.back()) << "the first sound of the grid has the first letter";
 
     // Writing the loaded song again gives the same text: nothing drifts
     // from one save to the next.
@@ -128,9 +146,9 @@ TEST(PresetFile, ReadsAHandWrittenFile)
     expected.loopMode = 0;
     expected.loopLength = 16;
     expected.cells.data = {0, 1, 0, 0, 1, 0, 0, 0};
-    expected.sounds[0][2] = SoundCell{1, "color03", "3-hat.wav"};
-    expected.sounds[1][0] = SoundCell{1, "color01", "1-kick.wav"};
-    expected.sounds[1][3] = SoundCell{1, "color08", "8 note e.wav"};
+    place(expected, 0, 2, SoundCell{"color03", "3-hat.wav"});
+    place(expected, 1, 0, SoundCell{"color01", "1-kick.wav"});
+    place(expected, 1, 3, SoundCell{"color08", "8 note e.wav"});
     expectSameSong(song, expected);
 }
 
@@ -217,19 +235,19 @@ TEST(PresetFile, RefusesSongsThatCannotBeWritten)
         {"26 different sounds",
          [](Song& song) {
              for (int k = 0; k < 26; ++k)
-                 song.sounds.data[k] = SoundCell{1, "color01", std::to_string(k) + ".wav"};
+                 place(song, k / 10, k % 10, SoundCell{"color01", std::to_string(k) + ".wav"});
          },
          "too many different sounds: a preset holds 25"},
         {"bracket in a sample name",
-         [](Song& song) { song.sounds[1][1] = SoundCell{1, "color01", "odd].wav"}; },
+         [](Song& song) { place(song, 1, 1, SoundCell{"color01", "odd].wav"}); },
          "can't write the sample name 'odd].wav'"},
         {"line end in a sample name",
-         [](Song& song) { song.sounds[1][1] = SoundCell{1, "color01", "two\nlines.wav"}; },
+         [](Song& song) { place(song, 1, 1, SoundCell{"color01", "two\nlines.wav"}); },
          "can't write the sample name 'two\nlines.wav'"},
         {"blank in a colour name",
-         [](Song& song) { song.sounds[1][1] = SoundCell{1, "color 1", "1-kick.wav"}; },
+         [](Song& song) { place(song, 1, 1, SoundCell{"color 1", "1-kick.wav"}); },
          "can't write the colour name 'color 1'"},
-        {"empty sample name", [](Song& song) { song.sounds[1][1] = SoundCell{1, "color01", ""}; },
+        {"empty sample name", [](Song& song) { place(song, 1, 1, SoundCell{"color01", ""}); },
          "can't write the sample name ''"},
     };
     for (const Case& test : cases) {
@@ -260,11 +278,11 @@ TEST(PresetFile, ShippedSongsUseShippedSounds)
         ASSERT_EQ(PresetFile::load(entry.path().string(), song), "");
         int sounding = 0;
         for (size_t i = 0; i < song.sounds.data.size(); ++i) {
-            const SoundCell& sound = song.sounds.data[i];
-            if (!sound.active)
+            const SoundCell* sound = song.sound(song.sounds.data[i]);
+            if (sound == nullptr)
                 continue;
-            EXPECT_EQ(colors.count(sound.color), 1u) << sound.color;
-            EXPECT_TRUE(fs::is_regular_file(assets / "samples" / sound.sample)) << sound.sample;
+            EXPECT_EQ(colors.count(sound->color), 1u) << sound->color;
+            EXPECT_TRUE(fs::is_regular_file(assets / "samples" / sound->sample)) << sound->sample;
             sounding += song.cells.data[i];
         }
         EXPECT_GT(sounding, 0) << "nothing plays at the start";
@@ -336,7 +354,8 @@ Song fullSong()
     for (size_t i = 0; i < song.cells.data.size(); ++i) {
         song.cells.data[i] = i % 3 == 0;
         const size_t sound = i % 25;
-        song.sounds.data[i] = SoundCell{1, "color0" + std::to_string(1 + sound % 8), std::to_string(sound) + ".wav"};
+        const std::string color = "color0" + std::to_string(1 + sound % 8);
+        place(song, i / 40, i % 40, SoundCell{color, std::to_string(sound) + ".wav"});
     }
     return song;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "SequencerWorld.h"
+#include "engine/Song.h"
 
 namespace {
 
@@ -54,10 +55,12 @@ protected:
 
     void placeSound(int row, int col, int paletteEntry)
     {
-        SoundCell& sound = sequencer->sounds[row][col];
-        sound.active = 1;
-        sound.color = sequencer->palette[paletteEntry].color;
-        sound.sample = sequencer->palette[paletteEntry].sample;
+        sequencer->engine.sounds[row][col] = static_cast<SoundNumber>(paletteEntry + 1);
+    }
+
+    SDL_Surface* paletteImage(int paletteEntry)
+    {
+        return display->colorImage(sequencer->engine.palette[paletteEntry].color);
     }
 
     // Every pixel of the w by h part of image at (sx, sy) lies at (x, y) on screen.
@@ -195,27 +198,33 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
         {Running, Stopped, 4294967295u, "RUNNING - GENERATION 0000000000"},
     };
     for (const Case& c : cases) {
-        sequencer->mode = c.mode;
-        sequencer->previousMode = c.previousMode;
-        sequencer->generation = c.generation;
+        sequencer->engine.mode = c.mode;
+        sequencer->engine.previousMode = c.previousMode;
+        sequencer->engine.generation = c.generation;
         EXPECT_EQ(sequencer->statusText(), c.text);
         drawFrame();
         expectTextAt(4, 227, c.text);
     }
 }
 
+// A sound that only a loaded song holds is drawn in its own colour too.
 TEST_F(RenderTest, SoundUnderDeadCellShowsWholeSquareAndUnderLivingCellOnlyItsFrame)
 {
+    Song song(26, 40);
+    song.table.push_back(SoundCell{sequencer->engine.palette[4].color, "gone.wav"});
+    song.sounds[5][14] = 1;  // dead cell: square at (112, 56)
+    sequencer->engine.applySong(song);
     placeSound(5, 10, 2);  // dead cell: square at (80, 56)
     placeSound(5, 12, 6);  // living cell: square at (96, 56)
-    sequencer->cells[5][12] = 1;
-    sequencer->cells[25][39] = 1;  // living cell without sound, last grid square (312, 216)
+    sequencer->engine.cells[5][12] = 1;
+    sequencer->engine.cells[25][39] = 1;  // living cell without sound, last grid square (312, 216)
     drawFrame();
 
     SDL_Surface* cell = display->image("cell");
-    SDL_Surface* dead = display->colorImage(sequencer->palette[2].color);
-    SDL_Surface* living = display->colorImage(sequencer->palette[6].color);
+    SDL_Surface* dead = paletteImage(2);
+    SDL_Surface* living = paletteImage(6);
     expectImageAt(dead, 80, 56);
+    expectImageAt(paletteImage(4), 112, 56);
 
     expectImageAt(cell, 97, 57, 0, 0, 6, 6);
     expectImageAt(living, 96, 56, 0, 0, 8, 1);
@@ -245,8 +254,8 @@ TEST_F(RenderTest, GridCursorSitsOnItsCellAndIsKeyedMagenta)
     SDL_Surface* cursor = display->image("cursor");
     for (const Case& c : cases) {
         SDL_SetColorKey(cursor, 0, 0);
-        sequencer->cursor.column = c.column;
-        sequencer->cursor.row = c.row;
+        sequencer->engine.cursor.column = c.column;
+        sequencer->engine.cursor.row = c.row;
         drawFrame();
         sequencer->drawCursor();
         EXPECT_TRUE(cursor->flags & SDL_SRCCOLORKEY);
@@ -259,17 +268,17 @@ TEST_F(RenderTest, PaletteShowsEverySwatchWithCursorAndNameOnTheSelectedOne)
 {
     sequencer->drawCursor();  // keys the cursor, as every frame before the palette is seen
     for (uint32_t selected : {0u, 7u}) {
-        sequencer->selectedSound = selected;
+        sequencer->engine.selectedSound = selected;
         drawFrame();
         for (uint32_t k = 0; k < 8; ++k) {
-            SDL_Surface* swatch = display->colorImage(sequencer->palette[k].color);
+            SDL_Surface* swatch = paletteImage(k);
             if (k == selected) {
                 expectCursorAt(2 + 10 * k, 3, swatch);
             } else {
                 expectImageAt(swatch, 2 + 10 * k, 3);
             }
         }
-        expectTextAt(90, 3, sequencer->palette[selected].sample);
+        expectTextAt(90, 3, sequencer->engine.palette[selected].sample);
     }
 }
 
@@ -281,11 +290,11 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
     ASSERT_NE(panel, nullptr);
     SDL_SetAlpha(panel, SDL_SRCALPHA, 255);  // opaque, so its pixels can be read back
     sequencer->drawCursor();
-    sequencer->setMode(Running);
-    sequencer->setMode(Menu);
+    sequencer->engine.setMode(Running);
+    sequencer->engine.setMode(Menu);
 
     for (int item : {0, 9}) {
-        sequencer->menuItem = item;
+        sequencer->engine.menuItem = item;
         drawFrame();
         sequencer->drawMenuPanel();
 
@@ -301,7 +310,7 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
         EXPECT_EQ(at(260, 30), pixelAt(panel, 210, 13));
         expectTextAt(60, 25, "MENU");
         for (int i = 0; i < 10; ++i) {
-            expectTextAt(70, 40 + 15 * i, sequencer->menuLabel(i));
+            expectTextAt(70, 40 + 15 * i, sequencer->engine.menuLabel(i));
         }
         expectTextAt(4, 227, "RUNNING - GENERATION 0000000001");
     }
@@ -340,19 +349,19 @@ SDL_Surface* makePicture(SDL_Surface* like, int w, int h, bool keyed)
 // pictures keyed or not, cut by the screen's edges or by a clip rectangle.
 TEST_F(RenderTest, DirectCopyDrawsWhatSdlDraws)
 {
-    Sequencer& s = *sequencer;
-    for (uint32_t r = 0; r < s.rows; ++r) {
-        for (uint32_t c = 0; c < s.cols; ++c) {
-            s.cells[r][c] = (r + 2 * c) % 3 != 0;
+    Engine& engine = sequencer->engine;
+    for (uint32_t r = 0; r < engine.rows; ++r) {
+        for (uint32_t c = 0; c < engine.cols; ++c) {
+            engine.cells[r][c] = (r + 2 * c) % 3 != 0;
             if ((r * c) % 5 != 1) {
                 placeSound(r, c, (r + c) % 8);
             }
         }
     }
-    s.cursor.column = 39;
-    s.cursor.row = 25;
-    s.selectedSound = 3;
-    s.drawCursor();  // keys the cursor, as every frame before the palette is seen
+    engine.cursor.column = 39;
+    engine.cursor.row = 25;
+    engine.selectedSound = 3;
+    sequencer->drawCursor();  // keys the cursor, as every frame before the palette is seen
 
     SDL_Surface* shown = screen();
     SDL_Surface* cell = display->images["cell"];

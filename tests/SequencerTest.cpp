@@ -2,9 +2,11 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SequencerWorld.h"
+#include "engine/Buttons.h"
 
 namespace {
 
@@ -13,16 +15,13 @@ using SequencerFrameLoop = SequencerWorld;
 
 TEST_F(SequencerConstruction, StartsEmptyAndStopped)
 {
-    const Sequencer& s = *sequencer;
+    const Engine& s = sequencer->engine;
     for (int32_t cell : s.cells.data)
         ASSERT_EQ(cell, 0);
     for (int32_t cell : s.savedCells.data)
         ASSERT_EQ(cell, 0);
-    for (const SoundCell& sound : s.sounds.data) {
-        ASSERT_EQ(sound.active, 0);
-        ASSERT_EQ(sound.color, "");
-        ASSERT_EQ(sound.sample, "");
-    }
+    for (SoundNumber sound : s.sounds.data)
+        ASSERT_EQ(sound, noSound);
     EXPECT_EQ(s.cells.data.size(), 26u * 40u);
     EXPECT_EQ(s.cursor.column, 0);
     EXPECT_EQ(s.cursor.row, 0);
@@ -34,12 +33,14 @@ TEST_F(SequencerConstruction, StartsEmptyAndStopped)
     EXPECT_EQ(s.loopLength, 8u);
     EXPECT_EQ(s.tempo, 200);
     EXPECT_EQ(s.selectedSound, 0u);
+    EXPECT_EQ(s.cellPen, PenIdle);
+    EXPECT_EQ(s.soundPen, PenIdle);
 
     const std::vector<std::string> samples = sampleNames(*soundBank);
     ASSERT_GE(samples.size(), 8u);
     ASSERT_EQ(s.palette.size(), 8u);
+    EXPECT_EQ(s.soundTable, s.palette);
     for (size_t k = 0; k < 8; ++k) {
-        EXPECT_EQ(s.palette[k].active, 0);
         EXPECT_EQ(s.palette[k].color, "color0" + std::to_string(k + 1));
         EXPECT_EQ(s.palette[k].sample, samples[k]);
     }
@@ -50,8 +51,10 @@ TEST_F(SequencerConstruction, StartsEmptyAndStopped)
     EXPECT_EQ(panel->format->alpha, config->getInt("menu.a") & 0xFF);
 
     // The number is printed as a number, even though it is stored in a byte.
+    StartValues start;
+    start.patternNumber = 65;
     testing::internal::CaptureStdout();
-    Sequencer another(*display, fontHandle, *soundBank, *config, 65, 26, 40, 1, 8, 200, 0);
+    Sequencer another(*display, fontHandle, *soundBank, *config, start);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "pattern 65 created.\n");
 }
 
@@ -77,29 +80,32 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     display->colorImages.erase(display->colorImages.find("color06"), display->colorImages.end());
     const char* samples[] = {"Snare.wav", "hat.wav", "kick.wav"};
     testing::internal::CaptureStdout();
-    Sequencer fewer(*display, fontHandle, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    Sequencer fewer(*display, fontHandle, *soundBank, *config, StartValues());
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(fewer.palette.size(), 8u);
+    const std::vector<SoundCell>& palette = fewer.engine.palette;
+    ASSERT_EQ(palette.size(), 8u);
     for (size_t k = 0; k < 8; ++k) {
-        EXPECT_EQ(fewer.palette[k].color, "color0" + std::to_string(k % 5 + 1)) << k;
-        EXPECT_EQ(fewer.palette[k].sample, samples[k % 3]) << k;
+        EXPECT_EQ(palette[k].color, "color0" + std::to_string(k % 5 + 1)) << k;
+        EXPECT_EQ(palette[k].sample, samples[k % 3]) << k;
     }
 
     soundBank->chunks.clear();
     display->colorImages.clear();
     testing::internal::CaptureStdout();
-    Sequencer none(*display, fontHandle, *soundBank, *config, 0, 26, 40, 1, 8, 200, 0);
+    Sequencer none(*display, fontHandle, *soundBank, *config, StartValues());
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(none.palette.size(), 8u);
-    for (const SoundCell& entry : none.palette) {
+    ASSERT_EQ(none.engine.palette.size(), 8u);
+    for (const SoundCell& entry : none.engine.palette) {
         EXPECT_EQ(entry.color, "");
         EXPECT_EQ(entry.sample, "");
     }
-    none.cells[0][0] = 1;
-    none.sounds[0][0] = none.palette[0];
-    none.sounds[0][0].active = 1;
+    none.engine.cells[0][0] = 1;
+    none.engine.sounds[0][0] = 1;
+    none.engine.playSounds();
+    ASSERT_EQ(none.engine.requests.size(), 1u);
     none.playSounds();
     EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_TRUE(none.engine.requests.empty());
 }
 
 // Drives the whole frame loop with queued presses that each end a frame's
@@ -121,7 +127,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        Sequencer& s = *sequencer;
+        Engine& s = sequencer->engine;
         s.mode = test.mode;
         s.previousMode = test.previousMode;
         s.setMenuItem(7);  // "load preset ...": buttons 14 and 15 change nothing there
@@ -131,7 +137,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
         for (int frame = 0; frame < 3; ++frame)
             pushButton(14);
         pushButton(9);
-        EXPECT_EQ(s.run(), 1);
+        EXPECT_EQ(sequencer->run(), 1);
         EXPECT_EQ(s.generation, test.generations);
         EXPECT_EQ(s.mode, test.mode);
     }
@@ -142,15 +148,171 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
 TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
 {
     config->entries["frame.delay"] = "40";
-    Sequencer& s = *sequencer;
+    Engine& s = sequencer->engine;
     s.mode = Menu;
     s.setMenuItem(7);
     for (int frame = 0; frame < 5; ++frame)
         pushButton(14);
     pushButton(9);
     const Uint32 start = SDL_GetTicks();
-    EXPECT_EQ(s.run(), 1);
+    EXPECT_EQ(sequencer->run(), 1);
     EXPECT_GE(SDL_GetTicks() - start, 5u * 40u);
+}
+
+// handleInput's part of the input: the SDL queue. What each press does is
+// the engine's, tested without SDL.
+class SequencerInput : public SequencerWorld {
+protected:
+    void SetUp() override
+    {
+        SequencerWorld::SetUp();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+    }
+
+    static bool eventQueued()
+    {
+        SDL_Event event;
+        return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+    }
+
+    static void pushKeyDowns(SDLKey key, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            event.key.keysym.sym = key;
+            ASSERT_EQ(SDL_PushEvent(&event), 0);
+        }
+    }
+
+    // Everything an event reaching the engine could change.
+    auto state() const
+    {
+        const Engine& e = sequencer->engine;
+        return std::make_tuple(e.cells.data, e.sounds.data, e.mode, e.previousMode, e.cursor.row,
+                               e.cursor.column, e.selectedSound, e.menuItem, e.cellPen, e.soundPen,
+                               sequencer->chooser.isOpen);
+    }
+};
+
+// The engine's answer to a press decides whether handleInput returns, with
+// what, and whether the events behind the press stay queued for the next
+// frame; the two list entries open the chooser.
+TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        int previousMode;
+        int menuItem;
+        int button;
+        int answer;
+        bool endsInput;
+        bool chooserOpens;
+    };
+    const Case cases[] = {
+        {"a move goes on", Stopped, Stopped, 0, ButtonRight, 0, false, false},
+        {"a stop ends the input", Running, Stopped, 0, ButtonStartStop, 0, true, false},
+        {"a menu step ends the input", Menu, Stopped, 3, ButtonDown, 0, true, false},
+        {"quit", Stopped, Stopped, 0, ButtonQuit, 1, true, false},
+        {"the load list", Menu, Running, 7, ButtonStartStop, 0, true, true},
+        {"the save list", Menu, Stopped, 8, ButtonSelect, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine& e = sequencer->engine;
+        e.mode = c.mode;
+        e.previousMode = c.previousMode;
+        e.menuItem = c.menuItem;
+        sequencer->chooser.close();
+        pushButton(c.button);
+        pushButton(8);  // ignored in every mode, so it only shows whether handling went on
+        EXPECT_EQ(sequencer->handleInput(), c.answer);
+        EXPECT_EQ(eventQueued(), c.endsInput);
+        EXPECT_EQ(sequencer->chooser.isOpen, c.chooserOpens);
+        sequencer->chooser.close();
+        EXPECT_EQ(sequencer->handleInput(), 0);
+        EXPECT_FALSE(eventQueued());
+    }
+}
+
+// The events left behind are handled in the next frame, in the mode the
+// press left; releases reach the engine too.
+TEST_F(SequencerInput, EventsAfterAnEndingPressWaitForTheNextFrame)
+{
+    Engine& e = sequencer->engine;
+    e.mode = Running;
+    pushButton(ButtonCellPen);
+    pushButton(ButtonRight);
+    pushButton(ButtonCellPen, false);
+    pushButton(ButtonRight);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.cursor.column, 0);
+    EXPECT_EQ(e.cells[0][0], 1);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.cursor.column, 2);
+    EXPECT_EQ(e.cells[0][1], 1);
+    EXPECT_EQ(e.cells[0][2], 0) << "the pen was up for the last move";
+    EXPECT_EQ(e.cellPen, PenIdle);
+
+    // Opening the menu goes on with the same frame, now in the menu.
+    pushButton(ButtonMenu);
+    pushButton(ButtonDown);
+    pushButton(ButtonDown);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.menuItem, 1);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.menuItem, 2);
+    EXPECT_EQ(e.cursor.row, 0);
+}
+
+// A held key arrives as repeated key-downs. In the menu a held minus keeps
+// lowering the tempo, one step per frame; on the grid a held Space paints
+// its cell once and leaves the pen down.
+TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
+{
+    Engine& e = sequencer->engine;
+    e.mode = Menu;
+    e.menuItem = 4;  // tempo
+    pushKeyDowns(SDLK_MINUS, 3);
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.tempo, 197);
+
+    e.mode = Stopped;
+    e.cursor.row = 5;
+    e.cursor.column = 5;
+    pushKeyDowns(SDLK_SPACE, 3);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.cells[5][5], 1);
+    EXPECT_EQ(e.cellPen, PenPaint);
+}
+
+// Only joystick buttons drive the sequencer; unmapped keys, the window's
+// close box and the mouse are read and dropped.
+TEST_F(SequencerInput, OtherEventsHaveNoEffect)
+{
+    std::vector<SDL_Event> events(6, SDL_Event{});
+    events[0].type = SDL_QUIT;
+    events[1].type = SDL_KEYDOWN;
+    events[1].key.keysym.sym = SDLK_a;
+    events[2].type = SDL_KEYUP;
+    events[2].key.keysym.sym = SDLK_a;
+    events[3].type = SDL_MOUSEBUTTONDOWN;
+    events[3].button.button = SDL_BUTTON_LEFT;
+    events[4].type = SDL_MOUSEMOTION;
+    events[5].type = SDL_ACTIVEEVENT;
+    events[5].active.state = SDL_APPINPUTFOCUS;
+    sequencer->engine.cellPen = PenPaint;  // a pen down shows any stray move or release
+    const auto before = state();
+    for (SDL_Event& event : events)
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_TRUE(state() == before);
+    EXPECT_FALSE(eventQueued());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
+#include "engine/StartValues.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
 
@@ -31,10 +32,7 @@ protected:
         fontHandle.font = makeFont(display->image("font"));
         ASSERT_NE(fontHandle.font, nullptr);
         soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
-        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, 0, 26, 40,
-                                                1, 8, 200, 0);
-        cellPen = PenIdle;
-        soundPen = PenIdle;
+        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, StartValues());
     }
 
     void TearDown() override

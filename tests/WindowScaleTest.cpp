@@ -9,7 +9,7 @@
 
 #include "SequencerWorld.h"
 #include "display/WindowScale.h"
-#include "platform/Buttons.h"
+#include "engine/Buttons.h"
 
 namespace {
 
@@ -180,13 +180,14 @@ TEST_F(ScaledWorld, TheFrameLoopShowsTheLogicalScreenInThreeByThreeBlocks)
     // One frame of the menu over a board of random cells and sounds: the
     // press ends that frame's input, the quit comes on the next frame before
     // anything is drawn, so the screen still holds the frame shown.
-    sequencer->randomizeCells();
-    sequencer->randomizeSounds();
-    sequencer->setMode(Menu);
+    Engine& engine = sequencer->engine;
+    engine.randomizeCells();
+    engine.randomizeSounds();
+    engine.setMode(Menu);
     pushButton(ButtonDown);
     pushButton(ButtonQuit);
     ASSERT_EQ(sequencer->run(), 1);
-    EXPECT_EQ(sequencer->menuItem, 1);
+    EXPECT_EQ(engine.menuItem, 1);
     EXPECT_TRUE(blocksMatch(screen, display->window, 3));
     SDL_FreeSurface(screen);
 }

@@ -1,12 +1,10 @@
-#include "sequencer/Sequencer.h"
+#include "engine/Life.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace {
 
-// Conway's rule. Only a value of exactly 1 is alive, and a cell holding
-// anything but 0 or 1 is dead in the next generation.
+// A cell holding anything but 0 or 1 is dead in the next generation.
 int32_t nextValue(int32_t value, int64_t neighbours)
 {
     if (value == 1)
@@ -18,8 +16,12 @@ int32_t nextValue(int32_t value, int64_t neighbours)
 
 }  // namespace
 
-void Sequencer::nextGeneration()
+void Life::nextGeneration(Grid<int32_t>& cells)
 {
+    const size_t rows = cells.rows;
+    const size_t cols = cells.cols;
+    if (rows == 0 || cols == 0)
+        return;
     // Every cell is computed from the previous generation only, so the new
     // one is built apart and swapped in at the end.
     Grid<int32_t> scratch(rows, cols);
@@ -29,28 +31,17 @@ void Sequencer::nextGeneration()
     // neighbour instead costs several times the whole generation. 64 bits,
     // so that stray large cell values cannot overflow.
     std::vector<int64_t> columns(cols + 2);
-    for (uint32_t r = 0; r < rows; ++r) {
+    for (size_t r = 0; r < rows; ++r) {
         const int32_t* above = cells[r == 0 ? rows - 1 : r - 1];
         const int32_t* level = cells[r];
         const int32_t* below = cells[r == rows - 1 ? 0 : r + 1];
-        for (uint32_t c = 0; c < cols; ++c)
+        for (size_t c = 0; c < cols; ++c)
             columns[c + 1] = int64_t{above[c]} + level[c] + below[c];
         columns[0] = columns[cols];
         columns[cols + 1] = columns[1];
         int32_t* next = scratch[r];
-        for (uint32_t c = 0; c < cols; ++c)
+        for (size_t c = 0; c < cols; ++c)
             next[c] = nextValue(level[c], columns[c] + columns[c + 1] + columns[c + 2] - level[c]);
     }
     cells.data.swap(scratch.data);
-}
-
-void Sequencer::advanceGeneration()
-{
-    generation += 1;
-    if (loopMode != 0 && generation >= loopLength) {
-        cells.data = savedCells.data;
-        generation = 0;
-    } else {
-        nextGeneration();
-    }
 }

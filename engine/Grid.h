@@ -7,11 +7,12 @@
 template <typename T>
 class Grid {
 public:
-    Grid(size_t rows, size_t cols) : cols(cols), data(rows * cols) {}
+    Grid(size_t rows, size_t cols) : rows(rows), cols(cols), data(rows * cols) {}
 
     T* operator[](size_t row) { return &data[row * cols]; }
     const T* operator[](size_t row) const { return &data[row * cols]; }
 
+    size_t rows;
     size_t cols;
     std::vector<T> data;
 };

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Cursor.h"
+#include "engine/Grid.h"
+#include "engine/Pattern.h"
+#include "engine/Song.h"
+#include "engine/SoundCell.h"
+#include "engine/StartValues.h"
+#include "support/Timer.h"
+
+enum Mode { Stopped = 0, Running = 1, Menu = 2 };
+enum PenState { PenPaint = 1, PenErase = 2, PenIdle = 3 };
+
+// What a button press asks of the frame's input handling.
+enum class PressResult {
+    NextEvent,     // go on with the next queued event
+    EndInput,      // the frame's input ends; later events wait for the next frame
+    Quit,          // the user leaves the program
+    OpenLoadList,  // the input ends and the list of songs to load opens
+    OpenSaveList,  // the same for saving
+};
+
+// A sample to play: which sound, and the cell that asked for it.
+struct SoundRequest {
+    SoundNumber sound;
+    uint32_t cell;  // row * cols + column
+};
+
+// The sequencer's behaviour without a screen or a mixer: the song, the
+// cursor, the pens, the menu and the tempo clock, driven by button events
+// and by the time its caller reads. What it decides to sound is queued in
+// requests for the caller to play.
+class Engine {
+public:
+    // Empty grids; the palette's sounds take the numbers 1 to palette.size().
+    Engine(const StartValues& start, std::vector<SoundCell> palette);
+
+    void setGeneration(uint32_t n) { generation = n; }
+    void setMenuItem(int32_t i) { menuItem = i; }
+    void setSelectedSound(uint32_t i) { selectedSound = i; }
+    void setLoopMode(uint8_t flag) { loopMode = flag; }
+    void setLoopLength(uint32_t n) { loopLength = n; }
+    void setTempo(int32_t ms) { tempo = ms; }
+    void setPreviousMode(int32_t m) { previousMode = m; }
+    void setMode(int32_t m);
+
+    // Running, or in the menu over a running grid.
+    bool isRunning() const;
+
+    // Buttons (Input.cpp).
+    PressResult press(int button);
+    // In the menu releases are ignored, so a pen held there stays down.
+    void release(int button);
+
+    // Life (Advance.cpp).
+    void nextGeneration();
+    void advanceGeneration();  // one tick: the next generation or the loop restore
+
+    // The clock (Advance.cpp), in milliseconds of the caller's clock.
+    // Starts the tempo clock; run calls it once, before the first frame.
+    void startClock(uint32_t now);
+    // While running, advances one generation when more than tempo
+    // milliseconds have passed since the last advance. Returns whether it
+    // advanced: the generation's sounds are then due (playSounds).
+    bool step(uint32_t now);
+    // Queues a request for every living cell that carries a sound, in scan
+    // order: the top-left cells come first.
+    void playSounds();
+    // The same for one row, appended to out: a caller whose mixer is full
+    // can pass over the rest of a row without asking for it.
+    void soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const;
+
+    // Menu (Menu.cpp).
+    void clearCells();
+    void clearSounds();
+    void randomizeCells();
+    void randomizeSounds();
+    void menuUp();
+    void menuDown();
+    PressResult activateMenuItem();
+    void increaseSetting();
+    void decreaseSetting();
+    std::string menuLabel(int item) const;
+    static int menuEntryCount();
+
+    // Songs (SongEdits.cpp). The song a save stores: while running the start
+    // pattern, which the loop brings back, otherwise the cells as they are;
+    // the placed sounds; the settings.
+    Song makeSong() const;
+    // Takes the song's cells as cells and start pattern, its sounds and
+    // settings; the generation count starts over and the mode stays.
+    void applySong(const Song& song);
+    // Adds the pattern's living cells with its top-left corner at the cursor,
+    // wrapping at the edges (and to the start pattern while running).
+    // Returns "" or why the pattern does not fit; nothing changes then.
+    std::string stampPattern(const Pattern& pattern);
+
+    // The sound a number refers to, or null.
+    const SoundCell* sound(SoundNumber number) const;
+
+    uint8_t patternNumber;
+    uint32_t rows;
+    uint32_t cols;
+    uint32_t generation = 0;
+    uint8_t loopMode;
+    uint32_t loopLength;
+    int32_t tempo;
+    uint32_t selectedSound;
+    int32_t mode = Stopped;
+    int32_t previousMode = Stopped;
+    int32_t menuItem = 0;
+    // The two pens outlive every mode change; both start idle.
+    int cellPen = PenIdle;
+    int soundPen = PenIdle;
+    Cursor cursor;
+    Grid<int32_t> cells;
+    Grid<int32_t> savedCells;
+    Grid<SoundNumber> sounds;
+    std::vector<SoundCell> palette;
+    // What the numbers in sounds refer to: the palette first, then the
+    // sounds of the last song loaded that the palette does not hold.
+    std::vector<SoundCell> soundTable;
+    // Counts the changes of soundTable, so that a caller knows when to look
+    // its pictures and samples up again.
+    uint32_t soundTableChanges = 0;
+    Timer timer;
+    // Filled by playSounds; the caller plays and clears them.
+    std::vector<SoundRequest> requests;
+
+private:
+    PressResult menuPress(int button);
+    void moveCursor(int button);
+    void applyPens(size_t cell);
+    void applyCellPen(int32_t& cell) const;
+    void placeSound(SoundNumber& sound) const;
+    void startRunning();
+    void stopRunning();
+};

@@ -1,0 +1,162 @@
+#include "engine/Buttons.h"
+#include "engine/Engine.h"
+
+namespace {
+
+// Palette steps wrap around.
+uint32_t nextIndex(uint32_t index, size_t count)
+{
+    return index + 1 < count ? index + 1 : 0;
+}
+
+uint32_t previousIndex(uint32_t index, size_t count)
+{
+    return index > 0 ? index - 1 : static_cast<uint32_t>(count - 1);
+}
+
+}  // namespace
+
+// Events behind a press that ends the input stay queued for the next frame.
+PressResult Engine::press(int button)
+{
+    if (button == ButtonQuit)
+        return PressResult::Quit;
+    if (mode == Menu)
+        return menuPress(button);
+    const size_t at = size_t{cursor.row} * cols + cursor.column;
+    int32_t& cell = cells.data[at];
+    SoundNumber& sound = sounds.data[at];
+    switch (button) {
+    case ButtonUp:
+    case ButtonLeft:
+    case ButtonDown:
+    case ButtonRight: moveCursor(button); return PressResult::NextEvent;
+    // An empty palette leaves the selection alone.
+    case ButtonNextSound:
+        if (!palette.empty())
+            setSelectedSound(nextIndex(selectedSound, palette.size()));
+        return PressResult::NextEvent;
+    case ButtonPreviousSound:
+        if (!palette.empty())
+            setSelectedSound(previousIndex(selectedSound, palette.size()));
+        return PressResult::NextEvent;
+    case ButtonMenu: setMode(Menu); return PressResult::NextEvent;
+    case ButtonStartStop:
+        if (mode == Running) {
+            stopRunning();
+            return PressResult::EndInput;
+        }
+        startRunning();
+        return PressResult::NextEvent;
+    case ButtonSoundPen:
+        // The first cell decides the stroke: an empty one starts painting.
+        soundPen = sound != noSound ? PenErase : PenPaint;
+        if (soundPen == PenPaint)
+            placeSound(sound);
+        else
+            sound = noSound;
+        return mode == Running ? PressResult::EndInput : PressResult::NextEvent;
+    case ButtonCellPen:
+        // Only a living cell starts an erasing stroke; any other value, such
+        // as one a damaged pattern brought in, is painted over.
+        cellPen = cell == 1 ? PenErase : PenPaint;
+        cell = cell == 1 ? 0 : 1;
+        return mode == Running ? PressResult::EndInput : PressResult::NextEvent;
+    default: return PressResult::NextEvent;
+    }
+}
+
+// In the menu every button it knows ends the frame's input, so the menu
+// moves one entry per frame however many presses are queued.
+PressResult Engine::menuPress(int button)
+{
+    switch (button) {
+    case ButtonUp: menuUp(); return PressResult::EndInput;
+    case ButtonDown: menuDown(); return PressResult::EndInput;
+    case ButtonMenu: setMode(previousMode); return PressResult::EndInput;
+    case ButtonStartStop:
+    case ButtonSelect: return activateMenuItem();
+    case ButtonSoundPen: increaseSetting(); return PressResult::EndInput;
+    case ButtonCellPen: decreaseSetting(); return PressResult::EndInput;
+    default: return PressResult::NextEvent;
+    }
+}
+
+// The release finishes the stroke on the cell where the cursor stopped.
+void Engine::release(int button)
+{
+    if (mode == Menu)
+        return;
+    const size_t at = size_t{cursor.row} * cols + cursor.column;
+    if (button == ButtonSoundPen) {
+        if (soundPen == PenPaint)
+            placeSound(sounds.data[at]);
+        else if (soundPen == PenErase)
+            sounds.data[at] = noSound;
+        soundPen = PenIdle;
+    } else if (button == ButtonCellPen) {
+        applyCellPen(cells.data[at]);
+        cellPen = PenIdle;
+    }
+}
+
+// The cursor wraps at every edge. The pens finish the cell being left, so
+// it is taken before the move; the new cell waits for the next move or the
+// release.
+void Engine::moveCursor(int button)
+{
+    const size_t left = size_t{cursor.row} * cols + cursor.column;
+    uint32_t row = cursor.row;
+    uint32_t column = cursor.column;
+    if (button == ButtonUp)
+        row = row > 0 ? row - 1 : rows - 1;
+    else if (button == ButtonDown)
+        row = row + 1 < rows ? row + 1 : 0;
+    else if (button == ButtonLeft)
+        column = column > 0 ? column - 1 : cols - 1;
+    else if (button == ButtonRight)
+        column = column + 1 < cols ? column + 1 : 0;
+    cursor.setRow(static_cast<uint8_t>(row));
+    cursor.setColumn(static_cast<uint8_t>(column));
+    applyPens(left);
+}
+
+void Engine::applyPens(size_t cell)
+{
+    if (soundPen == PenPaint)
+        placeSound(sounds.data[cell]);
+    else if (soundPen == PenErase)
+        sounds.data[cell] = noSound;
+    applyCellPen(cells.data[cell]);
+}
+
+void Engine::applyCellPen(int32_t& cell) const
+{
+    if (cellPen == PenPaint)
+        cell = 1;
+    else if (cellPen == PenErase)
+        cell = 0;
+}
+
+// The palette's sounds are the first numbers of the table. A palette
+// shorter than the selection places nothing rather than read past its end.
+void Engine::placeSound(SoundNumber& sound) const
+{
+    if (selectedSound < palette.size())
+        sound = static_cast<SoundNumber>(selectedSound + 1);
+}
+
+void Engine::startRunning()
+{
+    savedCells = cells;
+    setMode(Running);
+}
+
+// Edits made while running are dropped with the generations; the sound
+// layer is never saved, so sounds placed while running stay.
+void Engine::stopRunning()
+{
+    cells = savedCells;
+    setGeneration(0);
+    setMode(Stopped);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Grid.h"
+
+// Conway's rule on a grid whose edges wrap around: birth on three
+// neighbours, survival on two or three. Only a value of exactly 1 is alive.
+namespace Life {
+
+// Replaces cells with their next generation.
+void nextGeneration(Grid<int32_t>& cells);
+
+}  // namespace Life

@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "engine/Engine.h"
+
+namespace {
+
+// One row per menu entry, top to bottom: its label, and what activating,
+// increasing and decreasing it do (null: nothing).
+struct MenuEntry {
+    std::string (*label)(const Engine&);
+    PressResult (*activate)(Engine&);
+    void (*increase)(Engine&);
+    void (*decrease)(Engine&);
+};
+
+std::string fixed(const char* text)
+{
+    return text;
+}
+
+// The settings are stepped in unsigned arithmetic, so that the tempo wraps
+// at its ends too instead of overflowing. Neither setting is bounded.
+int32_t steppedTempo(int32_t tempo, int32_t by)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(tempo) + static_cast<uint32_t>(by));
+}
+
+const MenuEntry entries[] = {
+    {[](const Engine&) { return fixed("clear cells"); },
+     [](Engine& e) { e.clearCells(); return PressResult::EndInput; }, nullptr, nullptr},
+    {[](const Engine&) { return fixed("clear sounds"); },
+     [](Engine& e) { e.clearSounds(); return PressResult::EndInput; }, nullptr, nullptr},
+    {[](const Engine& e) { return fixed(e.loopMode != 0 ? "loop mode: on" : "loop mode: off"); },
+     [](Engine& e) { e.setLoopMode(e.loopMode != 0 ? 0 : 1); return PressResult::EndInput; }, nullptr,
+     nullptr},
+    {[](const Engine& e) {
+         char text[32];
+         std::snprintf(text, sizeof text, "loop length: %02u", static_cast<unsigned>(e.loopLength));
+         return std::string(text);
+     },
+     nullptr, [](Engine& e) { e.setLoopLength(e.loopLength + 1); },
+     [](Engine& e) { e.setLoopLength(e.loopLength - 1); }},
+    {[](const Engine& e) {
+         char text[32];
+         std::snprintf(text, sizeof text, "tempo: %02d", static_cast<int>(e.tempo));
+         return std::string(text);
+     },
+     nullptr, [](Engine& e) { e.setTempo(steppedTempo(e.tempo, 1)); },
+     [](Engine& e) { e.setTempo(steppedTempo(e.tempo, -1)); }},
+    {[](const Engine&) { return fixed("randomize cells"); },
+     [](Engine& e) { e.randomizeCells(); return PressResult::EndInput; }, nullptr, nullptr},
+    {[](const Engine&) { return fixed("randomize sounds"); },
+     [](Engine& e) { e.randomizeSounds(); return PressResult::EndInput; }, nullptr, nullptr},
+    {[](const Engine&) { return fixed("load preset ..."); },
+     [](Engine&) { return PressResult::OpenLoadList; }, nullptr, nullptr},
+    {[](const Engine&) { return fixed("save preset ..."); },
+     [](Engine&) { return PressResult::OpenSaveList; }, nullptr, nullptr},
+    {[](const Engine&) { return fixed("exit program!"); }, [](Engine&) { return PressResult::Quit; },
+     nullptr, nullptr},
+};
+
+constexpr int32_t entryCount = static_cast<int32_t>(std::size(entries));
+
+// The entry highlighted, or null when menuItem was set out of range.
+const MenuEntry* entryAt(int32_t item)
+{
+    return item >= 0 && item < entryCount ? &entries[item] : nullptr;
+}
+
+}  // namespace
+
+int Engine::menuEntryCount()
+{
+    return entryCount;
+}
+
+void Engine::clearCells()
+{
+    // The saved grid goes too, so neither a loop restore nor a stop brings
+    // the old pattern back.
+    std::fill(cells.data.begin(), cells.data.end(), 0);
+    std::fill(savedCells.data.begin(), savedCells.data.end(), 0);
+}
+
+void Engine::clearSounds()
+{
+    std::fill(sounds.data.begin(), sounds.data.end(), noSound);
+}
+
+// rand() is never seeded, so every run of the program gives the same layouts.
+void Engine::randomizeCells()
+{
+    for (int32_t& cell : cells.data)
+        cell = std::rand() % 2;
+}
+
+void Engine::randomizeSounds()
+{
+    clearSounds();
+    for (SoundNumber& sound : sounds.data) {
+        // Both numbers are drawn for every cell, placed or not: the layouts
+        // that follow from the unseeded start depend on exactly this order.
+        const int a = std::rand();
+        const int b = std::rand();
+        if (a % 7 == 0 && !palette.empty())
+            sound = static_cast<SoundNumber>(static_cast<size_t>(b) % palette.size() + 1);
+    }
+}
+
+void Engine::menuUp()
+{
+    setMenuItem(menuItem > 0 ? menuItem - 1 : entryCount - 1);
+}
+
+void Engine::menuDown()
+{
+    setMenuItem(menuItem > entryCount - 2 ? 0 : menuItem + 1);
+}
+
+PressResult Engine::activateMenuItem()
+{
+    const MenuEntry* entry = entryAt(menuItem);
+    return entry != nullptr && entry->activate != nullptr ? entry->activate(*this) : PressResult::EndInput;
+}
+
+void Engine::increaseSetting()
+{
+    const MenuEntry* entry = entryAt(menuItem);
+    if (entry != nullptr && entry->increase != nullptr)
+        entry->increase(*this);
+}
+
+void Engine::decreaseSetting()
+{
+    const MenuEntry* entry = entryAt(menuItem);
+    if (entry != nullptr && entry->decrease != nullptr)
+        entry->decrease(*this);
+}
+
+std::string Engine::menuLabel(int item) const
+{
+    const MenuEntry* entry = entryAt(item);
+    return entry != nullptr ? entry->label(*this) : std::string();
+}

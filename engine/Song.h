@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Grid.h"
+#include "engine/SoundCell.h"
+#include "engine/StartValues.h"
+
+// A cell's sound: 0 for none, otherwise 1 + its index in a table of sounds.
+using SoundNumber = uint16_t;
+constexpr SoundNumber noSound = 0;
+
+// One song: everything a preset file holds.
+struct Song {
+    Song(size_t rows, size_t cols) : cells(rows, cols), sounds(rows, cols) {}
+
+    // The sound a number refers to in table, or null for noSound or a
+    // number the table does not hold.
+    const SoundCell* sound(SoundNumber number) const
+    {
+        return number == noSound || number > table.size() ? nullptr : &table[number - 1];
+    }
+
+    int32_t tempo = StartValues().tempo;
+    uint8_t loopMode = StartValues().loopMode;
+    uint32_t loopLength = StartValues().loopLength;
+    Grid<int32_t> cells;       // 0 dead, 1 alive; its size is the size a file must have
+    Grid<SoundNumber> sounds;  // by number into table
+    std::vector<SoundCell> table;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/StartValues.h"
+
+// A button pressed or released at a time, in milliseconds of the clock the
+// engine is given.
+struct ButtonEvent {
+    uint32_t time;
+    int button;
+    bool pressed = true;
+};
+
+// The shipped palette's names, as the program builds it from data/ and samples/.
+inline std::vector<SoundCell> shippedPalette()
+{
+    const char* samples[] = {"1-kick.wav",   "2-snare.wav",  "3-hat.wav",    "4-clap.wav",
+                             "5-note-a.wav", "6-note-c.wav", "7-note-d.wav", "8-note-e.wav"};
+    std::vector<SoundCell> palette;
+    for (int k = 0; k < 8; ++k)
+        palette.push_back(SoundCell{"color0" + std::to_string(k + 1), samples[k]});
+    return palette;
+}
+
+// Drives an Engine as the program's frame loop does, with no SDL: one frame
+// every frameLength milliseconds; each frame takes the events due by then
+// until a press ends the frame's input (the rest wait for the next frame),
+// then lets the clock advance. The preset lists are not modelled: a press
+// that would open one just ends the frame's input.
+class EngineReplay {
+public:
+    struct Played {
+        uint32_t time;
+        SoundRequest request;
+    };
+
+    explicit EngineReplay(Engine& engine, uint32_t frameLength = 1) : engine(engine), frameLength(frameLength)
+    {
+        engine.startClock(now);
+    }
+
+    // Queues events (in time order) behind those still waiting.
+    void queue(const std::vector<ButtonEvent>& events) { pending.insert(pending.end(), events.begin(), events.end()); }
+
+    // Runs frames until the clock reads until or the user quits; returns
+    // false after a quit.
+    bool runUntil(uint32_t until)
+    {
+        while (now < until) {
+            now += frameLength;
+            if (!frame())
+                return false;
+        }
+        return true;
+    }
+
+    // Queues events and runs until the last is due, and one frame more.
+    bool replay(const std::vector<ButtonEvent>& events)
+    {
+        queue(events);
+        return runUntil((events.empty() ? now : events.back().time) + frameLength);
+    }
+
+    // Presses and releases button at the next frame.
+    bool tap(int button) { return replay({{now + frameLength, button, true}, {now + frameLength, button, false}}); }
+
+    Engine& engine;
+    uint32_t frameLength;
+    uint32_t now = 0;
+    std::deque<ButtonEvent> pending;
+    std::vector<Played> played;
+
+private:
+    bool frame()
+    {
+        while (!pending.empty() && pending.front().time <= now) {
+            const ButtonEvent event = pending.front();
+            pending.pop_front();
+            if (!event.pressed) {
+                engine.release(event.button);
+                continue;
+            }
+            const PressResult result = engine.press(event.button);
+            if (result == PressResult::Quit)
+                return false;
+            if (result != PressResult::NextEvent)
+                break;
+        }
+        if (engine.step(now)) {
+            engine.playSounds();
+            for (const SoundRequest& request : engine.requests)
+                played.push_back(Played{now, request});
+            engine.requests.clear();
+        }
+        return true;
+    }
+};
