@@ -31,16 +31,16 @@ const std::vector<Settings::Key> Settings::table = {
     {"font.size", Number, 10, 6, 32, "font size in points", FIELD(fontSize)},
     {"font.bold", Flag, 0, 0, 1, "1 for bold", FIELD(fontBold)},
     {"font.italic", Flag, 0, 0, 1, "1 for italic", FIELD(fontItalic)},
-    {"font.r", Number, 0, 0, 255, "red of the text colour", FIELD(text.r)},
-    {"font.g", Number, 0, 0, 255, "green of the text colour", FIELD(text.g)},
-    {"font.b", Number, 0, 0, 255, "blue of the text colour", FIELD(text.b)},
-    {"menu.a", Number, 0, 0, 255, "opacity of the menu panel", FIELD(menuAlpha)},
-    {"background.r", Number, 0, 0, 255, "red of the background", FIELD(background.r)},
-    {"background.g", Number, 0, 0, 255, "green of the background", FIELD(background.g)},
-    {"background.b", Number, 0, 0, 255, "blue of the background", FIELD(background.b)},
-    {"foreground.r", Number, 0, 0, 255, "red of the lines and panel edges", FIELD(foreground.r)},
-    {"foreground.g", Number, 0, 0, 255, "green of the lines and panel edges", FIELD(foreground.g)},
-    {"foreground.b", Number, 0, 0, 255, "blue of the lines and panel edges", FIELD(foreground.b)},
+    {"font.r", Byte, 0, 0, 255, "red of the text colour", FIELD(text.r)},
+    {"font.g", Byte, 0, 0, 255, "green of the text colour", FIELD(text.g)},
+    {"font.b", Byte, 0, 0, 255, "blue of the text colour", FIELD(text.b)},
+    {"menu.a", Byte, 0, 0, 255, "opacity of the menu panel", FIELD(menuAlpha)},
+    {"background.r", Byte, 0, 0, 255, "red of the background", FIELD(background.r)},
+    {"background.g", Byte, 0, 0, 255, "green of the background", FIELD(background.g)},
+    {"background.b", Byte, 0, 0, 255, "blue of the background", FIELD(background.b)},
+    {"foreground.r", Byte, 0, 0, 255, "red of the lines and panel edges", FIELD(foreground.r)},
+    {"foreground.g", Byte, 0, 0, 255, "green of the lines and panel edges", FIELD(foreground.g)},
+    {"foreground.b", Byte, 0, 0, 255, "blue of the lines and panel edges", FIELD(foreground.b)},
     {"frame.delay", Number, 0, 0, 20, "milliseconds to sleep after every frame", FIELD(frameDelay)},
     {"window.scale", Number, 0, 0, 16, "window size in screens, 0 to fit the desktop", FIELD(windowScale)},
 };
@@ -77,6 +77,10 @@ Settings::Settings(const Config& config) : Settings()
         if (isNumber && key.kind == Flag) {
             used = number != 0 ? 1 : 0;
             why = "is not 0 or 1";
+        } else if (isNumber && key.kind == Byte) {
+            // Colour components have always kept their low 8 bits.
+            used = static_cast<int>(static_cast<unsigned long>(number) & 0xFF);
+            why = "is outside 0 to 255";
         } else if (isNumber) {
             used = static_cast<int>(number < key.low ? key.low : number > key.high ? key.high : number);
             why = "is outside " + std::to_string(key.low) + " to " + std::to_string(key.high);

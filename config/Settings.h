@@ -18,11 +18,12 @@ public:
         int b = 0;
     };
 
-    enum Kind { Number, Flag, Name };
+    enum Kind { Number, Flag, Byte, Name };
 
     // One key of config.ini: how it is read, what a missing key gives, the
     // values that work (Number; a Flag is 0 or 1, any other number counting
-    // as 1) and what it controls. number or name reaches its field.
+    // as 1; a Byte keeps the low 8 bits, so 300 gives 44 and -1 gives 255)
+    // and what it controls. number or name reaches its field.
     struct Key {
         const char* key;
         Kind kind;

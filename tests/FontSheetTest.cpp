@@ -256,18 +256,18 @@ TEST_F(FontSheetTest, DisplaySavesAndRegistersTheSheet)
 }
 
 // The settings name each colour component out of range once, at start; the
-// sheet is drawn with the nearest component that exists.
+// sheet is drawn with the component's low 8 bits.
 TEST_F(FontSheetTest, WrongColourKeysAreReportedAndBounded)
 {
     writeConfig("colours.ini", shippedFontKeys() + "font.r = [300]\nfont.g = [-1]\nfont.b = [7]\n");
     const Output output = buildDisplay("colours.ini");
-    EXPECT_EQ(settings->problems, (std::vector<std::string>{"colours.ini: font.r = [300] is outside 0 to 255, using 255",
-                                                            "colours.ini: font.g = [-1] is outside 0 to 255, using 0"}));
+    EXPECT_EQ(settings->problems, (std::vector<std::string>{"colours.ini: font.r = [300] is outside 0 to 255, using 44",
+                                                            "colours.ini: font.g = [-1] is outside 0 to 255, using 255"}));
     EXPECT_EQ(output.out, "font has been created and saved.\n");
     SDL_Surface* font = display->image("font");
     ASSERT_NE(font, nullptr);
     const SDL_Palette* palette = font->format->palette;
-    EXPECT_EQ(rgb(palette->colors[palette->ncolors - 1]), static_cast<Uint32>(255 << 16 | 0 << 8 | 7));
+    EXPECT_EQ(rgb(palette->colors[palette->ncolors - 1]), static_cast<Uint32>(44 << 16 | 255 << 8 | 7));
 }
 
 TEST_F(FontSheetTest, WithoutAFontNameTheStoredSheetIsUsed)

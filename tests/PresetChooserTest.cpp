@@ -72,7 +72,7 @@ protected:
     // A valid preset whose grid has one living cell at (row, column).
     std::string presetWithCell(int row, int column)
     {
-        Song song(26, 40);
+        Song song;
         song.cells[row][column] = 1;
         std::string text;
         EXPECT_EQ(PresetFile::format(song, text), "");
@@ -331,7 +331,7 @@ TEST_F(PresetChooserTest, SaveAsksBeforeOverwriting)
     EXPECT_EQ(chooser().message, "saved preset-01.preset");
     EXPECT_EQ(chooser().rows, (Rows{"new preset", "old.preset", "preset-01.preset"}));
     EXPECT_EQ(chooser().highlighted, 0u);
-    Song song(26, 40);
+    Song song;
     ASSERT_EQ(PresetFile::load("presets/preset-01.preset", song), "");
     EXPECT_EQ(song.cells[7][7], 1);
     press(ButtonSelect);
@@ -575,7 +575,7 @@ protected:
     void compose()
     {
         Engine& e = sequencer->engine;
-        Song earlier(26, 40);
+        Song earlier;
         earlier.table.push_back(SoundCell{e.palette[4].color, e.palette[1].sample});
         e.applySong(earlier);
         e.mode = Menu;
@@ -658,7 +658,7 @@ TEST_F(SequencerPresetFiles, AutosaveWritesTheSongEvenWithoutTheFolder)
     fs::remove_all("presets");
     compose();
     ASSERT_EQ(sequencer->autosave(), "");
-    Song song(26, 40);
+    Song song;
     ASSERT_EQ(PresetFile::load("presets/autosave.preset", song), "");
     EXPECT_EQ(song.tempo, -7);
     EXPECT_EQ(living(song.cells), living(sequencer->engine.savedCells));

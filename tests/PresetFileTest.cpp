@@ -89,7 +89,7 @@ Song sentinelSong(size_t rows, size_t cols)
 // Only the sounds that cells use are written, in the order of first use.
 TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
 {
-    Song song(26, 40);
+    Song song;
     song.tempo = -2147483648;
     song.loopMode = 0;
     song.loopLength = 4294967295u;
@@ -110,7 +110,7 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
     TemporaryDirectory temporary;
     const std::string path = (temporary.path / "song.preset").string();
     ASSERT_EQ(PresetFile::save(path, song), "");
-    Song loaded(26, 40);
+    Song loaded;
     ASSERT_EQ(PresetFile::load(path, loaded), "");
     expectSameSong(loaded, expected);
     ASSERT_EQ(loaded.table.size(), 25u);
@@ -315,7 +315,7 @@ TEST(PresetFile, ASongOfMoreThan25SoundsIsWrittenInVersionTwo)
 // read back the same, and written again to the same text.
 TEST(PresetFile, EverySongTheGridCanHoldIsWrittenAndReadBack)
 {
-    Song song(26, 40);
+    Song song;
     for (size_t i = 0; i < song.cells.data.size(); ++i) {
         song.cells.data[i] = i % 3 == 0;
         place(song, i / 40, i % 40, SoundCell{"color0" + std::to_string(1 + i % 8), "s" + std::to_string(i) + ".wav"});
@@ -324,7 +324,7 @@ TEST(PresetFile, EverySongTheGridCanHoldIsWrittenAndReadBack)
     TemporaryDirectory temporary;
     const std::string path = (temporary.path / "crowded.preset").string();
     ASSERT_EQ(PresetFile::save(path, song), "");
-    Song loaded(26, 40);
+    Song loaded;
     ASSERT_EQ(PresetFile::load(path, loaded), "");
     expectSameSong(loaded, song);
     EXPECT_EQ(loaded.table.size(), 1039u);
@@ -436,7 +436,7 @@ TEST(PresetFile, ShippedSongsUseShippedSounds)
             continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++songs;
-        Song song(26, 40);
+        Song song;
         ASSERT_EQ(PresetFile::load(entry.path().string(), song), "");
         int sounding = 0;
         for (size_t i = 0; i < song.sounds.data.size(); ++i) {
@@ -512,7 +512,7 @@ protected:
 // Big enough to need several pages of a small disk.
 Song fullSong()
 {
-    Song song(26, 40);
+    Song song;
     for (size_t i = 0; i < song.cells.data.size(); ++i) {
         song.cells.data[i] = i % 3 == 0;
         const size_t sound = i % 25;
@@ -529,7 +529,7 @@ TEST_F(PresetSave, MakesAMissingFolderAndReplacesTheOldFile)
     fs::remove("presets");
     ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
     ASSERT_EQ(PresetFile::save("presets/song.preset", fullSong()), "");
-    Song loaded(26, 40);
+    Song loaded;
     ASSERT_EQ(PresetFile::load("presets/song.preset", loaded), "");
     expectSameSong(loaded, fullSong());
     EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});
@@ -542,7 +542,7 @@ TEST_F(PresetSave, LongestNamesCanBeOverwritten)
         SCOPED_TRACE(length);
         const std::string path = "presets/" + std::string(length - 7, 'x') + ".preset";
         writeAll(path, readAll(GLIDERBEAT_SOURCE_DIR "/assets/presets/heartbeat.preset"));
-        Song song(26, 40);
+        Song song;
         ASSERT_EQ(PresetFile::load(path, song), "");
         EXPECT_EQ(PresetFile::save(path, sentinelSong(26, 40)), "");
         ASSERT_EQ(PresetFile::load(path, song), "");

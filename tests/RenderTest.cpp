@@ -146,8 +146,8 @@ TEST_F(RenderTest, BandsAndLinesTakeTheirColoursFromTheConfigurationEveryFrame)
     };
     const Case cases[] = {
         {{"10", "20", "30"}, {"200", "210", "220"}, {10, 20, 30}, {200, 210, 220}},
-        // Components out of range count as the nearest bound.
-        {{"300", "256", "-1"}, {"511", "44", "0"}, {255, 255, 0}, {255, 44, 0}},
+        // Components out of range keep their low 8 bits.
+        {{"300", "256", "-1"}, {"511", "44", "0"}, {44, 0, 255}, {255, 44, 0}},
     };
     for (const Case& c : cases) {
         setColor("background", c.background[0], c.background[1], c.background[2]);
@@ -212,7 +212,7 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
 // A sound that only a loaded song holds is drawn in its own colour too.
 TEST_F(RenderTest, SoundUnderDeadCellShowsWholeSquareAndUnderLivingCellOnlyItsFrame)
 {
-    Song song(26, 40);
+    Song song;
     song.table.push_back(SoundCell{sequencer->engine.palette[4].color, "gone.wav"});
     song.sounds[5][14] = 1;  // dead cell: square at (112, 56)
     sequencer->engine.applySong(song);

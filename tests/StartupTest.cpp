@@ -94,7 +94,7 @@ TEST_F(StartupTest, SettingsOutOfBoundsAreNamedAndBounded)
     const std::vector<std::string> start(lines.begin(), lines.begin() + 6);
     EXPECT_EQ(start, (std::vector<std::string>{"shit! it^'s cool! :PP", "system loaded ...",
                                                "config.ini: font.size = [5000] is outside 6 to 32, using 32",
-                                               "config.ini: menu.a = [-1] is outside 0 to 255, using 0",
+                                               "config.ini: menu.a = [-1] is outside 0 to 255, using 255",
                                                "config.ini: frame.delay = [2147483647] is outside 0 to 20, using 20",
                                                "font has been created and saved."}));
     EXPECT_EQ(program.err(), "");
