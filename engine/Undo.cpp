@@ -6,13 +6,19 @@
 
 namespace {
 
+// The cells that differ between before and after, and those that differ
+// between alsoBefore and alsoAfter when they are given.
 template <typename Value>
-ChangeList differences(const std::vector<Value>& before, const std::vector<Value>& after)
+ChangeList differences(const std::vector<Value>& before, const std::vector<Value>& after,
+                       const std::vector<int32_t>* alsoBefore = nullptr,
+                       const std::vector<int32_t>* alsoAfter = nullptr)
 {
     std::vector<CellChange> changes;
-    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
-        if (before[i] != after[i])
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        const bool also = alsoBefore != nullptr && (*alsoBefore)[i] != (*alsoAfter)[i];
+        if (before[i] != after[i] || also)
             changes.push_back(CellChange{static_cast<uint32_t>(i), before[i], after[i]});
+    }
     return ChangeList(changes);
 }
 
@@ -75,8 +81,10 @@ void Engine::keepEdit(EditKind kind, const SongState& before)
     UndoStep step;
     step.kind = kind;
     step.songCells = differences(before.songCells, running ? savedCells.data : cells.data);
+    // The generation is kept wherever the start pattern changed too, so
+    // that an undo before the next advance gives back exactly what played.
     if (running)
-        step.runningCells = differences(before.runningCells, cells.data);
+        step.runningCells = differences(before.runningCells, cells.data, &before.songCells, &savedCells.data);
     step.sounds = differences(before.sounds, sounds.data);
     // An unchanged table is not kept twice.
     if (before.table != soundTable) {
