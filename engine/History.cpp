@@ -22,6 +22,8 @@ bool History::push(UndoStep step)
     if (step.changesNothing())
         return false;
     steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(done), steps.end());
+    share(step.tableBefore);
+    share(step.tableAfter);
     steps.push_back(std::move(step));
     if (steps.size() > depth)
         steps.pop_front();
@@ -41,6 +43,22 @@ const UndoStep* History::redo()
     if (done == steps.size())
         return nullptr;
     return &steps[done++];
+}
+
+// Songs loaded back and forth bring the same few tables again and again:
+// each is kept once, however many steps refer to it.
+void History::share(std::shared_ptr<const SoundTable>& table) const
+{
+    if (table == nullptr)
+        return;
+    for (const UndoStep& step : steps) {
+        for (const auto* kept : {&step.tableBefore, &step.tableAfter}) {
+            if (*kept != nullptr && **kept == *table) {
+                table = *kept;
+                return;
+            }
+        }
+    }
 }
 
 void History::noteStroke(Layer layer, uint32_t index, int32_t before, int32_t after)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 
 #include "engine/ChangeList.h"
 #include "engine/UndoStep.h"
@@ -39,6 +40,8 @@ public:
     void endStroke();
 
 private:
+    void share(std::shared_ptr<const SoundTable>& table) const;
+
     std::deque<UndoStep> steps;
     size_t done = 0;  // steps before this index can be undone, the rest redone
     // Each layer's cells the open stroke changed: their value before the

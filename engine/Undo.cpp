@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,10 +87,9 @@ void Engine::keepEdit(EditKind kind, const SongState& before)
     if (running)
         step.runningCells = differences(before.runningCells, cells.data, &before.songCells, &savedCells.data);
     step.sounds = differences(before.sounds, sounds.data);
-    // An unchanged table is not kept twice.
     if (before.table != soundTable) {
-        step.tableBefore = before.table;
-        step.tableAfter = soundTable;
+        step.tableBefore = std::make_shared<const SoundTable>(before.table);
+        step.tableAfter = std::make_shared<const SoundTable>(soundTable);
     }
     step.settingsBefore = before.settings;
     step.settingsAfter = SongSettings{tempo, loopMode, loopLength};
@@ -116,8 +116,8 @@ void Engine::applyStep(const UndoStep& step, bool forward)
     }
     for (const CellChange& change : step.sounds.unpack())
         sounds.data[change.index] = static_cast<SoundNumber>(value(change));
-    if (step.tableBefore != step.tableAfter) {
-        soundTable = forward ? step.tableAfter : step.tableBefore;
+    if (step.tableBefore != nullptr) {
+        soundTable = forward ? *step.tableAfter : *step.tableBefore;
         ++soundTableChanges;
     }
     const SongSettings& before = step.settingsBefore;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/ChangeList.h"
@@ -23,6 +24,8 @@ inline const char* editName(EditKind kind)
     return "";
 }
 
+using SoundTable = std::vector<SoundCell>;
+
 // The three settings a song brings.
 struct SongSettings {
     int32_t tempo;
@@ -41,15 +44,17 @@ struct UndoStep {
     // the pens and "randomize cells" change it apart from the start pattern.
     ChangeList runningCells;
     ChangeList sounds;
+    // Both null unless the step changed the table, which only a song load
+    // does; steps share equal tables (History::push).
+    std::shared_ptr<const SoundTable> tableBefore;
+    std::shared_ptr<const SoundTable> tableAfter;
     // Only a song load changes these; they stay equal otherwise.
-    std::vector<SoundCell> tableBefore;
-    std::vector<SoundCell> tableAfter;
     SongSettings settingsBefore{};
     SongSettings settingsAfter{};
 
     bool changesNothing() const
     {
-        return songCells.empty() && runningCells.empty() && sounds.empty() && tableBefore == tableAfter &&
+        return songCells.empty() && runningCells.empty() && sounds.empty() && tableBefore == nullptr &&
                settingsBefore.tempo == settingsAfter.tempo && settingsBefore.loopMode == settingsAfter.loopMode &&
                settingsBefore.loopLength == settingsAfter.loopLength;
     }
