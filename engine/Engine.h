@@ -101,9 +101,9 @@ public:
     static int menuEntryCount();
 
     // Songs (SongEdits.cpp); a load and a stamp are steps of the history.
-    // The song a save stores: while running the start
-    // pattern, which the loop brings back, otherwise the cells as they are;
-    // the placed sounds; the settings.
+    // The song a save stores: while running the start pattern, which the
+    // loop brings back, otherwise the cells as they are; the placed sounds;
+    // the settings.
     Song makeSong() const;
     // Takes the song's cells as cells and start pattern, its sounds and
     // settings; the generation count starts over and the mode stays.
