@@ -130,7 +130,7 @@ public:
     // The two pens outlive every mode change; both start idle.
     int cellPen = PenIdle;
     int soundPen = PenIdle;
-    int volume = 8;  // of everything played: 8 full, where it starts, down to 0 silent
+    int volume = 8;  // 0 silent to 8 full, as the buttons set it
     Cursor cursor;
     Grid<int32_t> cells;
     Grid<int32_t> savedCells;
