@@ -150,12 +150,43 @@ int startAndRun(const char* file)
     return 0;
 }
 
+const char* const usage = "usage: gliderbeat [FILE]\n";
+
+const char* const help =
+    "\n"
+    "A step sequencer that plays the Game of Life: living cells play the sounds\n"
+    "under them, one generation per beat.\n"
+    "\n"
+    "It runs in its run directory, the working directory, which holds config.ini,\n"
+    "data/, samples/ and presets/. Installed from the package, the gliderbeat\n"
+    "command first makes and enters your own run directory,\n"
+    "$XDG_DATA_HOME/gliderbeat or else ~/.local/share/gliderbeat.\n"
+    "FILE, a song (.preset) or a Life pattern (.cells, .rle), is loaded right\n"
+    "after start-up.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Keys: arrows move, Space the cell pen, S the sound pen, Return starts and\n"
+    "stops, Escape opens the menu, Q quits.\n";
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: gliderbeat [FILE]\n");
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && first == "--help") {
+        std::printf("%s%s", usage, help);
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::printf("gliderbeat %s\n", GLIDERBEAT_VERSION);
+        return 0;
+    }
+    // Anything else that looks like an option is refused rather than opened
+    // as a file; a file whose name starts with a dash is named ./-file.
+    if (argc > 2 || first.rfind('-', 0) == 0) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     try {

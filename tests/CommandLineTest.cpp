@@ -3,9 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "RunDirectory.h"
+#include "TemporaryDirectory.h"
 #include "preset/PatternFile.h"
 #include "preset/PresetFile.h"
 
@@ -78,12 +82,46 @@ TEST_F(CommandLineTest, ALoadableFileStartsTheProgramAsUsual)
     }
 }
 
-TEST_F(CommandLineTest, MoreThanOneArgumentIsRefusedBeforeAnythingStarts)
+TEST_F(CommandLineTest, MoreThanOneArgumentOrAnUnknownOptionIsRefusedBeforeAnythingStarts)
 {
-    ProgramRun program(run.path, headless, {"presets/heartbeat.preset", "presets/glider.cells"});
-    const int status = program.wait();
+    const std::vector<std::string> cases[] = {
+        {"presets/heartbeat.preset", "presets/glider.cells"},
+        {"-x"},
+        {"--helpful"},
+        {"--version", "presets/heartbeat.preset"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments[0]);
+        ProgramRun program(run.path, headless, arguments);
+        const int status = program.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(program.err(), "usage: gliderbeat [FILE]\n");
+        EXPECT_EQ(program.out(), "");
+    }
+}
+
+// Both answer without starting anything, so they work in a folder that
+// holds no run directory at all.
+TEST(CommandLine, HelpAndVersionPrintAndExitWithoutStarting)
+{
+    TemporaryDirectory empty;
+    ProgramRun version(empty.path, headless, {"--version"});
+    int status = version.wait();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(program.err(), "usage: gliderbeat [FILE]\n");
-    EXPECT_EQ(program.out(), "");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(version.out(), "gliderbeat " GLIDERBEAT_VERSION "\n");
+    EXPECT_EQ(version.err(), "");
+
+    ProgramRun help(empty.path, headless, {"--help"});
+    status = help.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto lines = help.outLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "usage: gliderbeat [FILE]");
+    EXPECT_NE(help.out().find("--version"), std::string::npos);
+    EXPECT_EQ(help.err(), "");
+    // Nothing but the captured output was written.
+    EXPECT_EQ(std::distance(fs::directory_iterator(empty.path), fs::directory_iterator()), 2);
 }
