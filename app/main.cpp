@@ -78,8 +78,12 @@ bool loadArgument(Sequencer& sequencer, const char* file)
 {
     size_t missing = 0;
     const std::string error = sequencer.loadFile(file, missing);
-    if (error.empty())
+    if (error.empty()) {
+        // Part of start-up, where the history starts empty: no undo goes
+        // back before the file.
+        sequencer.engine.history = History();
         return true;
+    }
     // Messages about opening the file name it already; those about its
     // contents ("line 12: ...") do not.
     if (error.find(file) != std::string::npos)

@@ -21,6 +21,7 @@ const int bottomLineY = 224;
 const int bottomBandY = 225;
 const int statusTextX = 4;
 const int statusTextY = 227;
+const int noteRightX = 316;  // the status text's margin, on the right
 const int paletteX = 2;
 const int paletteY = 3;
 const int paletteSpacing = 10;
@@ -58,6 +59,31 @@ void Sequencer::drawStatusBar()
     fill(screen, 0, topLineY, screenWidth, 1, foreground);
     fill(screen, 0, bottomLineY, screenWidth, 1, foreground);
     writeText(screen, font.font, statusTextX, statusTextY, statusText().c_str());
+    drawNote(SDL_GetTicks());
+}
+
+// The notes are short enough to stand right of the longest status text in
+// the shipped font; a larger font's note covers the status text's end
+// rather than leave the screen.
+void Sequencer::drawNote(Uint32 now)
+{
+    if (noteSeen != engine.noteCount) {
+        noteSeen = engine.noteCount;
+        noteUntil = now + noteDuration;
+    }
+    if (!noteShown(now))
+        return;
+    const char* text = engine.note.c_str();
+    const int x = std::max(0, noteRightX - textWidth(font.font, text));
+    fill(display.screen, x - 2, bottomBandY, screenWidth - x + 2, bandHeight, backgroundColor());
+    writeText(display.screen, font.font, x, statusTextY, text);
+}
+
+// Compared as a signed difference, so that SDL's clock wrapping after 49
+// days does not leave a note on the screen.
+bool Sequencer::noteShown(Uint32 now) const
+{
+    return static_cast<Sint32>(noteUntil - now) > 0;
 }
 
 void Sequencer::drawSounds()

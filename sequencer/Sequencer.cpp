@@ -102,9 +102,10 @@ int Sequencer::handleInput()
 int Sequencer::pressButton(int button)
 {
     // The chooser takes the menu's place and its buttons, and like the menu
-    // it ends the frame's input with every press it uses; quitting works
-    // everywhere.
-    if (engine.mode == Menu && chooser.isOpen && button != ButtonQuit)
+    // it ends the frame's input with every press it uses; quitting and the
+    // volume work everywhere.
+    const bool everywhere = button == ButtonQuit || button == ButtonVolumeUp || button == ButtonVolumeDown;
+    if (engine.mode == Menu && chooser.isOpen && !everywhere)
         return chooser.press(*this, button) ? 0 : -1;
     switch (engine.press(button)) {
     case PressResult::NextEvent: return -1;

@@ -47,6 +47,11 @@ public:
     void drawPalette();
     void drawCursor();
     void drawMenuPanel();
+    // The engine's note on the right of the bottom band, from the first
+    // frame that sees a new one until noteDuration milliseconds later; now
+    // is SDL's clock. Nothing else moves for it.
+    void drawNote(Uint32 now);
+    bool noteShown(Uint32 now) const;
     std::string statusText() const;
 
     // Presets (Presets.cpp). A failure returns its message and changes nothing.
@@ -69,6 +74,12 @@ public:
     DesktopControls controls;
     // Open in the menu's place while a preset is being loaded or saved.
     PresetChooser chooser;
+    // How long a note stays, and until when the current one does: a frame
+    // loop that rests must draw again when a note comes (engine.noteCount
+    // differs from noteSeen) and when it goes (noteUntil).
+    static constexpr Uint32 noteDuration = 1500;
+    uint32_t noteSeen = 0;
+    Uint32 noteUntil = 0;
 
 private:
     int pressButton(int button);

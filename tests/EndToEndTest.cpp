@@ -297,11 +297,12 @@ std::string fileText(const fs::path& path)
 }
 
 // Pixels below the top band that differ between two screenshots. The top
-// band shows the selected sound, which is not part of a song.
-int differingBelowTopBand(const Screenshot& a, const Screenshot& b)
+// band shows the selected sound, which is not part of a song; from row 0
+// the whole picture counts.
+int differingBelowTopBand(const Screenshot& a, const Screenshot& b, int firstRow = 15)
 {
     int differing = 0;
-    for (int py = 15; py < 240; ++py)
+    for (int py = firstRow; py < 240; ++py)
         for (int px = 0; px < 320; ++px)
             differing += a.at(px, py) != b.at(px, py);
     return differing;
@@ -344,16 +345,17 @@ Screenshot settledScreenshot(const VirtualScreen& screen, const fs::path& file)
     return previous;
 }
 
-// Waits until the screen below the top band matches expected; the pixels
-// that still differ after ten seconds.
-int differingOnceSettled(const VirtualScreen& screen, const Screenshot& expected, const fs::path& file)
+// Waits until the screen below the top band (or from firstRow) matches
+// expected; the pixels that still differ after ten seconds.
+int differingOnceSettled(const VirtualScreen& screen, const Screenshot& expected, const fs::path& file,
+                         int firstRow = 15)
 {
     int differing = -1;
     for (int attempt = 0; attempt < 50 && differing != 0; ++attempt) {
         if (attempt > 0)
             SDL_Delay(200);
         const Screenshot shot = windowScreenshot(screen, file);
-        differing = shot.width >= 320 ? differingBelowTopBand(expected, shot) : -1;
+        differing = shot.width >= 320 ? differingBelowTopBand(expected, shot, firstRow) : -1;
     }
     return differing;
 }
@@ -551,4 +553,48 @@ TEST(EndToEnd, ASongOf26SoundsIsSavedAutosavedAndLoaded)
         EXPECT_EQ(again->err(), "");
         EXPECT_EQ(fileText(autosaved), fileText(saved));
     }
+}
+
+// Painted cells cleared from the menu come back with Ctrl+Z and go again
+// with Ctrl+Y, pixel for pixel, once the note that says so has gone.
+TEST(EndToEnd, UndoAndRedoAClearFromTheKeyboard)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    VirtualScreen screen;
+    auto program = startOn(screen, run.path);
+    screen.x(std::string(keys) + "Down Down Down Right Right Right");
+    screen.x("xdotool keydown --delay 60 space key --delay 60 Right Down Right Down keyup --delay 60 space");
+    const Screenshot painted = settledScreenshot(screen, run.path / "painted.ppm");
+    ASSERT_GE(painted.width, 320);
+    // The menu opens on "clear cells".
+    screen.x(std::string(keys) + "Escape Return Escape");
+    const Screenshot cleared = settledScreenshot(screen, run.path / "cleared.ppm");
+    ASSERT_GE(cleared.width, 320);
+    ASSERT_NE(differingBelowTopBand(painted, cleared), 0) << "the clear changed nothing";
+
+    screen.x(std::string(keys) + "ctrl+z");
+    // The note shows in the bottom band's right part while everything else
+    // already equals the painted screen.
+    bool noteSeen = false;
+    for (int attempt = 0; attempt < 10 && !noteSeen; ++attempt) {
+        const Screenshot shot = windowScreenshot(screen, run.path / "note.ppm");
+        if (shot.width < 320)
+            continue;
+        int inNote = 0;
+        int elsewhere = 0;
+        for (int py = 0; py < 240; ++py)
+            for (int px = 0; px < 320; ++px)
+                (py >= 225 && px >= 190 ? inNote : elsewhere) += shot.at(px, py) != painted.at(px, py);
+        noteSeen = inNote > 0 && elsewhere == 0;
+    }
+    EXPECT_TRUE(noteSeen) << "no note beside the undone screen";
+    EXPECT_EQ(differingOnceSettled(screen, painted, run.path / "undone.ppm", 0), 0) << "Ctrl+Z";
+    screen.x(std::string(keys) + "ctrl+y");
+    EXPECT_EQ(differingOnceSettled(screen, cleared, run.path / "redone.ppm", 0), 0) << "Ctrl+Y";
+
+    int status = -1;
+    quitAndCollectOutput(screen, *program, status);
+    EXPECT_EQ(status, 0);
 }

@@ -3,8 +3,10 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "SequencerWorld.h"
+#include "display/BitmapFont.h"
 #include "engine/Song.h"
 
 namespace {
@@ -210,6 +212,70 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
 }
 
 // A sound that only a loaded song holds is drawn in its own colour too.
+// Every note there is stands right of the widest status text, inside the
+// screen, and the status text stays whole beside it.
+TEST_F(RenderTest, NotesStandRightOfTheStatusText)
+{
+    Engine& engine = sequencer->engine;
+    engine.mode = Running;
+    engine.generation = 4294967294u;
+    const std::string status = sequencer->statusText();
+    const int statusEnd = 4 + textWidth(fontHandle.font, status.c_str());
+    std::vector<std::string> notes{"nothing to undo", "nothing to redo"};
+    for (int kind = 0; kind <= static_cast<int>(EditKind::StampPattern); ++kind) {
+        notes.push_back(std::string("undo: ") + editName(static_cast<EditKind>(kind)));
+        notes.push_back(std::string("redo: ") + editName(static_cast<EditKind>(kind)));
+    }
+    for (int level = 0; level <= Engine::fullVolume; ++level)
+        notes.push_back("volume: " + std::to_string(level));
+    for (const std::string& note : notes) {
+        SCOPED_TRACE(note);
+        const int x = 316 - textWidth(fontHandle.font, note.c_str());
+        EXPECT_GE(x, statusEnd + 6) << "the note meets the status text";
+        engine.note = note;
+        ++engine.noteCount;
+        drawFrame();
+        expectTextAt(x, 227, note);
+        expectTextAt(4, 227, status);
+    }
+}
+
+// A note stays noteDuration milliseconds from the first frame that shows
+// it; a new one starts the time again, also across the clock's wrap.
+TEST_F(RenderTest, ANoteGoesAfterItsTime)
+{
+    // Whether anything but the band's colour lies right of the status text.
+    const auto noteDrawn = [&] {
+        const Rgb background = at(0, 239);
+        for (int y = 225; y < 240; ++y)
+            for (int x = 200; x < 320; ++x)
+                if (at(x, y) != background)
+                    return true;
+        return false;
+    };
+    const auto drawAt = [&](Uint32 now) {
+        sequencer->clearScreen();
+        sequencer->drawNote(now);
+        return noteDrawn();
+    };
+    ASSERT_EQ(Sequencer::noteDuration, 1500u);
+    EXPECT_FALSE(drawAt(1000)) << "a note before any press";
+    sequencer->engine.undo();
+    EXPECT_TRUE(drawAt(5000));
+    EXPECT_TRUE(drawAt(6499));
+    EXPECT_FALSE(drawAt(6500));
+    sequencer->engine.setVolume(5);
+    EXPECT_TRUE(drawAt(7000));
+    sequencer->engine.setVolume(6);
+    EXPECT_TRUE(drawAt(8000));
+    EXPECT_TRUE(drawAt(9499));
+    EXPECT_FALSE(drawAt(9500));
+    sequencer->engine.redo();
+    EXPECT_TRUE(drawAt(0xFFFFFF00u));
+    EXPECT_TRUE(drawAt(0x100u));
+    EXPECT_FALSE(drawAt(0x600u));
+}
+
 TEST_F(RenderTest, SoundUnderDeadCellShowsWholeSquareAndUnderLivingCellOnlyItsFrame)
 {
     Song song;

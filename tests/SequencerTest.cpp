@@ -229,7 +229,7 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
         e.menuItem = c.menuItem;
         sequencer->chooser.close();
         pushButton(c.button);
-        pushButton(8);  // ignored in every mode, so it only shows whether handling went on
+        pushButton(7);  // ignored in every mode, so it only shows whether handling went on
         EXPECT_EQ(sequencer->handleInput(), c.answer);
         EXPECT_EQ(eventQueued(), c.endsInput);
         EXPECT_EQ(sequencer->chooser.isOpen, c.chooserOpens);
@@ -289,6 +289,32 @@ TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
     EXPECT_EQ(sequencer->handleInput(), 0);
     EXPECT_EQ(e.cells[5][5], 1);
     EXPECT_EQ(e.cellPen, PenPaint);
+}
+
+// A gamepad's buttons 16 and 17 reach the engine in every mode, also past
+// the preset list, which keeps its place.
+TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
+{
+    Engine& e = sequencer->engine;
+    e.mode = Menu;
+    e.menuItem = 7;
+    pushButton(ButtonStartStop);
+    ASSERT_EQ(sequencer->handleInput(), 0);
+    ASSERT_TRUE(sequencer->chooser.isOpen);
+    const size_t highlighted = sequencer->chooser.highlighted;
+    for (int k = 0; k < 3; ++k)
+        pushButton(ButtonVolumeDown);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.volume, 5);
+    EXPECT_EQ(e.note, "volume: 5");
+    EXPECT_TRUE(sequencer->chooser.isOpen);
+    EXPECT_EQ(sequencer->chooser.highlighted, highlighted);
+
+    sequencer->chooser.close();
+    pushButton(ButtonVolumeUp);
+    e.mode = Stopped;
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.volume, 6);
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's
