@@ -16,6 +16,7 @@
 #include "display/Display.h"
 #include "display/FontHandle.h"
 #include "engine/StartValues.h"
+#include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
@@ -99,7 +100,7 @@ void autosave(const Sequencer& sequencer)
     const std::string error = sequencer.autosave();
     if (!error.empty())
         std::fprintf(stderr, "error: couldn't save '%s': %s\n",
-                     PresetFolder::autosavePath(presetFolder).c_str(), error.c_str());
+                     Autosave::latestPath(presetFolder).c_str(), error.c_str());
 }
 
 // Returns the exit status: 0 after the user quit, 1 when start-up stopped

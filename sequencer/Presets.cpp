@@ -49,5 +49,5 @@ std::string Sequencer::saveFile(const std::string& path) const
 std::string Sequencer::autosave() const
 {
     Autosave::keepPrevious(presetFolder);
-    return saveFile(PresetFolder::autosavePath(presetFolder));
+    return saveFile(Autosave::latestPath(presetFolder));
 }
