@@ -11,10 +11,12 @@
 #include "app/Shutdown.h"
 #include "audio/SoundBank.h"
 #include "config/Config.h"
+#include "config/Settings.h"
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
 #include "engine/StartValues.h"
+#include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
@@ -77,8 +79,12 @@ bool loadArgument(Sequencer& sequencer, const char* file)
 {
     size_t missing = 0;
     const std::string error = sequencer.loadFile(file, missing);
-    if (error.empty())
+    if (error.empty()) {
+        // Part of start-up, where the history starts empty: no undo goes
+        // back before the file.
+        sequencer.engine.history = History();
         return true;
+    }
     // Messages about opening the file name it already; those about its
     // contents ("line 12: ...") do not.
     if (error.find(file) != std::string::npos)
@@ -94,7 +100,7 @@ void autosave(const Sequencer& sequencer)
     const std::string error = sequencer.autosave();
     if (!error.empty())
         std::fprintf(stderr, "error: couldn't save '%s': %s\n",
-                     PresetFolder::autosavePath(presetFolder).c_str(), error.c_str());
+                     Autosave::latestPath(presetFolder).c_str(), error.c_str());
 }
 
 // Returns the exit status: 0 after the user quit, 1 when start-up stopped
@@ -117,7 +123,11 @@ int startAndRun(const char* file)
         return 1;
     }
 
-    auto* display = new Display(320, 240, 32, SDL_NOFRAME, config);
+    auto* settings = new Settings(*config);
+    for (const std::string& problem : settings->problems)
+        say(problem.c_str());
+
+    auto* display = new Display(320, 240, 32, SDL_NOFRAME, *settings);
     // Nothing may be drawn from a picture that did not load.
     const std::string missing = display->missingImage();
     if (!missing.empty()) {
@@ -133,7 +143,7 @@ int startAndRun(const char* file)
     auto* soundBank = new SoundBank(*lister, 22050, AUDIO_S16LSB, 2, 512);
     say("audio done.");
 
-    auto* sequencer = new Sequencer(*display, *font, *soundBank, *config, StartValues());
+    auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, StartValues());
     ScreenStack.push_back(sequencer);
     if (file != nullptr && !loadArgument(*sequencer, file)) {
         SDL_Quit();
@@ -146,12 +156,43 @@ int startAndRun(const char* file)
     return 0;
 }
 
+const char* const usage = "usage: gliderbeat [FILE]\n";
+
+const char* const help =
+    "\n"
+    "A step sequencer that plays the Game of Life: living cells play the sounds\n"
+    "under them, one generation per beat.\n"
+    "\n"
+    "It runs in its run directory, the working directory, which holds config.ini,\n"
+    "data/, samples/ and presets/. Installed from the package, the gliderbeat\n"
+    "command first makes and enters your own run directory,\n"
+    "$XDG_DATA_HOME/gliderbeat or else ~/.local/share/gliderbeat.\n"
+    "FILE, a song (.preset) or a Life pattern (.cells, .rle), is loaded right\n"
+    "after start-up.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Keys: arrows move, Space the cell pen, S the sound pen, Return starts and\n"
+    "stops, Escape opens the menu, Q quits.\n";
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: gliderbeat [FILE]\n");
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && first == "--help") {
+        std::printf("%s%s", usage, help);
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::printf("gliderbeat %s\n", GLIDERBEAT_VERSION);
+        return 0;
+    }
+    // Anything else that looks like an option is refused rather than opened
+    // as a file; a file whose name starts with a dash is named ./-file.
+    if (argc > 2 || first.rfind('-', 0) == 0) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     try {

@@ -10,6 +10,7 @@
 
 #include "audio/SoundBank.h"
 #include "config/Config.h"
+#include "config/Settings.h"
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
@@ -26,10 +27,11 @@ struct BenchWorld {
         forceWindowScale();
         config = std::make_unique<Config>("config.ini");
         config->load();
-        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, config.get());
+        settings = std::make_unique<Settings>(*config);
+        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings);
         fontHandle.font = makeFont(display->image("font"));
         soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
-        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, StartValues());
+        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *settings, StartValues());
     }
 
     ~BenchWorld()
@@ -75,6 +77,7 @@ struct BenchWorld {
     }
 
     std::unique_ptr<Config> config;
+    std::unique_ptr<Settings> settings;
     std::unique_ptr<Display> display;
     FontHandle fontHandle;
     std::unique_ptr<SoundBank> soundBank;

@@ -113,9 +113,9 @@ void menuFrame(Sequencer& s, Pictures& p)
     drawBoardFloor(s, p);
     blendWords(p.panel, p.panel->format->alpha, screen, 50, 17);
     Display::blit(p.cursor, screen, 0, 0, 57, 41 + 15 * s.engine.menuItem, 8, 8);
-    Uint32 foreground = SDL_MapRGB(screen->format, s.config.getInt("foreground.r") & 0xFF,
-                                   s.config.getInt("foreground.g") & 0xFF,
-                                   s.config.getInt("foreground.b") & 0xFF);
+    const Settings::Colour& colour = s.settings.foreground;
+    Uint32 foreground = SDL_MapRGB(screen->format, static_cast<Uint8>(colour.r), static_cast<Uint8>(colour.g),
+                                   static_cast<Uint8>(colour.b));
     SDL_Rect edges[] = {{50, 17, 1, static_cast<Uint16>(p.panel->h)},
                         {269, 17, 1, static_cast<Uint16>(p.panel->h)},
                         {50, 207, static_cast<Uint16>(p.panel->w), 1}};

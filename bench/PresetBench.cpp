@@ -21,7 +21,7 @@ const char* const samples[] = {"1-kick.wav",   "2-snare.wav",  "3-hat.wav",    "
 
 Song fullSong()
 {
-    Song song(26, 40);
+    Song song;
     for (int k = 0; k < 8; ++k)
         song.table.push_back(SoundCell{"color0" + std::to_string(1 + k), samples[k]});
     for (size_t i = 0; i < song.cells.data.size(); ++i) {
@@ -54,7 +54,7 @@ void presetParse(benchmark::State& state)
 {
     std::string text;
     PresetFile::format(fullSong(), text);
-    Song song(26, 40);
+    Song song;
     for (auto _ : state) {
         if (!PresetFile::parse(text, song).empty())
             state.SkipWithError("parse failed");
@@ -67,7 +67,7 @@ void presetLoad(benchmark::State& state)
     const std::string path = folder() + "/load.preset";
     if (!PresetFile::save(path, fullSong()).empty())
         state.SkipWithError("cannot write the file to load");
-    Song song(26, 40);
+    Song song;
     for (auto _ : state) {
         if (!PresetFile::load(path, song).empty())
             state.SkipWithError("load failed");

@@ -23,6 +23,7 @@
 #include "RunDirectory.h"
 #include "audio/SoundBank.h"
 #include "config/Config.h"
+#include "config/Settings.h"
 #include "display/Display.h"
 #include "support/DirectoryLister.h"
 
@@ -77,9 +78,9 @@ std::unique_ptr<Config> loadConfig()
     return config;
 }
 
-std::unique_ptr<Display> buildDisplay(Config& config)
+std::unique_ptr<Display> buildDisplay(const Settings& settings)
 {
-    return std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, &config);
+    return std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, settings);
 }
 
 std::unique_ptr<SoundBank> buildSoundBank(DirectoryLister& lister)
@@ -90,9 +91,10 @@ std::unique_ptr<SoundBank> buildSoundBank(DirectoryLister& lister)
 void BM_Display(benchmark::State& state)
 {
     auto config = loadConfig();
+    const Settings settings(*config);
     QuietOutput quiet;
     for (auto _ : state) {
-        auto display = buildDisplay(*config);
+        auto display = buildDisplay(settings);
         state.PauseTiming();
         release(display);
         state.ResumeTiming();
@@ -117,10 +119,11 @@ BENCHMARK(BM_SoundBank)->Unit(benchmark::kMillisecond);
 void BM_DisplayAndSoundBank(benchmark::State& state)
 {
     auto config = loadConfig();
+    const Settings settings(*config);
     DirectoryLister lister;
     QuietOutput quiet;
     for (auto _ : state) {
-        auto display = buildDisplay(*config);
+        auto display = buildDisplay(settings);
         auto bank = buildSoundBank(lister);
         state.PauseTiming();
         release(bank);

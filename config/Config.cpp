@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+#include <sstream>
+#include <vector>
+
+#include "support/RegularFile.h"
+#include "support/TextLines.h"
 
 namespace {
 
@@ -44,19 +47,17 @@ Config::Config(const std::string& filename)
 
 int Config::load()
 {
-    // Only a regular file is read: a directory opens as a stream and then
-    // fails every read, and opening a named pipe could wait forever.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(filename, error)) {
+    // Only a regular file is read: a named pipe could wait forever, and a
+    // file that breaks off with a read error counts as unreadable, not as
+    // one with fewer settings.
+    std::vector<uint8_t> bytes;
+    if (!RegularFile::read(filename, bytes)) {
         return 1;
     }
-    std::ifstream in(filename);
-    if (!in.is_open()) {
-        return 1;
-    }
-    // Records are "key separator [value]", separated by any white space. The
-    // loop ends at the end of the file or on a read error, both of which fail
-    // the key extraction.
+    // Records are "key separator [value]", separated by any white space;
+    // line ends of every system read alike, and a byte order mark is no part
+    // of the first key.
+    std::istringstream in(TextLines::joined(std::string(bytes.begin(), bytes.end())));
     std::string key;
     while (in >> key) {
         std::string separator;
@@ -65,12 +66,6 @@ int Config::load()
         std::string value = in ? readValue(in) : std::string();
         dropBracket(in);
         entries.emplace(key, value);  // the first record with a key wins
-    }
-    // A file that breaks off with a read error counts as unreadable, not as
-    // one with fewer settings.
-    if (in.bad()) {
-        entries.clear();
-        return 1;
     }
     return 0;
 }

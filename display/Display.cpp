@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "config/Config.h"
+#include "config/Settings.h"
 #include "display/WindowScale.h"
 #include "support/AtomicFile.h"
 #include "display/RegularFileStream.h"
@@ -37,17 +37,12 @@ SDL_Surface* loadBitmap(const std::string& path)
     return SDL_LoadBMP_RW(openRegularFileStream(path), 1);
 }
 
-bool isColorComponent(int value)
-{
-    return value >= 0 && value <= 255;
-}
-
-int fontStyle(const Config& config)
+int fontStyle(const Settings& settings)
 {
     int style = TTF_STYLE_NORMAL;
-    if (config.getInt("font.bold") != 0)
+    if (settings.fontBold != 0)
         style |= TTF_STYLE_BOLD;
-    if (config.getInt("font.italic") != 0)
+    if (settings.fontItalic != 0)
         style |= TTF_STYLE_ITALIC;
     return style;
 }
@@ -68,8 +63,8 @@ void saveFontSheet(SDL_Surface* sheet)
 
 } // namespace
 
-Display::Display(int width, int height, int bitsPerPixel, int flags, Config* config)
-    : width(width), height(height), config(config)
+Display::Display(int width, int height, int bitsPerPixel, int flags, const Settings& settings)
+    : width(width), height(height), settings(settings)
 {
     openScreen(bitsPerPixel, flags);
     // The handheld shows no title; a desktop window names the program.
@@ -153,14 +148,9 @@ std::string Display::missingImage() const
 
 void Display::makeFontImage()
 {
-    const int red = config->getInt("font.r");
-    const int green = config->getInt("font.g");
-    const int blue = config->getInt("font.b");
-    if (!isColorComponent(red) || !isColorComponent(green) || !isColorComponent(blue))
-        std::cout << "Error: Wrong color keys, check, " << config->filename << std::endl;
-    SDL_Surface* sheet = renderFontSheet("data/" + config->getString("font.name"), fontStyle(*config),
-                                         config->getInt("font.size"), red & 0xFF, green & 0xFF,
-                                         blue & 0xFF);
+    const Settings::Colour& colour = settings.text;
+    SDL_Surface* sheet = renderFontSheet("data/" + settings.fontName, fontStyle(settings), settings.fontSize,
+                                         colour.r, colour.g, colour.b);
     if (sheet) {
         saveFontSheet(sheet);
         SDL_FreeSurface(sheet);
@@ -177,7 +167,7 @@ void Display::openScreen(int bitsPerPixel, int flags)
     // SDL reports the desktop only until the first video mode is set.
     const SDL_VideoInfo* desktop = SDL_GetVideoInfo();
     scale = chooseWindowScale(width, height, desktop ? desktop->current_w : 0,
-                              desktop ? desktop->current_h : 0, config->getInt("window.scale"));
+                              desktop ? desktop->current_h : 0, settings.windowScale);
     window = SDL_SetVideoMode(width * scale, height * scale, bitsPerPixel, flags);
     if (window == nullptr && scale > 1) {
         scale = 1;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-class Config;
+class Settings;
 
 // The video surface and every picture the program draws, looked up by name.
 // The Display owns the surfaces it loads and never frees them.
@@ -13,9 +13,10 @@ class Display {
 public:
     // Sets the video mode (see scale), opens joystick 0, loads the pictures
     // of "data/" in the screen's format, hides the mouse cursor and makes the
-    // font sheet (registered as "font", as read back). Failures are not fatal
-    // here; see missingImage.
-    Display(int width, int height, int bitsPerPixel, int flags, Config* config);
+    // font sheet (registered as "font", as read back) from the font
+    // settings. Failures are not fatal here; see missingImage. settings must
+    // outlive the Display.
+    Display(int width, int height, int bitsPerPixel, int flags, const Settings& settings);
 
     // The surface registered under name, or null (the name is then
     // registered with a null surface). The Display keeps ownership.
@@ -29,7 +30,9 @@ public:
     static int blit(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h);
 
     // Renders the characters 33 to 126 of a TrueType font into a font sheet.
-    // Returns the sheet (owned by the caller) or null after printing why.
+    // Returns the sheet (owned by the caller) or null after printing why; a
+    // sheet too wide for the font's positions is refused before any glyph
+    // is drawn.
     SDL_Surface* renderFontSheet(const std::string& path, int style, int size, int red, int green,
                                  int blue);
 
@@ -62,7 +65,7 @@ public:
     // Chosen at construction from the desktop size and "window.scale".
     int scale = 1;
     SDL_Joystick* joystick = nullptr;
-    Config* config;
+    const Settings& settings;
     // SDL's reason for each picture file that failed to load, by file.
     std::map<std::string, std::string> loadErrors;
 

@@ -61,6 +61,32 @@ long sheetWidth(const std::vector<SDL_Surface*>& glyphs)
     return width;
 }
 
+// The same, measured before any glyph is drawn: a huge size would take
+// gigabytes in glyphs before the sheet could be refused. Each glyph is drawn
+// as wide as the font measures its text; -1 when it cannot measure one.
+long measuredSheetWidth(TTF_Font* font)
+{
+    long width = 1;
+    for (char c = firstCharacter; c <= lastCharacter; ++c) {
+        const char text[] = {c, '\0'};
+        int w = 0;
+        int h = 0;
+        if (TTF_SizeText(font, text, &w, &h) != 0)
+            return -1;
+        width += w + 1;
+    }
+    return width;
+}
+
+bool refuseWidth(long width, int size)
+{
+    if (width < sheetWidthLimit)
+        return false;
+    std::fprintf(stderr, "Error: the %d pt font sheet would be %ld pixels wide; at most %ld fit\n", size, width,
+                 sheetWidthLimit - 1);
+    return true;
+}
+
 // The glyphs' palette, with black kept for the transparent background and
 // magenta at the marker index.
 void copyPalette(SDL_Surface* sheet, const SDL_Surface* glyph)
@@ -111,6 +137,13 @@ SDL_Surface* Display::renderFontSheet(const std::string& path, int style, int si
         std::fprintf(stderr, "Error: couldn't initialize TTF: %s\n", SDL_GetError());
         return nullptr;
     }
+    // The font library draws glyphs two pixels high for a size of 0 or below.
+    if (size < 1) {
+        std::fprintf(stderr, "Error: couldn't load %d pt font from %s: the size must be 1 or more\n", size,
+                     path.c_str());
+        TTF_Quit();
+        return nullptr;
+    }
     TTF_Font* font = openFont(path, size);
     if (!font) {
         std::fprintf(stderr, "Error: couldn't load %d pt font from %s: %s\n", size, path.c_str(),
@@ -119,6 +152,11 @@ SDL_Surface* Display::renderFontSheet(const std::string& path, int style, int si
         return nullptr;
     }
     TTF_SetFontStyle(font, style);
+    if (refuseWidth(measuredSheetWidth(font), size)) {
+        TTF_CloseFont(font);
+        TTF_Quit();
+        return nullptr;
+    }
     const SDL_Color foreground = {static_cast<Uint8>(red), static_cast<Uint8>(green),
                                   static_cast<Uint8>(blue), 0};
     std::vector<SDL_Surface*> glyphs = renderGlyphs(font, foreground);
@@ -129,10 +167,8 @@ SDL_Surface* Display::renderFontSheet(const std::string& path, int style, int si
         return nullptr;
     }
     const long width = sheetWidth(glyphs);
-    if (width >= sheetWidthLimit) {
+    if (refuseWidth(width, size)) {
         freeGlyphs(glyphs);
-        std::fprintf(stderr, "Error: the %d pt font sheet would be %ld pixels wide; at most %ld fit\n",
-                     size, width, sheetWidthLimit - 1);
         return nullptr;
     }
     SDL_Surface* sheet = assembleSheet(glyphs, static_cast<int>(width));

@@ -6,6 +6,7 @@
 
 #include "engine/Cursor.h"
 #include "engine/Grid.h"
+#include "engine/History.h"
 #include "engine/Pattern.h"
 #include "engine/SampleClock.h"
 #include "engine/Song.h"
@@ -82,7 +83,19 @@ public:
     // can pass over the rest of a row without asking for it.
     void soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const;
 
-    // Menu (Menu.cpp).
+    // Undo (Undo.cpp). Each takes one step of the history back or makes it
+    // again, and says so in note ("undo: clear cells", "nothing to redo").
+    // While running, the start pattern and the running cells change
+    // together, as a stamp changes them, and the music goes on.
+    void undo();
+    void redo();
+
+    // Sets the volume, kept within 0 to fullVolume, with a note of the
+    // level (Input.cpp); the volume buttons step it by one.
+    void setVolume(int level);
+    static constexpr int fullVolume = 8;
+
+    // Menu (Menu.cpp). The clearing and randomizing are steps of the history.
     void clearCells();
     void clearSounds();
     void randomizeCells();
@@ -95,9 +108,10 @@ public:
     std::string menuLabel(int item) const;
     static int menuEntryCount();
 
-    // Songs (SongEdits.cpp). The song a save stores: while running the start
-    // pattern, which the loop brings back, otherwise the cells as they are;
-    // the placed sounds; the settings.
+    // Songs (SongEdits.cpp); a load and a stamp are steps of the history.
+    // The song a save stores: while running the start pattern, which the
+    // loop brings back, otherwise the cells as they are; the placed sounds;
+    // the settings.
     Song makeSong() const;
     // Takes the song's cells as cells and start pattern, its sounds and
     // settings; the generation count starts over and the mode stays.
@@ -140,13 +154,38 @@ public:
     SampleClock sampleClock;
     // Filled by playSounds; the caller plays and clears them.
     std::vector<SoundRequest> requests;
+    // The edits that can be undone and redone; empty at start.
+    History history;
+    // What the last undo, redo or volume press had to say, and how many
+    // such notes there have been: a new count is a new note to show.
+    std::string note;
+    uint32_t noteCount = 0;
 
 private:
+    // Everything an edit of the whole grid may change, taken before it.
+    struct SongState {
+        std::vector<int32_t> songCells;     // the start pattern while running, else the cells
+        std::vector<int32_t> runningCells;  // the generation on the grid; empty while stopped
+        std::vector<SoundNumber> sounds;
+        std::vector<SoundCell> table;
+        SongSettings settings;
+    };
+
     PressResult menuPress(int button);
     void moveCursor(int button);
     void applyPens(size_t cell);
-    void applyCellPen(int32_t& cell) const;
-    void placeSound(SoundNumber& sound) const;
+    void applyCellPen(size_t cell);
+    void placeSound(size_t cell);
+    // The pens change cells only through these (Undo.cpp), so that the
+    // stroke records every change.
+    void setCell(size_t cell, int32_t value);
+    void setSound(size_t cell, SoundNumber value);
+    // An edit of the whole grid (Undo.cpp): begin ends any open stroke and
+    // takes the state; keep records what changed since as one step.
+    SongState beginEdit();
+    void keepEdit(EditKind kind, const SongState& before);
+    void applyStep(const UndoStep& step, bool forward);
+    void say(const std::string& text);
     void startRunning();
     void stopRunning();
 };

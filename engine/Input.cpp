@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include "engine/Buttons.h"
 #include "engine/Engine.h"
 
@@ -19,13 +22,18 @@ uint32_t previousIndex(uint32_t index, size_t count)
 // Events behind a press that ends the input stay queued for the next frame.
 PressResult Engine::press(int button)
 {
+    // Quitting and the volume work everywhere, the menu included.
     if (button == ButtonQuit)
         return PressResult::Quit;
+    if (button == ButtonVolumeUp || button == ButtonVolumeDown) {
+        setVolume(volume + (button == ButtonVolumeUp ? 1 : -1));
+        return PressResult::NextEvent;
+    }
     if (mode == Menu)
         return menuPress(button);
     const size_t at = size_t{cursor.row} * cols + cursor.column;
-    int32_t& cell = cells.data[at];
-    SoundNumber& sound = sounds.data[at];
+    const int32_t cell = cells.data[at];
+    const SoundNumber sound = sounds.data[at];
     switch (button) {
     case ButtonUp:
     case ButtonLeft:
@@ -52,16 +60,18 @@ PressResult Engine::press(int button)
         // The first cell decides the stroke: an empty one starts painting.
         soundPen = sound != noSound ? PenErase : PenPaint;
         if (soundPen == PenPaint)
-            placeSound(sound);
+            placeSound(at);
         else
-            sound = noSound;
+            setSound(at, noSound);
         return mode == Running ? PressResult::EndInput : PressResult::NextEvent;
     case ButtonCellPen:
         // Only a living cell starts an erasing stroke; any other value, such
         // as one a damaged pattern brought in, is painted over.
         cellPen = cell == 1 ? PenErase : PenPaint;
-        cell = cell == 1 ? 0 : 1;
+        setCell(at, cell == 1 ? 0 : 1);
         return mode == Running ? PressResult::EndInput : PressResult::NextEvent;
+    case ButtonUndo: undo(); return PressResult::NextEvent;
+    case ButtonRedo: redo(); return PressResult::NextEvent;
     default: return PressResult::NextEvent;
     }
 }
@@ -83,6 +93,7 @@ PressResult Engine::menuPress(int button)
 }
 
 // The release finishes the stroke on the cell where the cursor stopped.
+// Both pens held at once make one stroke, which ends with the last release.
 void Engine::release(int button)
 {
     if (mode == Menu)
@@ -90,14 +101,16 @@ void Engine::release(int button)
     const size_t at = size_t{cursor.row} * cols + cursor.column;
     if (button == ButtonSoundPen) {
         if (soundPen == PenPaint)
-            placeSound(sounds.data[at]);
+            placeSound(at);
         else if (soundPen == PenErase)
-            sounds.data[at] = noSound;
+            setSound(at, noSound);
         soundPen = PenIdle;
     } else if (button == ButtonCellPen) {
-        applyCellPen(cells.data[at]);
+        applyCellPen(at);
         cellPen = PenIdle;
     }
+    if (cellPen == PenIdle && soundPen == PenIdle)
+        history.endStroke();
 }
 
 // The cursor wraps at every edge. The pens finish the cell being left, so
@@ -124,26 +137,34 @@ void Engine::moveCursor(int button)
 void Engine::applyPens(size_t cell)
 {
     if (soundPen == PenPaint)
-        placeSound(sounds.data[cell]);
+        placeSound(cell);
     else if (soundPen == PenErase)
-        sounds.data[cell] = noSound;
-    applyCellPen(cells.data[cell]);
+        setSound(cell, noSound);
+    applyCellPen(cell);
 }
 
-void Engine::applyCellPen(int32_t& cell) const
+void Engine::applyCellPen(size_t cell)
 {
     if (cellPen == PenPaint)
-        cell = 1;
+        setCell(cell, 1);
     else if (cellPen == PenErase)
-        cell = 0;
+        setCell(cell, 0);
 }
 
 // The palette's sounds are the first numbers of the table. A palette
 // shorter than the selection places nothing rather than read past its end.
-void Engine::placeSound(SoundNumber& sound) const
+void Engine::placeSound(size_t cell)
 {
     if (selectedSound < palette.size())
-        sound = static_cast<SoundNumber>(selectedSound + 1);
+        setSound(cell, static_cast<SoundNumber>(selectedSound + 1));
+}
+
+// At either end a press still shows the level, so the user sees why
+// nothing changed.
+void Engine::setVolume(int level)
+{
+    volume = std::clamp(level, 0, fullVolume);
+    say("volume: " + std::to_string(volume));
 }
 
 void Engine::startRunning()

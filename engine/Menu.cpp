@@ -80,27 +80,34 @@ int Engine::menuEntryCount()
 
 void Engine::clearCells()
 {
+    const SongState before = beginEdit();
     // The saved grid goes too, so neither a loop restore nor a stop brings
     // the old pattern back.
     std::fill(cells.data.begin(), cells.data.end(), 0);
     std::fill(savedCells.data.begin(), savedCells.data.end(), 0);
+    keepEdit(EditKind::ClearCells, before);
 }
 
 void Engine::clearSounds()
 {
+    const SongState before = beginEdit();
     std::fill(sounds.data.begin(), sounds.data.end(), noSound);
+    keepEdit(EditKind::ClearSounds, before);
 }
 
 // rand() is never seeded, so every run of the program gives the same layouts.
 void Engine::randomizeCells()
 {
+    const SongState before = beginEdit();
     for (int32_t& cell : cells.data)
         cell = std::rand() % 2;
+    keepEdit(EditKind::RandomizeCells, before);
 }
 
 void Engine::randomizeSounds()
 {
-    clearSounds();
+    const SongState before = beginEdit();
+    std::fill(sounds.data.begin(), sounds.data.end(), noSound);
     for (SoundNumber& sound : sounds.data) {
         // Both numbers are drawn for every cell, placed or not: the layouts
         // that follow from the unseeded start depend on exactly this order.
@@ -109,6 +116,7 @@ void Engine::randomizeSounds()
         if (a % 7 == 0 && !palette.empty())
             sound = static_cast<SoundNumber>(static_cast<size_t>(b) % palette.size() + 1);
     }
+    keepEdit(EditKind::RandomizeSounds, before);
 }
 
 void Engine::menuUp()

@@ -14,6 +14,8 @@ constexpr SoundNumber noSound = 0;
 
 // One song: everything a preset file holds.
 struct Song {
+    // A song of the grid's size at start-up.
+    Song() : Song(StartValues().rows, StartValues().cols) {}
     Song(size_t rows, size_t cols) : cells(rows, cols), sounds(rows, cols) {}
 
     // The sound a number refers to in table, or null for noSound or a

@@ -19,6 +19,7 @@ Song Engine::makeSong() const
 
 void Engine::applySong(const Song& song)
 {
+    const SongState before = beginEdit();
     // The table starts over from the palette, so that it never grows with
     // the songs loaded one after another; a song's sound that the palette
     // holds takes the palette's number.
@@ -42,6 +43,7 @@ void Engine::applySong(const Song& song)
     setLoopMode(song.loopMode);
     setLoopLength(song.loopLength);
     setGeneration(0);
+    keepEdit(EditKind::LoadSong, before);
 }
 
 std::string Engine::stampPattern(const Pattern& pattern)
@@ -57,6 +59,7 @@ std::string Engine::stampPattern(const Pattern& pattern)
     // Stamped while running, the pattern belongs to the loop from now on;
     // otherwise the next restore would take it away again.
     const bool running = isRunning();
+    const SongState before = beginEdit();
     for (uint32_t r = 0; r < pattern.height; ++r) {
         for (uint32_t c = 0; c < pattern.width; ++c) {
             if (pattern.alive[size_t{r} * pattern.width + c] == 0)
@@ -68,5 +71,6 @@ std::string Engine::stampPattern(const Pattern& pattern)
                 savedCells[row][column] = 1;
         }
     }
+    keepEdit(EditKind::StampPattern, before);
     return "";
 }

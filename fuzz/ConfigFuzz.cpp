@@ -1,12 +1,15 @@
 // The configuration reader over any file content, with the lookups the
-// program makes afterwards.
+// program makes afterwards and the settings read from it, each of which must
+// end within its bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 #include "config/Config.h"
+#include "config/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (const auto& entry : config.entries)
             config.getInt(entry.first);
+        Settings settings(config);
+        for (const Settings::Key& key : Settings::table) {
+            if (key.number != nullptr && (key.number(settings) < key.low || key.number(settings) > key.high))
+                std::abort();
+        }
     }
     unlink(path);
     return 0;

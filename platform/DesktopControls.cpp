@@ -51,8 +51,11 @@ int DesktopControls::poll(SDL_Event* event, bool inMenu)
     return 1;
 }
 
-int DesktopControls::buttonForKey(SDLKey key)
+int DesktopControls::buttonForKey(SDLKey key, SDLMod mod, bool inMenu)
 {
+    const bool control = (mod & KMOD_CTRL) != 0;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    const int redo = inMenu ? -1 : ButtonRedo;
     switch (key) {
     case SDLK_UP: return ButtonUp;
     case SDLK_LEFT: return ButtonLeft;
@@ -73,7 +76,13 @@ int DesktopControls::buttonForKey(SDLKey key)
     case SDLK_SPACE:
     case SDLK_MINUS:
     case SDLK_KP_MINUS: return ButtonCellPen;
-    case SDLK_KP_ENTER: return ButtonSelect;
+    case SDLK_KP_ENTER: return inMenu ? ButtonSelect : -1;
+    case SDLK_u: return ButtonUndo;
+    case SDLK_z: return !control ? -1 : shift ? redo : ButtonUndo;
+    case SDLK_y: return control ? redo : -1;
+    case SDLK_r: return redo;
+    case SDLK_F11: return ButtonVolumeDown;
+    case SDLK_F12: return ButtonVolumeUp;
     default: return -1;
     }
 }
@@ -81,17 +90,22 @@ int DesktopControls::buttonForKey(SDLKey key)
 void DesktopControls::translate(const SDL_Event& event, bool inMenu)
 {
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-        SDLKey key = event.key.keysym.sym;
-        int button = buttonForKey(key);
-        if (button < 0) {
-            pending.push_back(event);
-            return;
-        }
-        bool pressed = event.type == SDL_KEYDOWN;
-        bool repeat = pressed && heldKeys[key];
+        const SDLKey key = event.key.keysym.sym;
+        const bool pressed = event.type == SDL_KEYDOWN;
+        const bool repeat = pressed && heldKeys[key];
+        // A held key keeps the button its press gave, so its repeats and
+        // its release go to that button whatever the menu or the modifiers
+        // say by then.
+        const bool known = heldKeys[key];
+        const int button = known ? pressedButton[key] : buttonForKey(key, event.key.keysym.mod, inMenu);
         heldKeys[key] = pressed;
         if (pressed && !repeat) {
             pressedInMenu[key] = inMenu;
+            pressedButton[key] = button;
+        }
+        if (button < 0) {
+            pending.push_back(event);
+            return;
         }
         if (!repeat || repeats(key, button, inMenu)) {
             pushButton(button, pressed);

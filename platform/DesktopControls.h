@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include <array>
 #include <bitset>
 #include <deque>
 
@@ -17,8 +18,12 @@ public:
     // where held keys that change a setting repeat.
     int poll(SDL_Event* event, bool inMenu);
 
-    // The button for a key, or -1 for a key the handheld has no button for.
-    static int buttonForKey(SDLKey key);
+    // The button for a key pressed with the modifiers mod, in the menu or
+    // out of it; -1 for a key that has no button there. Redo and the menu's
+    // "activate" share button 18, so each of their keys works only where it
+    // means what it says: Keypad Enter only in the menu, R, Ctrl+Y and
+    // Ctrl+Shift+Z only outside it.
+    static int buttonForKey(SDLKey key, SDLMod mod = KMOD_NONE, bool inMenu = false);
 
 private:
     void translate(const SDL_Event& event, bool inMenu);
@@ -32,4 +37,5 @@ private:
     int axisDirection[2] = {0, 0};  // -1, 0 or 1 for axes 0 (x) and 1 (y)
     std::bitset<SDLK_LAST> heldKeys;  // a key-down for a held key is SDL's repeat
     std::bitset<SDLK_LAST> pressedInMenu;  // held keys whose press the menu took
+    std::array<int, SDLK_LAST> pressedButton{};  // the button each held key's press gave, or -1
 };

@@ -1,10 +1,14 @@
 #include "preset/PatternFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <utility>
 
 #include "preset/TextFile.h"
+#include "support/TextLines.h"
 
 namespace {
 
@@ -20,9 +24,15 @@ std::string lineText(size_t line)
     return "line " + std::to_string(line) + ": ";
 }
 
+// A count kept at countLimit stands for any larger one.
+std::string shownCount(uint64_t count)
+{
+    return count >= countLimit ? "more than " + std::to_string(countLimit - 1) : std::to_string(count);
+}
+
 std::string tooLarge(uint64_t width, uint64_t height, uint32_t maxWidth, uint32_t maxHeight)
 {
-    return "pattern is " + std::to_string(width) + " by " + std::to_string(height) + ", the grid holds " +
+    return "pattern is " + shownCount(width) + " by " + shownCount(height) + ", too large: the grid holds " +
            std::to_string(maxWidth) + " by " + std::to_string(maxHeight);
 }
 
@@ -36,24 +46,6 @@ std::string makeDead(uint64_t width, uint64_t height, uint32_t maxWidth, uint32_
     pattern.height = static_cast<uint32_t>(height);
     pattern.alive.assign(width * height, 0);
     return "";
-}
-
-// The lines of text without their line ends; a "\r" before "\n" is dropped.
-std::vector<std::pair<size_t, size_t>> splitLines(const std::string& text)
-{
-    std::vector<std::pair<size_t, size_t>> lines;  // start and length
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        size_t length = end - start;
-        if (length > 0 && text[start + length - 1] == '\r')
-            --length;
-        lines.emplace_back(start, length);
-        start = end + 1;
-    }
-    return lines;
 }
 
 bool isBlank(char c)
@@ -88,12 +80,47 @@ bool readField(const std::string& line, size_t& at, const std::string& name, uin
     return true;
 }
 
-// Conway's rule in either of its usual spellings.
+// The neighbour counts a run of digits names, one bit each ("23" gives the
+// bits 2 and 3); -1 for anything but the digits 0 to 8.
+int neighbourCounts(const std::string& digits)
+{
+    int counts = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '8')
+            return -1;
+        counts |= 1 << (c - '0');
+    }
+    return counts;
+}
+
+// Conway's Life in any of the spellings Life programs write: births and
+// survivals under their letters in either order, with or without a slash
+// between them ("B3/S23", "S23B3"), or the older survivals-first "23/3";
+// any case, the digits in any order.
 bool isLifeRule(std::string rule)
 {
+    const int births = 1 << 3;
+    const int survivals = 1 << 2 | 1 << 3;
     for (char& c : rule)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return rule == "B3/S23" || rule == "23/3";
+    const size_t b = rule.find('B');
+    const size_t s = rule.find('S');
+    if (b == std::string::npos && s == std::string::npos) {
+        const size_t slash = rule.find('/');
+        return slash != std::string::npos && neighbourCounts(rule.substr(0, slash)) == survivals &&
+               neighbourCounts(rule.substr(slash + 1)) == births;
+    }
+    if (b == std::string::npos || s == std::string::npos || std::min(b, s) != 0 ||
+        rule.find('B', b + 1) != std::string::npos || rule.find('S', s + 1) != std::string::npos)
+        return false;
+    const size_t second = std::max(b, s);
+    std::string first = rule.substr(1, second - 1);
+    if (!first.empty() && first.back() == '/')
+        first.pop_back();
+    const int firstCounts = neighbourCounts(first);
+    const int secondCounts = neighbourCounts(rule.substr(second + 1));
+    return b == 0 ? firstCounts == births && secondCounts == survivals
+                  : firstCounts == survivals && secondCounts == births;
 }
 
 // "x = W, y = H" with an optional ", rule = R".
@@ -137,7 +164,7 @@ std::string readRleHeader(const std::string& line, size_t lineNumber, uint64_t& 
 std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, uint32_t maxWidth,
                                     uint32_t maxHeight)
 {
-    const auto lines = splitLines(text);
+    const auto lines = TextLines::split(text);
     // First pass: check every character and measure, allocating nothing.
     // Rows run from the first line after the comments to the last line with
     // cells; empty lines between them are rows of dead cells.
@@ -146,15 +173,15 @@ std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, u
     uint64_t height = 0;
     size_t firstRow = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
-        const auto [start, length] = lines[i];
-        if (length > 0 && text[start] == '!')
+        const std::string_view line = lines[i];
+        if (!line.empty() && line[0] == '!')
             continue;
-        size_t used = length;
-        while (used > 0 && (text[start + used - 1] == ' ' || text[start + used - 1] == '\t'))
+        size_t used = line.size();
+        while (used > 0 && (line[used - 1] == ' ' || line[used - 1] == '\t'))
             --used;
         for (size_t c = 0; c < used; ++c)
-            if (text[start + c] != '.' && text[start + c] != 'O')
-                return lineText(i + 1) + "unknown cell " + shownByte(text[start + c]);
+            if (line[c] != '.' && line[c] != 'O')
+                return lineText(i + 1) + "unknown cell " + shownByte(line[c]);
         firstRow = std::min(firstRow, i);
         ++rows;
         if (used > 0)
@@ -169,11 +196,11 @@ std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, u
         return refusal;
     uint32_t row = 0;
     for (size_t i = firstRow; i < lines.size() && row < height; ++i) {
-        const auto [start, length] = lines[i];
-        if (length > 0 && text[start] == '!')
+        const std::string_view line = lines[i];
+        if (!line.empty() && line[0] == '!')
             continue;
-        for (size_t c = 0; c < length && c < width; ++c)
-            read.alive[row * width + c] = text[start + c] == 'O';
+        for (size_t c = 0; c < line.size() && c < width; ++c)
+            read.alive[row * width + c] = line[c] == 'O';
         ++row;
     }
     pattern = std::move(read);
@@ -183,16 +210,16 @@ std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, u
 std::string PatternFile::parseRle(const std::string& text, Pattern& pattern, uint32_t maxWidth,
                                   uint32_t maxHeight)
 {
-    const auto lines = splitLines(text);
+    const auto lines = TextLines::split(text);
     size_t i = 0;
-    while (i < lines.size() && (lines[i].second == 0 || text[lines[i].first] == '#'))
+    while (i < lines.size() && (lines[i].empty() || lines[i][0] == '#'))
         ++i;
     if (i == lines.size())
         return "no header 'x = WIDTH, y = HEIGHT'";
     uint64_t width = 0;
     uint64_t height = 0;
     const std::string message =
-        readRleHeader(text.substr(lines[i].first, lines[i].second), i + 1, width, height);
+        readRleHeader(std::string(lines[i]), i + 1, width, height);
     if (!message.empty())
         return message;
     if (width == 0 || height == 0)
@@ -204,14 +231,13 @@ std::string PatternFile::parseRle(const std::string& text, Pattern& pattern, uin
     uint64_t row = 0;
     uint64_t col = 0;
     for (++i; i < lines.size(); ++i) {
-        const auto [start, length] = lines[i];
+        const std::string_view line = lines[i];
         const std::string at = lineText(i + 1);
-        if (length > 0 && text[start] == '#')
+        if (!line.empty() && line[0] == '#')
             continue;
         uint64_t count = 0;
         bool counted = false;
-        for (size_t k = start; k < start + length; ++k) {
-            const char c = text[k];
+        for (const char c : line) {
             if (std::isdigit(static_cast<unsigned char>(c))) {
                 count = std::min(countLimit, count * 10 + static_cast<uint64_t>(c - '0'));
                 counted = true;
@@ -258,8 +284,13 @@ std::string PatternFile::load(const std::string& path, Pattern& pattern, uint32_
     std::string ending = path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
     for (char& c : ending)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ending != ".cells" && ending != ".rle")
-        return path + " is neither a .cells nor a .rle pattern";
+    if (ending != ".cells" && ending != ".rle") {
+        // A name that does not exist is most likely mistyped, whatever its ending.
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0)
+            return "couldn't read " + path + ": " + errorText(errno);
+        return path + " is neither a .preset song nor a .cells or .rle pattern";
+    }
     std::string text;
     const std::string message = readTextFile(path, maxPatternFileSize, text);
     if (!message.empty())

@@ -8,23 +8,50 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "preset/TextFile.h"
 #include "support/AtomicFile.h"
+#include "support/TextLines.h"
 
 namespace {
 
 const char* const header = "gliderbeat preset ";
-const char* const version = "1";
+
+// Version 1 names sounds by letters in the grid itself, so it holds 25;
+// version 2 numbers them in a layer of their own and holds as many as there
+// are cells. A song is written in version 1 whenever it fits.
+const size_t letterCount = 25;
 
 // Cell letters: 'o' is left out because its upper case is the living cell
 // without sound.
 bool isLegendLetter(char c)
 {
     return c >= 'a' && c <= 'z' && c != 'o';
+}
+
+char letterOf(size_t index)
+{
+    const char letter = static_cast<char>('a' + index);
+    return letter >= 'o' ? static_cast<char>(letter + 1) : letter;
+}
+
+// Sound numbers of version 2: 1 to 65535 in plain digits, no leading zero,
+// so that one number has one spelling.
+const long long largestSoundNumber = 65535;
+
+bool readSoundNumber(const std::string& text, long long& number);
+
+// The program's sound colours, each a picture of its own.
+const char* const knownColors[] = {"color01", "color02", "color03", "color04",
+                                   "color05", "color06", "color07", "color08"};
+
+bool isKnownColor(const std::string& name)
+{
+    return std::find(std::begin(knownColors), std::end(knownColors), name) != std::end(knownColors);
 }
 
 std::string lineText(size_t line)
@@ -98,7 +125,7 @@ public:
     }
 
 private:
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
     // Line ends count as blanks only between records: a record's key, "="
     // and "[" stand on one line.
@@ -123,19 +150,20 @@ private:
     size_t line;
 };
 
-// The grid value: a line end right after "[", then one line per row, then
-// the closing "]" at the start of a line. A "\r" before a line end is
-// dropped, so files edited on other systems read the same.
-std::string readGrid(const Record& record, size_t rows, size_t cols, std::vector<std::string>& lines)
+bool readSoundNumber(const std::string& text, long long& number)
+{
+    return !text.empty() && text[0] != '0' && readNumber(text, false, 1, largestSoundNumber, number);
+}
+
+// A block value (the grid, version 2's sounds): a line end right after "[",
+// then one line per row, then the closing "]" at the start of a line.
+std::string readRows(const Record& record, size_t rows, std::vector<std::string>& lines)
 {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
         const size_t end = record.value.find('\n', start);
-        std::string part = record.value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (end != std::string::npos && !part.empty() && part.back() == '\r')
-            part.pop_back();
-        parts.push_back(part);
+        parts.push_back(record.value.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -148,26 +176,132 @@ std::string readGrid(const Record& record, size_t rows, size_t cols, std::vector
     const size_t found = parts.size() - 2;
     if (found != rows)
         return lineText(lastLine) + std::to_string(found) + " rows, want " + std::to_string(rows);
-    for (size_t r = 0; r < rows; ++r) {
-        const std::string& row = parts[r + 1];
-        if (row.size() != cols)
-            return lineText(record.valueLine + 1 + r) + std::to_string(row.size()) + " cells, want " +
-                   std::to_string(cols);
-    }
     lines.assign(parts.begin() + 1, parts.end() - 1);
     return "";
 }
 
+// The grid: one character per cell.
+std::string readGrid(const Record& record, size_t rows, size_t cols, std::vector<std::string>& lines)
+{
+    const std::string message = readRows(record, rows, lines);
+    if (!message.empty())
+        return message;
+    for (size_t r = 0; r < rows; ++r) {
+        if (lines[r].size() != cols)
+            return lineText(record.valueLine + 1 + r) + std::to_string(lines[r].size()) + " cells, want " +
+                   std::to_string(cols);
+    }
+    return "";
+}
+
+// Version 2's sounds: per cell a field, "." or a sound number, the fields
+// separated by blanks.
+std::string readSoundLayer(const Record& record, size_t rows, size_t cols,
+                           std::vector<std::vector<std::string>>& fields)
+{
+    std::vector<std::string> lines;
+    const std::string message = readRows(record, rows, lines);
+    if (!message.empty())
+        return message;
+    fields.assign(rows, {});
+    for (size_t r = 0; r < rows; ++r) {
+        const std::string& line = lines[r];
+        for (size_t at = line.find_first_not_of(' '); at != std::string::npos;) {
+            const size_t end = std::min(line.find(' ', at), line.size());
+            fields[r].push_back(line.substr(at, end - at));
+            at = line.find_first_not_of(' ', end);
+        }
+        if (fields[r].size() != cols)
+            return lineText(record.valueLine + 1 + r) + std::to_string(fields[r].size()) + " sounds, want " +
+                   std::to_string(cols);
+    }
+    return "";
+}
+
+// A sound record's value: the colour, one blank, the sample.
+std::string readSound(const Record& record, SoundCell& sound)
+{
+    const std::string at = lineText(record.line);
+    const size_t space = record.value.find(' ');
+    if (space == 0 || space == std::string::npos || space + 1 == record.value.size())
+        return at + record.key + " wants a colour and a sample";
+    if (record.value.find('\n') != std::string::npos)
+        return at + record.key + " must stay on one line";
+    const std::string color = record.value.substr(0, space);
+    if (!isKnownColor(color))
+        return at + "unknown colour '" + color + "', want color01 to color08";
+    sound = SoundCell{color, record.value.substr(space + 1)};
+    return "";
+}
+
+// The cells of version 1: a sound's letter, upper case for a living cell.
+std::string readLetterCells(const std::vector<std::string>& gridLines, size_t gridLine,
+                            const std::map<long long, SoundNumber>& numbers, Song& song)
+{
+    for (size_t r = 0; r < gridLines.size(); ++r) {
+        for (size_t c = 0; c < gridLines[r].size(); ++c) {
+            const char cell = gridLines[r][c];
+            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(cell)));
+            const bool known = cell == '.' || cell == 'O' || (std::isalpha(static_cast<unsigned char>(cell)) &&
+                                                                isLegendLetter(letter));
+            if (!known)
+                return lineText(gridLine + r) + "unknown cell " + shownByte(cell);
+            song.cells[r][c] = std::isupper(static_cast<unsigned char>(cell)) ? 1 : 0;
+            if (cell == '.' || cell == 'O')
+                continue;
+            const auto number = numbers.find(letter);
+            if (number == numbers.end())
+                return lineText(gridLine + r) + "letter '" + letter + "' has no sound." + letter;
+            song.sounds[r][c] = number->second;
+        }
+    }
+    return "";
+}
+
+// The cells of version 2: the grid holds only the cells, the sound layer
+// their sounds by number.
+std::string readNumberedCells(const std::vector<std::string>& gridLines, size_t gridLine,
+                              const std::vector<std::vector<std::string>>& fields, size_t soundLine,
+                              const std::map<long long, SoundNumber>& numbers, Song& song)
+{
+    for (size_t r = 0; r < gridLines.size(); ++r) {
+        for (size_t c = 0; c < gridLines[r].size(); ++c) {
+            const char cell = gridLines[r][c];
+            if (cell != '.' && cell != 'O')
+                return lineText(gridLine + r) + "unknown cell " + shownByte(cell);
+            song.cells[r][c] = cell == 'O' ? 1 : 0;
+        }
+    }
+    for (size_t r = 0; r < fields.size(); ++r) {
+        for (size_t c = 0; c < fields[r].size(); ++c) {
+            const std::string& field = fields[r][c];
+            if (field == ".")
+                continue;
+            long long label = 0;
+            if (!readSoundNumber(field, label))
+                return lineText(soundLine + r) + "unknown sound '" + field + "'";
+            const auto number = numbers.find(label);
+            if (number == numbers.end())
+                return lineText(soundLine + r) + "sound " + field + " has no sound." + field;
+            song.sounds[r][c] = number->second;
+        }
+    }
+    return "";
+}
+
 // Reads every record into song, which the caller throws away on failure.
-std::string parseRecords(const std::string& text, size_t start, Song& song)
+std::string parseRecords(const std::string& text, size_t start, int version, Song& song)
 {
     const size_t cols = song.cells.cols;
     const size_t rows = cols == 0 ? 0 : song.cells.data.size() / cols;
     RecordReader reader(text, start, 2);
     std::map<std::string, size_t> seen;  // key to its line
-    std::map<char, SoundCell> legend;
+    // Sounds by their letter (version 1) or number (version 2).
+    std::map<long long, SoundCell> legend;
     std::vector<std::string> gridLines;
+    std::vector<std::vector<std::string>> soundFields;
     size_t gridLine = 0;
+    size_t soundLine = 0;
     size_t lastLine = 1;
     Record record;
     for (;;) {
@@ -193,52 +327,45 @@ std::string parseRecords(const std::string& text, size_t start, Song& song)
             if (!readNumber(record.value, false, 0, UINT32_MAX, number))
                 return at + "loop.length must be a whole number from 0 to 4294967295";
             song.loopLength = static_cast<uint32_t>(number);
-        } else if (record.key.compare(0, 6, "sound.") == 0 && record.key.size() == 7) {
-            const char letter = record.key[6];
-            if (!isLegendLetter(letter))
+        } else if (record.key.compare(0, 6, "sound.") == 0 && (version == 2 || record.key.size() == 7)) {
+            const std::string label = record.key.substr(6);
+            if (version == 1 && !isLegendLetter(label[0]))
                 return at + "sound letters are a to z without o";
-            const size_t space = record.value.find(' ');
-            if (space == 0 || space == std::string::npos || space + 1 == record.value.size())
-                return at + record.key + " wants a colour and a sample";
-            if (record.value.find_first_of("\r\n") != std::string::npos)
-                return at + record.key + " must stay on one line";
-            legend[letter] = SoundCell{record.value.substr(0, space), record.value.substr(space + 1)};
+            if (version == 1)
+                number = label[0];
+            if (version == 2 && !readSoundNumber(label, number))
+                return at + "sound numbers are whole numbers from 1 to 65535";
+            const std::string soundMessage = readSound(record, legend[number]);
+            if (!soundMessage.empty())
+                return soundMessage;
         } else if (record.key == "grid") {
             gridLine = record.valueLine + 1;
             const std::string gridMessage = readGrid(record, rows, cols, gridLines);
             if (!gridMessage.empty())
                 return gridMessage;
+        } else if (record.key == "sounds" && version == 2) {
+            soundLine = record.valueLine + 1;
+            const std::string layerMessage = readSoundLayer(record, rows, cols, soundFields);
+            if (!layerMessage.empty())
+                return layerMessage;
         }
         // Any other key belongs to a later version and is skipped.
     }
-    for (const char* key : {"tempo", "loop.mode", "loop.length", "grid"})
-        if (seen.count(key) == 0)
+    for (const char* key : {"tempo", "loop.mode", "loop.length", "grid", "sounds"}) {
+        if (seen.count(key) == 0 && (version == 2 || std::string(key) != "sounds"))
             return lineText(lastLine) + "no " + key + " in the file";
+    }
 
-    // The song's table holds the legend in letter order.
-    std::map<char, SoundNumber> numbers;
-    for (const auto& [letter, sound] : legend) {
+    // The song's table holds the sounds in the order of their letters or
+    // numbers.
+    std::map<long long, SoundNumber> numbers;
+    for (const auto& [label, sound] : legend) {
         song.table.push_back(sound);
-        numbers[letter] = static_cast<SoundNumber>(song.table.size());
+        numbers[label] = static_cast<SoundNumber>(song.table.size());
     }
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < cols; ++c) {
-            const char cell = gridLines[r][c];
-            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(cell)));
-            const bool known = cell == '.' || cell == 'O' || (std::isalpha(static_cast<unsigned char>(cell)) &&
-                                                                isLegendLetter(letter));
-            if (!known)
-                return lineText(gridLine + r) + "unknown cell " + shownByte(cell);
-            song.cells[r][c] = std::isupper(static_cast<unsigned char>(cell)) ? 1 : 0;
-            if (cell == '.' || cell == 'O')
-                continue;
-            const auto number = numbers.find(letter);
-            if (number == numbers.end())
-                return lineText(gridLine + r) + "letter '" + letter + "' has no sound." + letter;
-            song.sounds[r][c] = number->second;
-        }
-    }
-    return "";
+    if (version == 1)
+        return readLetterCells(gridLines, gridLine, numbers, song);
+    return readNumberedCells(gridLines, gridLine, soundFields, soundLine, numbers, song);
 }
 
 // Names go between "[" and "]" on one line, and the colour ends at the
@@ -256,28 +383,29 @@ std::string unwritable(const SoundCell& sound)
 
 }  // namespace
 
-std::string PresetFile::parse(const std::string& text, Song& song)
+std::string PresetFile::parse(const std::string& file, Song& song)
 {
-    if (text.size() > maxTextFileSize)
+    if (file.size() > maxTextFileSize)
         return "file is over 64 KiB";
+    // Files from other systems read alike: every line end becomes "\n", and
+    // a byte order mark at the start is dropped.
+    const std::string text = TextLines::joined(file);
     const size_t nul = text.find('\0');
     if (nul != std::string::npos) {
         const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
         return lineText(line) + "binary data (a NUL byte)";
     }
-    // Some editors start a UTF-8 file with a byte order mark.
-    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    const size_t end = text.find('\n', start);
-    std::string first = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!first.empty() && first.back() == '\r')
-        first.pop_back();
+    const size_t end = text.find('\n');
+    const std::string first = text.substr(0, end);
     if (first.compare(0, std::strlen(header), header) != 0)
         return "line 1: not a gliderbeat preset";
-    if (first.substr(std::strlen(header)) != version)
-        return "line 1: unknown preset version " + first.substr(std::strlen(header));
+    const std::string version = first.substr(std::strlen(header));
+    if (version != "1" && version != "2")
+        return "line 1: unknown preset version " + version;
     const size_t cols = song.cells.cols;
     Song read(cols == 0 ? 0 : song.cells.data.size() / cols, cols);
-    const std::string message = parseRecords(text, end == std::string::npos ? text.size() : end + 1, read);
+    const std::string message =
+        parseRecords(text, end == std::string::npos ? text.size() : end + 1, version[0] - '0', read);
     if (!message.empty())
         return message;
     song = std::move(read);
@@ -289,49 +417,63 @@ std::string PresetFile::format(const Song& song, std::string& text)
     const size_t cols = song.cells.cols;
     const size_t rows = cols == 0 ? 0 : song.cells.data.size() / cols;
 
-    // Letters go to sounds in the order they first appear, row by row.
-    std::vector<const SoundCell*> legend;
-    std::string grid;
-    grid.reserve(rows * (cols + 1));
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < cols; ++c) {
-            const bool alive = song.cells[r][c] != 0;
-            const SoundCell* found = song.sound(song.sounds[r][c]);
-            if (found == nullptr) {
-                grid += alive ? 'O' : '.';
-                continue;
-            }
-            const SoundCell& sound = *found;
-            size_t index = 0;
-            while (index < legend.size() && *legend[index] != sound)
-                ++index;
-            if (index == legend.size()) {
-                const std::string message = unwritable(sound);
-                if (!message.empty())
-                    return message;
-                legend.push_back(&sound);
-            }
-            if (legend.size() > 25)
-                return "too many different sounds: a preset holds 25";
-            char letter = static_cast<char>('a' + index);
-            if (letter >= 'o')
-                ++letter;
-            grid += alive ? static_cast<char>(std::toupper(letter)) : letter;
+    // The sounds the cells use, numbered from 1 in the order they first
+    // appear, row by row; 0 for a cell without one.
+    std::vector<const SoundCell*> used;
+    std::vector<size_t> numbers(song.sounds.data.size(), 0);
+    for (size_t i = 0; i < song.sounds.data.size(); ++i) {
+        const SoundCell* sound = song.sound(song.sounds.data[i]);
+        if (sound == nullptr)
+            continue;
+        size_t index = 0;
+        while (index < used.size() && *used[index] != *sound)
+            ++index;
+        if (index == used.size()) {
+            const std::string message = unwritable(*sound);
+            if (!message.empty())
+                return message;
+            used.push_back(sound);
         }
-        grid += '\n';
+        numbers[i] = index + 1;
     }
+    const bool lettered = used.size() <= letterCount;
 
-    std::string out = std::string(header) + version + "\n";
+    std::string out = std::string(header) + (lettered ? "1" : "2") + "\n";
     out += "tempo = [" + std::to_string(song.tempo) + "]\n";
     out += "loop.mode = [" + std::to_string(song.loopMode ? 1 : 0) + "]\n";
     out += "loop.length = [" + std::to_string(song.loopLength) + "]\n";
-    for (size_t index = 0; index < legend.size(); ++index) {
-        char letter = static_cast<char>('a' + index);
-        if (letter >= 'o')
-            ++letter;
-        out += std::string("sound.") + letter + " = [" + legend[index]->color + " " + legend[index]->sample + "]\n";
+    for (size_t index = 0; index < used.size(); ++index) {
+        const std::string label = lettered ? std::string(1, letterOf(index)) : std::to_string(index + 1);
+        out += "sound." + label + " = [" + used[index]->color + " " + used[index]->sample + "]\n";
     }
-    out += "grid = [\n" + grid + "]\n";
+    out += "grid = [\n";
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t c = 0; c < cols; ++c) {
+            const bool alive = song.cells[r][c] != 0;
+            const size_t number = numbers[r * cols + c];
+            if (number == 0 || !lettered)
+                out += alive ? 'O' : '.';
+            else
+                out += alive ? static_cast<char>(std::toupper(letterOf(number - 1))) : letterOf(number - 1);
+        }
+        out += '\n';
+    }
+    out += "]\n";
+    if (!lettered) {
+        // Numbers stand right-aligned in columns of one width, so that the
+        // rows line up with the grid's.
+        const size_t width = std::to_string(used.size()).size();
+        out += "sounds = [\n";
+        for (size_t r = 0; r < rows; ++r) {
+            for (size_t c = 0; c < cols; ++c) {
+                const size_t number = numbers[r * cols + c];
+                const std::string field = number == 0 ? "." : std::to_string(number);
+                out += std::string(width - field.size() + (c == 0 ? 0 : 1), ' ') + field;
+            }
+            out += '\n';
+        }
+        out += "]\n";
+    }
     text = std::move(out);
     return "";
 }

@@ -4,14 +4,17 @@
 
 #include "engine/Song.h"
 
-// The song file format "gliderbeat preset 1".
+// The song file formats "gliderbeat preset 1", which names up to 25 sounds by
+// letters in the grid, and "gliderbeat preset 2", which numbers any number of
+// them in a layer of their own; both are read, and a song is written in
+// version 1 whenever it fits.
 class PresetFile {
 public:
     // Reads the text of a preset file into song, whose grids give the size the file must have.
     // Returns "" on success; otherwise the message ("line 12: 38 cells, want 40") and song is unchanged.
     static std::string parse(const std::string& text, Song& song);
     // The text of a preset file for song; only the sounds its cells use are written.
-    // Returns "" and fills text, or a message when the song cannot be written (e.g. too many sounds).
+    // Returns "" and fills text, or a message when a name cannot be written (a "]" or a line end in it).
     static std::string format(const Song& song, std::string& text);
     // Reads a file: regular files only, at most 64 KiB; "" or the message; song unchanged on failure.
     static std::string load(const std::string& path, Song& song);

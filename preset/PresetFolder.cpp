@@ -38,8 +38,3 @@ std::string PresetFolder::newPresetPath(const std::string& folder)
             return path;
     }
 }
-
-std::string PresetFolder::autosavePath(const std::string& folder)
-{
-    return folder + "/autosave.preset";
-}

@@ -14,6 +14,4 @@ public:
     static bool isPattern(const std::string& name);
     // folder + "/preset-NN.preset" with the lowest NN from 01 that names nothing.
     static std::string newPresetPath(const std::string& folder);
-    // Where the song is kept when the program is left.
-    static std::string autosavePath(const std::string& folder);
 };

@@ -1,10 +1,15 @@
 #include "sequencer/PresetChooser.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "display/BitmapFont.h"
 #include "engine/Buttons.h"
 #include "preset/PresetFolder.h"
+#include "preset/TextFile.h"
 #include "sequencer/MenuPanel.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
@@ -22,6 +27,90 @@ const char* const newPresetRow = "new preset";
 bool listed(PresetChooser::Kind kind, const std::string& name)
 {
     return PresetFolder::isSong(name) || (kind == PresetChooser::Load && PresetFolder::isPattern(name));
+}
+
+// Why a folder lists nothing at all, not even "." and "..".
+std::string unlistable(const std::string& folder)
+{
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return folder + "/ is missing";
+        return "couldn't read " + folder + "/: " + errorText(errno);
+    }
+    if (!S_ISDIR(status.st_mode))
+        return folder + " is not a folder";
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return "couldn't read " + folder + "/: " + errorText(errno);
+    closedir(directory);
+    return "couldn't read " + folder + "/";
+}
+
+// A piece of a message between blanks. The one that holds the file name
+// keeps it apart, as the only part that may be shortened.
+struct Word {
+    std::string text;  // the whole word, or what stands before the name
+    bool holdsName;
+    std::string after;  // what follows the name up to the next blank
+};
+
+void addWords(const std::string& text, std::vector<Word>& words)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start)
+            words.push_back(Word{text.substr(start, end - start), false, ""});
+        start = end + 1;
+    }
+}
+
+std::vector<Word> wordsOf(const std::string& text, const std::string& name)
+{
+    std::vector<Word> words;
+    const size_t at = name.empty() ? std::string::npos : text.find(name);
+    if (at == std::string::npos) {
+        addWords(text, words);
+        return words;
+    }
+    const size_t blankBefore = at == 0 ? std::string::npos : text.rfind(' ', at - 1);
+    const size_t start = blankBefore == std::string::npos ? 0 : blankBefore + 1;
+    const size_t nameEnd = at + name.size();
+    const size_t end = std::min(text.find(' ', nameEnd), text.size());
+    addWords(text.substr(0, start), words);
+    words.push_back(Word{text.substr(start, at - start), true, text.substr(nameEnd, end - nameEnd)});
+    addWords(text.substr(end), words);
+    return words;
+}
+
+// Fills lines one after the other, each with as many words as fit; a word
+// wider than a line stands alone on one.
+std::vector<std::string> layOut(const std::vector<Word>& words, const std::string& shownName, BitmapFont* font,
+                                int width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (const Word& word : words) {
+        const std::string text = word.holdsName ? word.text + shownName + word.after : word.text;
+        const std::string longer = line.empty() ? text : line + " " + text;
+        if (line.empty() || PresetChooser::textWidth(longer, font) <= width) {
+            line = longer;
+        } else {
+            lines.push_back(line);
+            line = text;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+bool fits(const std::vector<std::string>& lines, BitmapFont* font, int width, size_t maxLines)
+{
+    return lines.size() <= maxLines && std::all_of(lines.begin(), lines.end(), [&](const std::string& line) {
+               return PresetChooser::textWidth(line, font) <= width;
+           });
 }
 
 }  // namespace
@@ -52,7 +141,7 @@ void PresetChooser::readFolder()
     // A folder that can be read lists "." and "..", so no entries at all
     // means it could not be opened.
     if (rows.empty())
-        emptyText = entries.empty() ? folder + "/ is missing" : "nothing to load in " + folder + "/";
+        emptyText = entries.empty() ? unlistable(folder) : "nothing to load in " + folder + "/";
     if (highlighted >= rows.size())
         highlighted = rows.empty() ? 0 : rows.size() - 1;
 }
@@ -112,7 +201,7 @@ void PresetChooser::load(Sequencer& sequencer)
     size_t missing = 0;
     const std::string error = sequencer.loadFile(pathOf(highlighted), missing);
     if (!error.empty()) {
-        message = error;
+        fail(error, pathOf(highlighted));
         return;
     }
     if (missing == 0)
@@ -137,7 +226,7 @@ void PresetChooser::save(Sequencer& sequencer)
     if (error.empty())
         say("saved ", name);
     else
-        message = error;
+        fail(error, path);
     if (isNew)
         readFolder();
 }
@@ -157,13 +246,26 @@ void PresetChooser::drawText(SDL_Surface* screen, BitmapFont* font) const
         const std::string where = std::to_string(page + 1) + "/" + std::to_string(pages);
         writeText(screen, font, textRight - textWidth(where, font), titleY, where.c_str());
     }
-    if (rows.empty())
-        writeText(screen, font, rowX, rowY, shorten(emptyText, font, textRight - rowX).c_str());
+    const std::vector<std::string> empty = emptyLines(font);
+    for (size_t i = 0; i < empty.size(); ++i)
+        writeText(screen, font, rowX, rowY + rowSpacing * static_cast<int>(i), empty[i].c_str());
     for (size_t i = 0; i < pageSize && page * pageSize + i < rows.size(); ++i) {
         const std::string text = shorten(rows[page * pageSize + i], font, textRight - rowX);
         writeText(screen, font, rowX, rowY + rowSpacing * static_cast<int>(i), text.c_str());
     }
-    writeText(screen, font, messageX, messageY, fittedMessage(font, textRight - messageX).c_str());
+    const std::vector<std::string> lines = messageLines(font);
+    for (size_t i = 0; i < lines.size(); ++i)
+        writeText(screen, font, messageX, messageY + rowSpacing * static_cast<int>(i), lines[i].c_str());
+}
+
+std::vector<std::string> PresetChooser::messageLines(BitmapFont* font) const
+{
+    return wrap(message, messageName, font, textRight - messageX, messageLineCount);
+}
+
+std::vector<std::string> PresetChooser::emptyLines(BitmapFont* font) const
+{
+    return wrap(emptyText, folder, font, textRight - MenuPanel::rowX, messageLineCount);
 }
 
 void PresetChooser::say(const std::string& before, const std::string& name, const std::string& after)
@@ -172,19 +274,63 @@ void PresetChooser::say(const std::string& before, const std::string& name, cons
     messageName = name;
 }
 
-// The words around a file name say what happened, so a long name gives way
-// first; a message without one is shortened as a whole.
-std::string PresetChooser::fittedMessage(BitmapFont* font, int width) const
+// The reader's and writer's messages name the file by its path; the list
+// names it without its folder, as do the other messages.
+void PresetChooser::fail(const std::string& error, const std::string& path)
 {
-    const size_t at = messageName.empty() ? std::string::npos : message.find(messageName);
-    if (textWidth(message, font) <= width || at == std::string::npos)
-        return shorten(message, font, width);
-    const std::string before = message.substr(0, at);
-    const std::string after = message.substr(at + messageName.size());
-    const int room = width - textWidth(before + after, font);
-    if (room < 4 * textWidth("~", font))
-        return shorten(message, font, width);
-    return before + shorten(messageName, font, room) + after;
+    message = error;
+    messageName.clear();
+    const size_t at = error.find(path);
+    if (at == std::string::npos)
+        return;
+    messageName = path.substr(folder.size() + 1);
+    message.replace(at, path.size(), messageName);
+}
+
+// The words say what happened, so they are never cut: the message goes on
+// a second line, and a long file name gives way, down to a few characters.
+std::vector<std::string> PresetChooser::wrap(const std::string& text, const std::string& name, BitmapFont* font,
+                                             int width, size_t maxLines)
+{
+    const std::vector<Word> words = wordsOf(text, name);
+    std::vector<std::string> lines = layOut(words, name, font, width);
+    if (fits(lines, font, width, maxLines))
+        return lines;
+    if (std::none_of(words.begin(), words.end(), [](const Word& word) { return word.holdsName; }))
+        return lastResort(lines, font, width, maxLines);
+    // The widest shortened name with which everything fits; fewer pixels
+    // for the name never take more lines.
+    const int narrowest = 4 * textWidth("~", font);
+    int low = narrowest;
+    int high = textWidth(name, font) - 1;
+    std::vector<std::string> best;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        std::vector<std::string> attempt = layOut(words, shorten(name, font, middle), font, width);
+        if (fits(attempt, font, width, maxLines)) {
+            best = std::move(attempt);
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    if (!best.empty())
+        return best;
+    return lastResort(layOut(words, shorten(name, font, narrowest), font, width), font, width, maxLines);
+}
+
+// Words too many or too wide for the lines even with the shortest name: an
+// outside text that a message quotes, never the program's own words.
+std::vector<std::string> PresetChooser::lastResort(std::vector<std::string> lines, BitmapFont* font, int width,
+                                                   size_t maxLines)
+{
+    while (lines.size() > maxLines) {
+        lines[lines.size() - 2] += " " + lines.back();
+        lines.pop_back();
+    }
+    for (std::string& line : lines)
+        line = shorten(line, font, width);
+    return lines;
 }
 
 int PresetChooser::textWidth(const std::string& text, BitmapFont* font)

@@ -19,8 +19,9 @@ class PresetChooser {
 public:
     enum Kind { Load, Save };
 
-    // Rows of the list on one page; the panel's last text row holds the message.
+    // Rows of the list on one page; the panel's last two text rows hold the message.
     static constexpr size_t pageSize = 9;
+    static constexpr size_t messageLineCount = 2;
 
     explicit PresetChooser(std::string folder = presetFolder) : folder(std::move(folder)) {}
 
@@ -41,6 +42,12 @@ public:
     // menu panel, which the Sequencer draws first.
     void drawText(SDL_Surface* screen, BitmapFont* font) const;
 
+    // The message as the panel shows it: on one line, or two when it is too
+    // long for one (messageLineCount).
+    std::vector<std::string> messageLines(BitmapFont* font) const;
+    // The same for emptyText, which stands where the rows would.
+    std::vector<std::string> emptyLines(BitmapFont* font) const;
+
     std::string title() const { return kind == Load ? "LOAD PRESET" : "SAVE PRESET"; }
 
     // The file a row names in the folder ("presets/glider.rle"); for the
@@ -50,6 +57,11 @@ public:
     // text itself when it fits in width pixels of font, otherwise its start
     // and end joined by "~", so that a file's ending stays visible.
     static std::string shorten(const std::string& text, BitmapFont* font, int width);
+    // text broken at blanks into at most maxLines lines of width pixels. Only
+    // name, where text holds it, is shortened (in its middle) to make the
+    // words fit; a text that cannot fit even so has its last line shortened.
+    static std::vector<std::string> wrap(const std::string& text, const std::string& name, BitmapFont* font,
+                                         int width, size_t maxLines);
     // The pixels writeText advances over for text.
     static int textWidth(const std::string& text, BitmapFont* font);
 
@@ -58,15 +70,17 @@ public:
     std::string folder;
     std::vector<std::string> rows;  // file names; "new preset" first when saving
     size_t highlighted = 0;
-    std::string emptyText;          // the one line shown instead of an empty list
+    std::string emptyText;          // what is shown instead of an empty list
     std::string message;            // the answer to the last action, until the next press
-    std::string messageName;        // the file name in message, shortened first when it is too long
+    std::string messageName;        // the file name in message, the only part shortened when it is too long
     bool overwritePending = false;  // the highlighted file asked to be overwritten
 
 private:
     void readFolder();
     void say(const std::string& before, const std::string& name, const std::string& after = "");
-    std::string fittedMessage(BitmapFont* font, int width) const;
+    void fail(const std::string& error, const std::string& path);
+    static std::vector<std::string> lastResort(std::vector<std::string> lines, BitmapFont* font, int width,
+                                               size_t maxLines);
     void act(Sequencer& sequencer);
     void load(Sequencer& sequencer);
     void save(Sequencer& sequencer);

@@ -2,6 +2,7 @@
 
 #include "audio/SoundBank.h"
 #include "engine/Pattern.h"
+#include "preset/Autosave.h"
 #include "preset/PatternFile.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetFolder.h"
@@ -47,5 +48,6 @@ std::string Sequencer::saveFile(const std::string& path) const
 
 std::string Sequencer::autosave() const
 {
-    return saveFile(PresetFolder::autosavePath(presetFolder));
+    Autosave::keepPrevious(presetFolder);
+    return saveFile(Autosave::latestPath(presetFolder));
 }

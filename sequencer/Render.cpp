@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/Config.h"
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
@@ -22,6 +21,7 @@ const int bottomLineY = 224;
 const int bottomBandY = 225;
 const int statusTextX = 4;
 const int statusTextY = 227;
+const int noteRightX = 316;  // the status text's margin, on the right
 const int paletteX = 2;
 const int paletteY = 3;
 const int paletteSpacing = 10;
@@ -59,6 +59,31 @@ void Sequencer::drawStatusBar()
     fill(screen, 0, topLineY, screenWidth, 1, foreground);
     fill(screen, 0, bottomLineY, screenWidth, 1, foreground);
     writeText(screen, font.font, statusTextX, statusTextY, statusText().c_str());
+    drawNote(SDL_GetTicks());
+}
+
+// The notes are short enough to stand right of the longest status text in
+// the shipped font; a larger font's note covers the status text's end
+// rather than leave the screen.
+void Sequencer::drawNote(Uint32 now)
+{
+    if (noteSeen != engine.noteCount) {
+        noteSeen = engine.noteCount;
+        noteUntil = now + noteDuration;
+    }
+    if (!noteShown(now))
+        return;
+    const char* text = engine.note.c_str();
+    const int x = std::max(0, noteRightX - textWidth(font.font, text));
+    fill(display.screen, x - 2, bottomBandY, screenWidth - x + 2, bandHeight, backgroundColor());
+    writeText(display.screen, font.font, x, statusTextY, text);
+}
+
+// Compared as a signed difference, so that SDL's clock wrapping after 49
+// days does not leave a note on the screen.
+bool Sequencer::noteShown(Uint32 now) const
+{
+    return static_cast<Sint32>(noteUntil - now) > 0;
 }
 
 void Sequencer::drawSounds()
@@ -169,20 +194,16 @@ std::string Sequencer::statusText() const
 
 Uint32 Sequencer::backgroundColor() const
 {
-    return configColor("background");
+    return configColor(settings.background);
 }
 
 Uint32 Sequencer::foregroundColor() const
 {
-    return configColor("foreground");
+    return configColor(settings.foreground);
 }
 
-Uint32 Sequencer::configColor(const char* prefix) const
+Uint32 Sequencer::configColor(const Settings::Colour& colour) const
 {
-    std::string key(prefix);
-    // Only the low 8 bits of each component count: 300 gives 44, -1 gives 255.
-    auto component = [&](const char* suffix) {
-        return static_cast<Uint8>(config.getInt(key + suffix) & 0xFF);
-    };
-    return SDL_MapRGB(display.screen->format, component(".r"), component(".g"), component(".b"));
+    return SDL_MapRGB(display.screen->format, static_cast<Uint8>(colour.r), static_cast<Uint8>(colour.g),
+                      static_cast<Uint8>(colour.b));
 }

@@ -1,11 +1,11 @@
 #include "sequencer/Sequencer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
 
 #include "audio/SoundBank.h"
-#include "config/Config.h"
 #include "display/Display.h"
 #include "engine/Buttons.h"
 
@@ -39,14 +39,14 @@ std::vector<SoundCell> makePalette(const Display& display, const SoundBank& soun
 
 }  // namespace
 
-Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, Config& config,
+Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, const Settings& settings,
                      const StartValues& start)
     : engine(start, makePalette(display, soundBank)),
       display(display),
       font(font),
-      config(config),
+      settings(settings),
       soundBank(soundBank),
-      exactClock(config.getInt("clock.exact") != 0 && output.active())
+      exactClock(settings.clockExact != 0 && output.active())
 {
     refreshSounds();
     std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber));
@@ -62,7 +62,7 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, C
     SDL_Surface* menuPanel = display.image("pattern_menu");
     if (menuPanel != nullptr)
         SDL_SetAlpha(menuPanel, SDL_SRCALPHA | SDL_RLEACCEL,
-                     static_cast<Uint8>(config.getInt("menu.a") & 0xFF));
+                     static_cast<Uint8>(settings.menuAlpha));
 }
 
 int Sequencer::run()
@@ -71,7 +71,7 @@ int Sequencer::run()
     // does not spin a core on frames nobody can see. Generations keep their
     // time by the clock, not by frames. Without the key the loop never sleeps
     // and draws every frame.
-    const int frameDelay = config.getInt("frame.delay");
+    const int frameDelay = settings.frameDelay;
     engine.startClock(SDL_GetTicks());
     pictureStale = true;
     while (frame(frameDelay) == 0) {
@@ -86,13 +86,21 @@ int Sequencer::frame(int frameDelay)
     // Advanced before drawing, so the screen never shows a generation later
     // than it is heard.
     const bool advanced = step() != 0;
-    if (frameDelay <= 0 || pictureStale || advanced) {
+    // A note changes the picture when it comes and when its time is up.
+    const bool noteChanged = engine.noteCount != noteCountDrawn || (noteOnScreen && !noteShown(SDL_GetTicks()));
+    if (frameDelay <= 0 || pictureStale || advanced || noteChanged) {
         drawFrame();
         display.present();
         pictureStale = false;
+        noteCountDrawn = engine.noteCount;
+        noteOnScreen = noteShown(SDL_GetTicks());
     }
     if (frameDelay > 0) {
-        const uint32_t sleep = untilDue(static_cast<uint32_t>(frameDelay));
+        uint32_t sleep = untilDue(static_cast<uint32_t>(frameDelay));
+        if (noteOnScreen) {
+            const Sint32 noteLeft = static_cast<Sint32>(noteUntil - SDL_GetTicks());
+            sleep = std::min(sleep, static_cast<uint32_t>(std::max<Sint32>(noteLeft, 0)));
+        }
         if (sleep > 0)
             SDL_Delay(sleep);
     }
@@ -137,9 +145,10 @@ int Sequencer::handleInput()
 int Sequencer::pressButton(int button)
 {
     // The chooser takes the menu's place and its buttons, and like the menu
-    // it ends the frame's input with every press it uses; quitting works
-    // everywhere.
-    if (engine.mode == Menu && chooser.isOpen && button != ButtonQuit)
+    // it ends the frame's input with every press it uses; quitting and the
+    // volume work everywhere.
+    const bool everywhere = button == ButtonQuit || button == ButtonVolumeUp || button == ButtonVolumeDown;
+    if (engine.mode == Menu && chooser.isOpen && !everywhere)
         return chooser.press(*this, button) ? 0 : -1;
     switch (engine.press(button)) {
     case PressResult::NextEvent: return -1;

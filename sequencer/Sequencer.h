@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "audio/StreamOutput.h"
+#include "config/Settings.h"
 #include "engine/Engine.h"
 #include "engine/StartValues.h"
 #include "platform/DesktopControls.h"
 #include "sequencer/PresetChooser.h"
 
-class Config;
 class Display;
 class SoundBank;
 struct FontHandle;
@@ -24,7 +24,7 @@ class Sequencer {
 public:
     // Builds the engine with the eight-entry palette, prints "pattern N
     // created." and gives the menu panel its alpha from "menu.a".
-    Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, Config& config,
+    Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, const Settings& settings,
               const StartValues& start);
 
     // The frame loop. Returns 1 when the user quits; never returns otherwise.
@@ -65,6 +65,11 @@ public:
     void drawPalette();
     void drawCursor();
     void drawMenuPanel();
+    // The engine's note on the right of the bottom band, from the first
+    // frame that sees a new one until noteDuration milliseconds later; now
+    // is SDL's clock. Nothing else moves for it.
+    void drawNote(Uint32 now);
+    bool noteShown(Uint32 now) const;
     std::string statusText() const;
 
     // Presets (Presets.cpp). A failure returns its message and changes nothing.
@@ -81,12 +86,18 @@ public:
     Engine engine;
     Display& display;
     FontHandle& font;
-    Config& config;
+    const Settings& settings;
     SoundBank& soundBank;
     // Stands in for the handheld's joystick driver on a desktop.
     DesktopControls controls;
     // Open in the menu's place while a preset is being loaded or saved.
     PresetChooser chooser;
+    // How long a note stays, and until when the current one does: a frame
+    // loop that rests must draw again when a note comes (engine.noteCount
+    // differs from noteSeen) and when it goes (noteUntil).
+    static constexpr Uint32 noteDuration = 1500;
+    uint32_t noteSeen = 0;
+    Uint32 noteUntil = 0;
     // The stream's last stage: the voices the sample clock starts, and the
     // volume.
     StreamOutput output;
@@ -106,8 +117,12 @@ private:
     std::vector<Mix_Chunk*> soundSamples;
     std::vector<SampleFrames> soundFrames;
     uint32_t soundTableSeen = 0;
+    // The engine's note count when the picture was last drawn, and whether
+    // that picture shows a note, which must go when its time is up.
+    uint32_t noteCountDrawn = 0;
+    bool noteOnScreen = false;
 
     Uint32 backgroundColor() const;
     Uint32 foregroundColor() const;
-    Uint32 configColor(const char* prefix) const;
+    Uint32 configColor(const Settings::Colour& colour) const;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,11 +56,31 @@ void syncFolderOf(const std::string& path)
     }
 }
 
+// What mkstemp makes the temporary file's name from: the file's own name
+// with its end replaced by "." and six random characters. It is never longer
+// than the name it stands in for, which the folder already takes (a name of
+// 255 bytes is as long as most file systems allow); only a name shorter than
+// the suffix gets it appended. The cut falls between UTF-8 characters, which
+// file systems that check names require.
+std::string temporaryPattern(const std::string& path)
+{
+    const std::string suffix = ".XXXXXX";
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t keep = path.size();
+    if (path.size() - nameStart > suffix.size()) {
+        keep -= suffix.size();
+        while (keep > nameStart && (static_cast<unsigned char>(path[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return path.substr(0, keep) + suffix;
+}
+
 }  // namespace
 
 AtomicFile::Result AtomicFile::write(const std::string& path, const std::function<bool(std::FILE*)>& fill)
 {
-    std::string pattern = path + ".XXXXXX";
+    const std::string pattern = temporaryPattern(path);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());

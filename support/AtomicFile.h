@@ -7,7 +7,10 @@
 // Replaces a file as a whole: the new content goes into a temporary file in
 // the same directory, which is renamed over the old one only once it has been
 // written and synced completely. A reader sees the old file or the new one,
-// never a part; a symbolic link at the path is replaced, not followed.
+// never a part; a symbolic link at the path is replaced, not followed. The
+// temporary file's name is the file's own with its last seven bytes replaced
+// by "." and six random characters ("autosave.preset" writes through
+// "autosave.k3Xq9Z"), so any file whose name the folder holds can be replaced.
 class AtomicFile {
 public:
     enum Result { Written, WriteFailed, RenameFailed };

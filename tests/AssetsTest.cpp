@@ -21,6 +21,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path assets = fs::path(GLIDERBEAT_SOURCE_DIR) / "assets";
+// The icons are for the desktop package only, so they live outside the run
+// directory.
+const fs::path desktop = fs::path(GLIDERBEAT_SOURCE_DIR) / "desktop";
+
+// Where the committed copy of a file the generator writes lies.
+fs::path committedCopy(const fs::path& relative)
+{
+    return *relative.begin() == "icons" ? desktop / relative : assets / relative;
+}
 
 std::string readAll(const fs::path& path)
 {
@@ -81,13 +90,16 @@ TEST_F(AssetsTest, GeneratorRemakesTheCommittedFilesByteForByte)
             continue;
         const fs::path relative = fs::relative(entry.path(), out);
         generated.insert(relative);
-        EXPECT_TRUE(readAll(entry.path()) == readAll(assets / relative)) << relative << " differs";
+        EXPECT_TRUE(readAll(entry.path()) == readAll(committedCopy(relative))) << relative << " differs";
     }
     std::set<fs::path> expected;
     for (const auto& name : committed("data", ".bmp"))
         expected.insert(fs::path("data") / name);
     for (const auto& name : committed("samples", ".wav"))
         expected.insert(fs::path("samples") / name);
+    for (const auto& entry : fs::recursive_directory_iterator(desktop / "icons"))
+        if (entry.is_regular_file())
+            expected.insert(fs::relative(entry.path(), desktop));
     EXPECT_EQ(generated, expected);
     fs::remove_all(out);
 }
@@ -110,6 +122,35 @@ TEST_F(AssetsTest, PicturesLoadAtTheirSizes)
         EXPECT_EQ(surface->format->Bmask, 0x0000FFu);
         SDL_FreeSurface(surface);
     }
+}
+
+// The icons are written without a PNG library, so a real decoder (netpbm's,
+// on libpng) reads them back: the right size, a transparent corner and an
+// opaque middle.
+TEST_F(AssetsTest, IconsDecodeAtTheirSizes)
+{
+    if (std::system("command -v pngtopam >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs netpbm (tools/install-dependencies.sh)";
+    char pattern[] = "/tmp/gliderbeat-icon-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path decoded = fs::path(pattern) / "icon.pam";
+    for (int size : {48, 256}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        SCOPED_TRACE(name);
+        const fs::path icon = desktop / "icons" / "hicolor" / name / "apps" / "gliderbeat.png";
+        const std::string command = "pngtopam -alphapam '" + icon.string() + "' > '" + decoded.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string pam = readAll(decoded);
+        const std::string header = "P7\nWIDTH " + std::to_string(size) + "\nHEIGHT " + std::to_string(size) +
+                                   "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+        ASSERT_EQ(pam.substr(0, header.size()), header);
+        ASSERT_EQ(pam.size(), header.size() + std::size_t(size) * size * 4);
+        const auto alpha = [&](int x, int y) { return std::uint8_t(pam[header.size() + (y * size + x) * 4 + 3]); };
+        EXPECT_EQ(alpha(0, 0), 0);
+        EXPECT_EQ(alpha(size - 1, size - 1), 0);
+        EXPECT_EQ(alpha(size / 2, size / 2), 255);
+    }
+    fs::remove_all(pattern);
 }
 
 // The cursor is keyed by magenta: it must keep a see-through middle and an

@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "RunDirectory.h"
-#include "preset/PatternFile.h"
-#include "preset/PresetFile.h"
+#include "TemporaryDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -15,16 +17,6 @@ namespace {
 
 const std::map<std::string, std::string> headless = {{"SDL_VIDEODRIVER", "dummy"},
                                                      {"SDL_AUDIODRIVER", "dummy"}};
-
-// The reader's own message for a file, as the program meets it.
-std::string readerMessage(const std::string& file)
-{
-    Song song(26, 40);
-    Pattern pattern;
-    return file.size() > 7 && file.compare(file.size() - 7, 7, ".preset") == 0
-               ? PresetFile::load(file, song)
-               : PatternFile::load(file, pattern, 40, 26);
-}
 
 }  // namespace
 
@@ -40,27 +32,28 @@ TEST_F(CommandLineTest, AFileThatCannotBeLoadedEndsTheProgramWithStatusTwo)
 {
     std::ofstream("bad.preset") << "gliderbeat preset 9\n";
     std::ofstream("wide.rle") << "x = 41, y = 1\n41o!\n";
+    std::ofstream("huge.rle") << "x = 99999999999999999999, y = 1\no!\n";
+    std::ofstream("notes.txt") << "O\n";
     struct Case {
         std::string file;
-        bool messageNamesFile;  // the messages about opening a file name it themselves
+        std::string error;
     };
     const Case cases[] = {
-        {"presets/none.preset", true},
-        {"bad.preset", false},
-        {"wide.rle", false},
-        {"notes.txt", true},
+        {"presets/none.preset", "error: couldn't read presets/none.preset: no such file or directory"},
+        {"nonexistent", "error: couldn't read nonexistent: no such file or directory"},
+        {"notes.txt", "error: notes.txt is neither a .preset song nor a .cells or .rle pattern"},
+        {"bad.preset", "error: couldn't load 'bad.preset': line 1: unknown preset version 9"},
+        {"wide.rle", "error: couldn't load 'wide.rle': pattern is 41 by 1, too large: the grid holds 40 by 26"},
+        {"huge.rle",
+         "error: couldn't load 'huge.rle': pattern is more than 999999999 by 1, too large: the grid holds 40 by 26"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.file);
-        const std::string message = readerMessage(test.file);
-        ASSERT_NE(message, "");
         ProgramRun program(run.path, headless, {test.file});
         const int status = program.wait();
         ASSERT_TRUE(WIFEXITED(status)) << program.out() << program.err();
         EXPECT_EQ(WEXITSTATUS(status), 2);
-        EXPECT_EQ(program.err(), test.messageNamesFile
-                                     ? "error: " + message + "\n"
-                                     : "error: couldn't load '" + test.file + "': " + message + "\n");
+        EXPECT_EQ(program.err(), test.error + "\n");
         ASSERT_FALSE(program.outLines().empty());
         EXPECT_EQ(program.outLines().back(), "pattern 0 created.");
     }
@@ -78,12 +71,46 @@ TEST_F(CommandLineTest, ALoadableFileStartsTheProgramAsUsual)
     }
 }
 
-TEST_F(CommandLineTest, MoreThanOneArgumentIsRefusedBeforeAnythingStarts)
+TEST_F(CommandLineTest, MoreThanOneArgumentOrAnUnknownOptionIsRefusedBeforeAnythingStarts)
 {
-    ProgramRun program(run.path, headless, {"presets/heartbeat.preset", "presets/glider.cells"});
-    const int status = program.wait();
+    const std::vector<std::string> cases[] = {
+        {"presets/heartbeat.preset", "presets/glider.cells"},
+        {"-x"},
+        {"--helpful"},
+        {"--version", "presets/heartbeat.preset"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments[0]);
+        ProgramRun program(run.path, headless, arguments);
+        const int status = program.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(program.err(), "usage: gliderbeat [FILE]\n");
+        EXPECT_EQ(program.out(), "");
+    }
+}
+
+// Both answer without starting anything, so they work in a folder that
+// holds no run directory at all.
+TEST(CommandLine, HelpAndVersionPrintAndExitWithoutStarting)
+{
+    TemporaryDirectory empty;
+    ProgramRun version(empty.path, headless, {"--version"});
+    int status = version.wait();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(program.err(), "usage: gliderbeat [FILE]\n");
-    EXPECT_EQ(program.out(), "");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(version.out(), "gliderbeat " GLIDERBEAT_VERSION "\n");
+    EXPECT_EQ(version.err(), "");
+
+    ProgramRun help(empty.path, headless, {"--help"});
+    status = help.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto lines = help.outLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "usage: gliderbeat [FILE]");
+    EXPECT_NE(help.out().find("--version"), std::string::npos);
+    EXPECT_EQ(help.err(), "");
+    // Nothing but the captured output was written.
+    EXPECT_EQ(std::distance(fs::directory_iterator(empty.path), fs::directory_iterator()), 2);
 }

@@ -59,6 +59,8 @@ const RecordCase recordCases[] = {
      "long = [" + longValue + "! tail = [t]\nafter = [a]\n",
      {{"long", longValue}, {"tail", "t"}, {"after", "a"}}},
     {"file ending after a key", "a = [1]\ndangling\n", {{"a", "1"}, {"dangling", ""}}},
+    {"byte order mark before the first key", "\xEF\xBB\xBF" "font.size = [12]\r\n", {{"font.size", "12"}}},
+    {"old Macintosh line ends, also inside a value", "a = [1]\rb = [x\ry]\r", {{"a", "1"}, {"b", "x\ny"}}},
     {"white space only", " \n\t\n", {}},
     {"empty file", "", {}},
 };

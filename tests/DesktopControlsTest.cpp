@@ -30,12 +30,13 @@ protected:
 
     static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0); }
 
-    static void pushKey(SDLKey key, bool down)
+    static void pushKey(SDLKey key, bool down, SDLMod mod = KMOD_NONE)
     {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
         push(event);
     }
 
@@ -57,12 +58,17 @@ protected:
     }
 
     // Every event poll gives until the queue is empty, each as +button for
-    // a press and -button - 1 for a release; other events fail the test.
-    std::vector<int> pollButtons(bool inMenu = false)
+    // a press and -button - 1 for a release; other events fail the test,
+    // unless passed counts them.
+    std::vector<int> pollButtons(bool inMenu = false, int* passed = nullptr)
     {
         std::vector<int> buttons;
         SDL_Event event;
         while (controls->poll(&event, inMenu)) {
+            if (passed != nullptr && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)) {
+                ++*passed;
+                continue;
+            }
             bool pressed = event.type == SDL_JOYBUTTONDOWN;
             EXPECT_TRUE(pressed || event.type == SDL_JOYBUTTONUP) << "event type " << int(event.type);
             EXPECT_EQ(event.jbutton.which, 0);
@@ -82,23 +88,71 @@ int released(int button)
 
 TEST_F(DesktopControlsTest, KeysPressAndReleaseTheirButtons)
 {
+    const SDLMod none = KMOD_NONE;
+    const SDLMod control = KMOD_LCTRL;
+    const SDLMod controlShift = static_cast<SDLMod>(KMOD_RCTRL | KMOD_LSHIFT);
+    // button -1: no button; the key passes through as it is.
     struct KeyCase {
         SDLKey key;
+        SDLMod mod;
+        bool inMenu;
         int button;
     };
     const KeyCase cases[] = {
-        {SDLK_UP, 0},       {SDLK_LEFT, 2},         {SDLK_DOWN, 4},        {SDLK_RIGHT, 6},
-        {SDLK_SPACE, 15},   {SDLK_s, 14},           {SDLK_MINUS, 15},      {SDLK_PLUS, 14},
-        {SDLK_EQUALS, 14},  {SDLK_KP_PLUS, 14},     {SDLK_KP_MINUS, 15},   {SDLK_RETURN, 13},
-        {SDLK_KP_ENTER, 18}, {SDLK_ESCAPE, 12},     {SDLK_m, 12},          {SDLK_PERIOD, 10},
-        {SDLK_RIGHTBRACKET, 10}, {SDLK_COMMA, 11},  {SDLK_LEFTBRACKET, 11}, {SDLK_q, 9},
+        {SDLK_UP, none, false, 0},        {SDLK_LEFT, none, false, 2},       {SDLK_DOWN, none, false, 4},
+        {SDLK_RIGHT, none, false, 6},     {SDLK_SPACE, none, false, 15},     {SDLK_s, none, false, 14},
+        {SDLK_MINUS, none, false, 15},    {SDLK_PLUS, none, false, 14},      {SDLK_EQUALS, none, false, 14},
+        {SDLK_KP_PLUS, none, false, 14},  {SDLK_KP_MINUS, none, false, 15},  {SDLK_RETURN, none, false, 13},
+        {SDLK_ESCAPE, none, false, 12},   {SDLK_m, none, false, 12},         {SDLK_PERIOD, none, false, 10},
+        {SDLK_RIGHTBRACKET, none, false, 10}, {SDLK_COMMA, none, false, 11}, {SDLK_LEFTBRACKET, none, false, 11},
+        {SDLK_q, none, false, 9},         {SDLK_s, control, false, 14},      {SDLK_SPACE, none, true, 15},
+        // Undo, redo and the menu's activation.
+        {SDLK_u, none, false, 8},         {SDLK_u, none, true, 8},           {SDLK_z, control, false, 8},
+        {SDLK_z, control, true, 8},       {SDLK_z, none, false, -1},         {SDLK_z, KMOD_LSHIFT, false, -1},
+        {SDLK_z, controlShift, false, 18}, {SDLK_z, controlShift, true, -1}, {SDLK_y, KMOD_RCTRL, false, 18},
+        {SDLK_y, control, true, -1},      {SDLK_y, none, false, -1},         {SDLK_r, none, false, 18},
+        {SDLK_r, control, false, 18},     {SDLK_r, none, true, -1},          {SDLK_KP_ENTER, none, true, 18},
+        {SDLK_KP_ENTER, none, false, -1},
+        // The volume, everywhere.
+        {SDLK_F11, none, false, 17},      {SDLK_F12, none, false, 16},       {SDLK_F11, none, true, 17},
+        {SDLK_F12, none, true, 16},
     };
     for (const KeyCase& c : cases) {
-        SCOPED_TRACE(SDL_GetKeyName(c.key));
-        pushKey(c.key, true);
-        pushKey(c.key, false);
-        EXPECT_EQ(pollButtons(), (std::vector<int>{c.button, released(c.button)}));
+        SCOPED_TRACE(testing::Message() << (c.mod & KMOD_CTRL ? "Ctrl+" : "") << (c.mod & KMOD_SHIFT ? "Shift+" : "")
+                                        << SDL_GetKeyName(c.key) << (c.inMenu ? " in the menu" : ""));
+        EXPECT_EQ(DesktopControls::buttonForKey(c.key, c.mod, c.inMenu), c.button);
+        pushKey(c.key, true, c.mod);
+        pushKey(c.key, false, c.mod);
+        int passed = 0;
+        const std::vector<int> buttons = pollButtons(c.inMenu, &passed);
+        if (c.button < 0) {
+            EXPECT_EQ(buttons, std::vector<int>{});
+            EXPECT_EQ(passed, 2);
+        } else {
+            EXPECT_EQ(buttons, (std::vector<int>{c.button, released(c.button)}));
+        }
     }
+}
+
+// A key lets go of the button its press gave, even when the menu opened or
+// closed or the modifiers changed while it was held.
+TEST_F(DesktopControlsTest, AReleaseLetsGoOfTheButtonThePressGave)
+{
+    pushKey(SDLK_KP_ENTER, true);
+    EXPECT_EQ(pollButtons(true), std::vector<int>{18});
+    pushKey(SDLK_KP_ENTER, false);
+    EXPECT_EQ(pollButtons(false), std::vector<int>{released(18)});
+
+    pushKey(SDLK_z, true, KMOD_LCTRL);
+    pushKey(SDLK_z, false);
+    EXPECT_EQ(pollButtons(), (std::vector<int>{8, released(8)}));
+
+    int passed = 0;
+    pushKey(SDLK_r, true);
+    EXPECT_EQ(pollButtons(true, &passed), std::vector<int>{});
+    pushKey(SDLK_r, false);
+    EXPECT_EQ(pollButtons(false, &passed), std::vector<int>{}) << "a press the menu ignored has nothing to let go of";
+    EXPECT_EQ(passed, 2);
 }
 
 // SDL repeats a held key as further key-downs with no key-up between them.
@@ -133,7 +187,7 @@ TEST_F(DesktopControlsTest, HeldKeysRepeatWhereTheyChangeNothingBack)
     for (const RepeatCase& c : cases) {
         SCOPED_TRACE(testing::Message() << SDL_GetKeyName(c.key) << (c.menuAtPress ? " pressed in" : " pressed out of")
                                         << " the menu, repeated " << (c.menuAtRepeats ? "in" : "out of") << " it");
-        const int button = DesktopControls::buttonForKey(c.key);
+        const int button = DesktopControls::buttonForKey(c.key, KMOD_NONE, c.menuAtPress);
         pushKey(c.key, true);
         EXPECT_EQ(pollButtons(c.menuAtPress), std::vector<int>{button});
         pushKey(c.key, true);

@@ -10,6 +10,7 @@
 
 #include "RunDirectory.h"
 #include "config/Config.h"
+#include "config/Settings.h"
 #include "display/Display.h"
 
 namespace {
@@ -86,12 +87,14 @@ protected:
     void build()
     {
         testing::internal::CaptureStdout();
-        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, &config);
+        settings = std::make_unique<Settings>(config);
+        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings);
         testing::internal::GetCapturedStdout();
     }
 
     RunDirectory run;
     Config config{"config.ini"};
+    std::unique_ptr<Settings> settings;
     std::unique_ptr<Display> display;
 };
 

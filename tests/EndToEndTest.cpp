@@ -297,11 +297,12 @@ std::string fileText(const fs::path& path)
 }
 
 // Pixels below the top band that differ between two screenshots. The top
-// band shows the selected sound, which is not part of a song.
-int differingBelowTopBand(const Screenshot& a, const Screenshot& b)
+// band shows the selected sound, which is not part of a song; from row 0
+// the whole picture counts.
+int differingBelowTopBand(const Screenshot& a, const Screenshot& b, int firstRow = 15)
 {
     int differing = 0;
-    for (int py = 15; py < 240; ++py)
+    for (int py = firstRow; py < 240; ++py)
         for (int px = 0; px < 320; ++px)
             differing += a.at(px, py) != b.at(px, py);
     return differing;
@@ -344,16 +345,17 @@ Screenshot settledScreenshot(const VirtualScreen& screen, const fs::path& file)
     return previous;
 }
 
-// Waits until the screen below the top band matches expected; the pixels
-// that still differ after ten seconds.
-int differingOnceSettled(const VirtualScreen& screen, const Screenshot& expected, const fs::path& file)
+// Waits until the screen below the top band (or from firstRow) matches
+// expected; the pixels that still differ after ten seconds.
+int differingOnceSettled(const VirtualScreen& screen, const Screenshot& expected, const fs::path& file,
+                         int firstRow = 15)
 {
     int differing = -1;
     for (int attempt = 0; attempt < 50 && differing != 0; ++attempt) {
         if (attempt > 0)
             SDL_Delay(200);
         const Screenshot shot = windowScreenshot(screen, file);
-        differing = shot.width >= 320 ? differingBelowTopBand(expected, shot) : -1;
+        differing = shot.width >= 320 ? differingBelowTopBand(expected, shot, firstRow) : -1;
     }
     return differing;
 }
@@ -489,6 +491,140 @@ TEST(EndToEnd, AnUncoveredWindowAtRestShowsItsPictureAgain)
         for (int px = 0; px < before.width; ++px)
             differing += uncovered.at(px, py) != before.at(px, py);
     EXPECT_EQ(differing, 0) << "pixels differ from the picture before it was covered";
+
+    int status = -1;
+    quitAndCollectOutput(screen, *program, status);
+    EXPECT_EQ(status, 0);
+}
+
+// However long a sleep between frames config.ini asks for, Q is answered:
+// the sleep is bounded, and the loop reads the keys between its sleeps.
+TEST(EndToEnd, QQuitsWhateverTheFrameDelay)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    const std::string shipped = fileText(run.path / "config.ini");
+    std::ofstream(run.path / "config.ini") << "frame.delay = [2147483647]\n" << shipped;
+    VirtualScreen screen;
+    auto program = startOn(screen, run.path);
+    int status = -1;
+    const auto lines = quitAndCollectOutput(screen, *program, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "shutting down ...");
+}
+
+namespace {
+
+// A song of 25 sounds, all of samples this run has not loaded (a song made
+// with another sample set), on living cells of row 10.
+std::string songOfAnotherSampleSet()
+{
+    std::string text = "gliderbeat preset 1\ntempo = [200]\nloop.mode = [1]\nloop.length = [8]\n";
+    std::string row;
+    for (int k = 0; k < 25; ++k) {
+        const char letter = static_cast<char>('a' + k + (k >= 14 ? 1 : 0));
+        text += std::string("sound.") + letter + " = [color0" + std::to_string(1 + k % 8) + " other-" +
+                std::to_string(k) + ".wav]\n";
+        row += static_cast<char>(letter - 'a' + 'A');
+    }
+    text += "grid = [\n";
+    for (int r = 0; r < 26; ++r)
+        text += (r == 10 ? row + std::string(15, '.') : std::string(40, '.')) + "\n";
+    return text + "]\n";
+}
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+}  // namespace
+
+// A song that already names 25 sounds takes a 26th from the palette: the
+// save, the autosave and loading either back work, and give the same screen.
+TEST(EndToEnd, ASongOf26SoundsIsSavedAutosavedAndLoaded)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    std::ofstream(run.path / "presets" / "other-set.preset") << songOfAnotherSampleSet();
+    fs::remove(run.path / "presets" / "autosave.preset");
+    VirtualScreen screen;
+
+    auto first = startOn(screen, run.path, {"presets/other-set.preset"});
+    // The palette's first sound under the cell at home, with the S pen.
+    screen.x("xdotool keydown --delay 60 s keyup --delay 60 s");
+    // Menu, "save preset ..." (up twice from the first entry), "new preset".
+    screen.x(std::string(keys) + "Escape Up Up Return Return");
+    const fs::path saved = run.path / "presets" / "preset-01.preset";
+    for (int wait = 0; wait < 100 && !fs::exists(saved); ++wait)
+        SDL_Delay(100);
+    ASSERT_TRUE(fs::exists(saved)) << first->out() << first->err();
+    EXPECT_EQ(firstLine(fileText(saved)), "gliderbeat preset 2");
+    EXPECT_NE(fileText(saved).find("sound.26 = ["), std::string::npos) << fileText(saved);
+    screen.x(std::string(keys) + "Escape Escape");
+    const Screenshot before = settledScreenshot(screen, run.path / "before.ppm");
+    ASSERT_GE(before.width, 320);
+
+    int status = -1;
+    quitAndCollectOutput(screen, *first, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(first->err(), "") << "the autosave failed";
+    const fs::path autosaved = run.path / "presets" / "autosave.preset";
+    EXPECT_EQ(fileText(autosaved), fileText(saved));
+
+    // Both load back, and the next autosave writes the same song again.
+    for (const char* file : {"presets/preset-01.preset", "presets/autosave.preset"}) {
+        SCOPED_TRACE(file);
+        auto again = startOn(screen, run.path, {file});
+        EXPECT_EQ(differingOnceSettled(screen, before, run.path / "again.ppm"), 0) << "the song looks different";
+        quitAndCollectOutput(screen, *again, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(again->err(), "");
+        EXPECT_EQ(fileText(autosaved), fileText(saved));
+    }
+}
+
+// Painted cells cleared from the menu come back with Ctrl+Z and go again
+// with Ctrl+Y, pixel for pixel, once the note that says so has gone.
+TEST(EndToEnd, UndoAndRedoAClearFromTheKeyboard)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    VirtualScreen screen;
+    auto program = startOn(screen, run.path);
+    screen.x(std::string(keys) + "Down Down Down Right Right Right");
+    screen.x("xdotool keydown --delay 60 space key --delay 60 Right Down Right Down keyup --delay 60 space");
+    const Screenshot painted = settledScreenshot(screen, run.path / "painted.ppm");
+    ASSERT_GE(painted.width, 320);
+    // The menu opens on "clear cells".
+    screen.x(std::string(keys) + "Escape Return Escape");
+    const Screenshot cleared = settledScreenshot(screen, run.path / "cleared.ppm");
+    ASSERT_GE(cleared.width, 320);
+    ASSERT_NE(differingBelowTopBand(painted, cleared), 0) << "the clear changed nothing";
+
+    screen.x(std::string(keys) + "ctrl+z");
+    // The note shows in the bottom band's right part while everything else
+    // already equals the painted screen.
+    bool noteSeen = false;
+    for (int attempt = 0; attempt < 10 && !noteSeen; ++attempt) {
+        const Screenshot shot = windowScreenshot(screen, run.path / "note.ppm");
+        if (shot.width < 320)
+            continue;
+        int inNote = 0;
+        int elsewhere = 0;
+        for (int py = 0; py < 240; ++py)
+            for (int px = 0; px < 320; ++px)
+                (py >= 225 && px >= 190 ? inNote : elsewhere) += shot.at(px, py) != painted.at(px, py);
+        noteSeen = inNote > 0 && elsewhere == 0;
+    }
+    EXPECT_TRUE(noteSeen) << "no note beside the undone screen";
+    EXPECT_EQ(differingOnceSettled(screen, painted, run.path / "undone.ppm", 0), 0) << "Ctrl+Z";
+    screen.x(std::string(keys) + "ctrl+y");
+    EXPECT_EQ(differingOnceSettled(screen, cleared, run.path / "redone.ppm", 0), 0) << "Ctrl+Y";
 
     int status = -1;
     quitAndCollectOutput(screen, *program, status);

@@ -11,6 +11,7 @@
 
 #include "RunDirectory.h"
 #include "config/Config.h"
+#include "config/Settings.h"
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 
@@ -68,7 +69,8 @@ protected:
         ASSERT_EQ(shipped.load(), 0);
         fontPath = "data/" + shipped.getString("font.name");
         fontSize = shipped.getInt("font.size");
-        captured([&] { display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, &shipped); });
+        settings = std::make_unique<Settings>(shipped);
+        captured([&] { display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings); });
     }
 
     void TearDown() override
@@ -112,17 +114,18 @@ protected:
     {
         releaseImages(*display);
         display.reset();
-        custom = std::make_unique<Config>(configFile);
-        EXPECT_EQ(custom->load(), 0);
+        Config custom(configFile);
+        EXPECT_EQ(custom.load(), 0);
+        settings = std::make_unique<Settings>(custom);
         return captured(
-            [&] { display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, custom.get()); });
+            [&] { display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings); });
     }
 
     RunDirectory run;
     Config shipped{"config.ini"};
     std::string fontPath;
     int fontSize = 0;
-    std::unique_ptr<Config> custom;
+    std::unique_ptr<Settings> settings;
     std::unique_ptr<Display> display;
     SDL_Surface* sheet = nullptr;
     BitmapFont* font = nullptr;
@@ -204,7 +207,9 @@ TEST_F(FontSheetTest, UnopenableFontIsReportedWithItsPathAsText)
 }
 
 // Positions along the sheet are 16-bit, and SDL makes no surface 16384
-// pixels wide or wider: both limits end in no sheet, with a message.
+// pixels wide or wider: both limits end in no sheet, with a message. A
+// size far beyond is refused as soon as it is measured, before its glyphs
+// take gigabytes; a size of 0 or below would draw two-pixel glyphs.
 TEST_F(FontSheetTest, RefusesSheetsTooWideToMake)
 {
     const struct {
@@ -213,6 +218,9 @@ TEST_F(FontSheetTest, RefusesSheetsTooWideToMake)
     } cases[] = {
         {600, "pixels wide"},
         {300, "Error: couldn't create the font sheet: "},
+        {20000, "Error: the 20000 pt font sheet would be "},
+        {0, "Error: couldn't load 0 pt font from data/DejaVuSansMono.ttf: the size must be 1 or more\n"},
+        {-4, "Error: couldn't load -4 pt font from data/DejaVuSansMono.ttf: the size must be 1 or more\n"},
     };
     for (const auto& c : cases) {
         const Output output =
@@ -247,12 +255,15 @@ TEST_F(FontSheetTest, DisplaySavesAndRegistersTheSheet)
     EXPECT_TRUE(std::filesystem::exists("data/font.bmp"));
 }
 
-TEST_F(FontSheetTest, WrongColourKeysAreReportedAndCutToEightBits)
+// The settings name each colour component out of range once, at start; the
+// sheet is drawn with the component's low 8 bits.
+TEST_F(FontSheetTest, WrongColourKeysAreReportedAndBounded)
 {
     writeConfig("colours.ini", shippedFontKeys() + "font.r = [300]\nfont.g = [-1]\nfont.b = [7]\n");
     const Output output = buildDisplay("colours.ini");
-    EXPECT_EQ(output.out,
-              "Error: Wrong color keys, check, colours.ini\nfont has been created and saved.\n");
+    EXPECT_EQ(settings->problems, (std::vector<std::string>{"colours.ini: font.r = [300] is outside 0 to 255, using 44",
+                                                            "colours.ini: font.g = [-1] is outside 0 to 255, using 255"}));
+    EXPECT_EQ(output.out, "font has been created and saved.\n");
     SDL_Surface* font = display->image("font");
     ASSERT_NE(font, nullptr);
     const SDL_Palette* palette = font->format->palette;

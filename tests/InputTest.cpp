@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -35,11 +36,13 @@ struct Snapshot {
     int tempo;
     int cellPen;
     int soundPen;
+    int volume;
+    std::string note;
 
     auto fields() const
     {
         return std::tie(mode, previousMode, row, column, selectedSound, menuItem, cell, sound, generation,
-                        loopMode, tempo, cellPen, soundPen);
+                        loopMode, tempo, cellPen, soundPen, volume, note);
     }
     bool operator==(const Snapshot& other) const { return fields() == other.fields(); }
 };
@@ -49,7 +52,8 @@ std::ostream& operator<<(std::ostream& out, const Snapshot& s)
     return out << "mode " << s.mode << "/" << s.previousMode << ", cursor " << s.row << "," << s.column
                << ", selected sound " << s.selectedSound << ", menu item " << s.menuItem << ", cell " << s.cell
                << ", sound " << s.sound << ", generation " << s.generation << ", loop mode " << s.loopMode
-               << ", tempo " << s.tempo << ", pens " << s.cellPen << "/" << s.soundPen;
+               << ", tempo " << s.tempo << ", pens " << s.cellPen << "/" << s.soundPen << ", volume " << s.volume
+               << ", note \"" << s.note << "\"";
 }
 
 class InputTest : public testing::Test {
@@ -65,7 +69,7 @@ protected:
         const Engine& e = engine;
         return {e.mode,       e.previousMode,       e.cursor.row, e.cursor.column,        e.selectedSound,
                 e.menuItem,   e.cells[Home][Home],  e.sounds[Home][Home], e.generation, e.loopMode,
-                e.tempo,      e.cellPen,            e.soundPen};
+                e.tempo,      e.cellPen,            e.soundPen,           e.volume,     e.note};
     }
 
     // Whether the pen of ButtonCellPen or ButtonSoundPen has marked a cell.
@@ -128,10 +132,12 @@ TEST_F(InputTest, PressesByMode)
         {"stopped 3", Stopped, Stopped, 0, 3, R::NextEvent, nullptr},
         {"stopped 5", Stopped, Stopped, 0, 5, R::NextEvent, nullptr},
         {"stopped 7", Stopped, Stopped, 0, 7, R::NextEvent, nullptr},
-        {"stopped 8", Stopped, Stopped, 0, 8, R::NextEvent, nullptr},
-        {"stopped 16", Stopped, Stopped, 0, 16, R::NextEvent, nullptr},
-        {"stopped 17", Stopped, Stopped, 0, 17, R::NextEvent, nullptr},
-        {"stopped 18", Stopped, Stopped, 0, 18, R::NextEvent, nullptr},
+        {"stopped undo", Stopped, Stopped, 0, 8, R::NextEvent, [](Snapshot& s) { s.note = "nothing to undo"; }},
+        {"stopped volume up", Stopped, Stopped, 0, 16, R::NextEvent,
+         [](Snapshot& s) { s.volume = 6, s.note = "volume: 6"; }},
+        {"stopped volume down", Stopped, Stopped, 0, 17, R::NextEvent,
+         [](Snapshot& s) { s.volume = 4, s.note = "volume: 4"; }},
+        {"stopped redo", Stopped, Stopped, 0, 18, R::NextEvent, [](Snapshot& s) { s.note = "nothing to redo"; }},
 
         {"running up", Running, Stopped, 0, 0, R::NextEvent, [](Snapshot& s) { s.row = Home - 1; }},
         {"running right", Running, Stopped, 0, 6, R::NextEvent, [](Snapshot& s) { s.column = Home + 1; }},
@@ -145,8 +151,10 @@ TEST_F(InputTest, PressesByMode)
          [](Snapshot& s) { s.sound = 1, s.soundPen = PenPaint; }},
         {"running cell pen", Running, Stopped, 0, 15, R::EndInput,
          [](Snapshot& s) { s.cell = 1, s.cellPen = PenPaint; }},
-        {"running 8", Running, Stopped, 0, 8, R::NextEvent, nullptr},
-        {"running 18", Running, Stopped, 0, 18, R::NextEvent, nullptr},
+        {"running undo", Running, Stopped, 0, 8, R::NextEvent, [](Snapshot& s) { s.note = "nothing to undo"; }},
+        {"running redo", Running, Stopped, 0, 18, R::NextEvent, [](Snapshot& s) { s.note = "nothing to redo"; }},
+        {"running volume down", Running, Stopped, 0, 17, R::NextEvent,
+         [](Snapshot& s) { s.volume = 4, s.note = "volume: 4"; }},
 
         {"menu up", Menu, Stopped, 3, 0, R::EndInput, [](Snapshot& s) { s.menuItem = 2; }},
         {"menu down", Menu, Stopped, 3, 4, R::EndInput, [](Snapshot& s) { s.menuItem = 4; }},
@@ -168,7 +176,9 @@ TEST_F(InputTest, PressesByMode)
         {"menu increases", Menu, Stopped, 4, 14, R::EndInput, [](Snapshot& s) { s.tempo = 201; }},
         {"menu decreases", Menu, Stopped, 4, 15, R::EndInput, [](Snapshot& s) { s.tempo = 199; }},
         {"menu 8", Menu, Stopped, 3, 8, R::NextEvent, nullptr},
-        {"menu 16", Menu, Stopped, 3, 16, R::NextEvent, nullptr},
+        {"menu volume up", Menu, Running, 3, 16, R::NextEvent, [](Snapshot& s) { s.volume = 6, s.note = "volume: 6"; }},
+        {"menu volume down", Menu, Stopped, 3, 17, R::NextEvent,
+         [](Snapshot& s) { s.volume = 4, s.note = "volume: 4"; }},
     };
     for (const PressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +194,9 @@ TEST_F(InputTest, PressesByMode)
         e.sounds[Home][Home] = noSound;
         e.cellPen = PenIdle;
         e.soundPen = PenIdle;
+        e.history = History();  // the cells above were set behind its back
+        e.volume = 5;
+        e.note.clear();
         moveTo(Home, Home);
         Snapshot expected = snapshot();
         if (c.change)

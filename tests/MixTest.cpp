@@ -70,7 +70,7 @@ TEST_F(MixerChannels, FreedChannelGoesToTheNextTriggeringCellWithALoadedSample)
 {
     // A song's sound whose sample this run does not have: the table holds it
     // behind the palette's eight.
-    Song song(26, 40);
+    Song song;
     song.table.push_back(SoundCell{"color01", "not-loaded.wav"});
     Engine& engine = sequencer->engine;
     engine.applySong(song);
@@ -119,7 +119,7 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
     ASSERT_NE(chunk, nullptr);
     soundBank->chunks["click"] = chunk;
 
-    Song song(26, 40);
+    Song song;
     song.table.push_back(SoundCell{"color01", "click"});
     for (uint32_t col = 9; col <= 11; ++col)
         song.cells[10][col] = 1;

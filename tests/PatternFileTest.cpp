@@ -62,6 +62,10 @@ TEST(PatternFile, ReadsBothFormats)
         {"lines broken anywhere between runs, text after the end", Rle,
          "x = 4, y = 1, rule = b3/s23\n2o\r\nb\no! anything after\nthe end", "OO.O\n"},
         {"old rule spelling", Rle, "x = 1, y = 1, rule = 23/3\no!", "O\n"},
+        {"plain text after a byte order mark", Cells, "\xEF\xBB\xBF.O\nO.\n", ".O\nO.\n"},
+        {"run lengths after a byte order mark", Rle, "\xEF\xBB\xBF#N dot\nx = 1, y = 1\no!", "O\n"},
+        {"plain text with old Macintosh line ends", Cells, "!Name: x\r.O\r\rO\r", ".O\n..\nO.\n"},
+        {"run lengths with old Macintosh line ends", Rle, "#N x\rx = 2, y = 2\ro$\rbo!\r", "O.\n.O\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.title);
@@ -84,8 +88,11 @@ TEST(PatternFile, RefusesMalformedPatternsAndChangesNothing)
         {"plain text: unknown cell", Cells, "!c\n.O.\n.*.\n", "line 3: unknown cell '*'"},
         {"plain text: binary", Cells, std::string("O\0O", 3), "line 1: unknown cell 0x00"},
         {"plain text: only comments", Cells, "!Name: nothing\n", "the pattern is empty"},
-        {"plain text: too wide", Cells, std::string(41, 'O'), "pattern is 41 by 1, the grid holds 40 by 26"},
-        {"plain text: too tall", Cells, std::string(26, '\n') + "O", "pattern is 1 by 27, the grid holds 40 by 26"},
+        {"plain text: too wide", Cells, std::string(41, 'O'), "pattern is 41 by 1, too large: the grid holds 40 by 26"},
+        {"plain text: too tall", Cells, std::string(26, '\n') + "O",
+         "pattern is 1 by 27, too large: the grid holds 40 by 26"},
+        {"plain text: too tall in old Macintosh lines", Cells, std::string(26, '\r') + "O",
+         "pattern is 1 by 27, too large: the grid holds 40 by 26"},
         {"run lengths: no header", Rle, "#C only a comment\n", "no header 'x = WIDTH, y = HEIGHT'"},
         {"run lengths: header without y", Rle, "x = 3\n3o!", "line 1: want the header 'x = WIDTH, y = HEIGHT'"},
         {"run lengths: header with letters", Rle, "x = 3a, y = 1\n3o!",
@@ -95,9 +102,11 @@ TEST(PatternFile, RefusesMalformedPatternsAndChangesNothing)
         {"run lengths: bounded grid rule", Rle, "x = 3, y = 1, rule = B3/S23:T40,26\n3o!",
          "line 1: rule B3/S23:T40,26 is not Life (B3/S23)"},
         {"run lengths: too large, checked before reading", Rle, "x = 48, y = 10\n!",
-         "pattern is 48 by 10, the grid holds 40 by 26"},
-        {"run lengths: huge header", Rle, "x = 99999999999999999999, y = 4294967296\n!",
-         "pattern is 1000000000 by 1000000000, the grid holds 40 by 26"},
+         "pattern is 48 by 10, too large: the grid holds 40 by 26"},
+        {"run lengths: huge header", Rle, "x = 99999999999999999999, y = 1\n!",
+         "pattern is more than 999999999 by 1, too large: the grid holds 40 by 26"},
+        {"run lengths: huge header, both sides", Rle, "x = 1000000000, y = 4294967296\n!",
+         "pattern is more than 999999999 by more than 999999999, too large: the grid holds 40 by 26"},
         {"run lengths: empty", Rle, "x = 0, y = 0\n!", "the pattern is empty"},
         {"run lengths: row longer than x", Rle, "x = 3, y = 2\n3o$4o!", "line 2: row 2 longer than x = 3"},
         {"run lengths: huge count", Rle, "x = 3, y = 2\n99999999999999999999o!", "line 2: row 1 longer than x = 3"},
@@ -121,6 +130,26 @@ TEST(PatternFile, RefusesMalformedPatternsAndChangesNothing)
     }
 }
 
+// Life programs write Conway's rule in several ways; any of them loads, and
+// any other rule is refused by the rule it reads.
+TEST(PatternFile, TakesLifeInEverySpellingAndNothingElse)
+{
+    for (const char* rule : {"B3/S23", "B3/S32", "B3S23", "S23/B3", "S32B3", "b3/s23", "s23b3", "B3/s23", "23/3",
+                             "32/3", "B33/S223"}) {
+        SCOPED_TRACE(rule);
+        Pattern pattern;
+        EXPECT_EQ(parse(Rle, "x = 1, y = 1, rule = " + std::string(rule) + "\no!", pattern), "");
+    }
+    for (const char* rule : {"B3/S2", "B3/S234", "B36/S23", "B3", "S23", "B/S23", "3/23", "23/", "/3", "23/3/",
+                             "B3//S23", "B3/S23/", "/B3/S23", "B3/B3", "S23/S23", "B3/S2/3", "3B/S23", "B3/S23:T40,26",
+                             "B3/S29", "B3 S23", "Life", "B3-S23"}) {
+        SCOPED_TRACE(rule);
+        Pattern pattern;
+        EXPECT_EQ(parse(Rle, "x = 1, y = 1, rule = " + std::string(rule) + "\no!", pattern),
+                  "line 1: rule " + std::string(rule) + " is not Life (B3/S23)");
+    }
+}
+
 TEST(PatternFile, LoadsByTheFileEnding)
 {
     TemporaryDirectory temporary;
@@ -137,7 +166,9 @@ TEST(PatternFile, LoadsByTheFileEnding)
     const Case cases[] = {
         {"dot.cells", "", "O\n"},
         {"DOT.RLE", "", ".O\n"},
-        {"dot.txt", (dir / "dot.txt").string() + " is neither a .cells nor a .rle pattern", ""},
+        {"dot.txt", (dir / "dot.txt").string() + " is neither a .preset song nor a .cells or .rle pattern", ""},
+        {"missing.txt", "couldn't read " + (dir / "missing.txt").string() + ": no such file or directory", ""},
+        {"no-ending", "couldn't read " + (dir / "no-ending").string() + ": no such file or directory", ""},
         {"pipe.rle", (dir / "pipe.rle").string() + " is not a regular file", ""},
         {"missing.cells", "couldn't read " + (dir / "missing.cells").string() + ": no such file or directory", ""},
     };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -71,7 +72,7 @@ protected:
     // A valid preset whose grid has one living cell at (row, column).
     std::string presetWithCell(int row, int column)
     {
-        Song song(26, 40);
+        Song song;
         song.cells[row][column] = 1;
         std::string text;
         EXPECT_EQ(PresetFile::format(song, text), "");
@@ -155,7 +156,7 @@ TEST_F(PresetChooserTest, ListsTheFilesOfItsKindInDirectoryOrder)
     EXPECT_EQ(chooser().pathOf(0), "presets/preset-01.preset");
 }
 
-TEST_F(PresetChooserTest, AnEmptyOrMissingFolderSaysSo)
+TEST_F(PresetChooserTest, AnEmptyOrUnreadableFolderSaysWhy)
 {
     struct Case {
         const char* name;
@@ -166,6 +167,18 @@ TEST_F(PresetChooserTest, AnEmptyOrMissingFolderSaysSo)
         {"empty", [] {}, "nothing to load in presets/"},
         {"nothing loadable", [] { writeFile("presets/readme.txt", "hi"); }, "nothing to load in presets/"},
         {"missing", [] { fs::remove_all("presets"); }, "presets/ is missing"},
+        {"a file, not a folder",
+         [] {
+             fs::remove_all("presets");
+             writeFile("presets", "songs");
+         },
+         "presets is not a folder"},
+        {"a link to itself",
+         [] {
+             fs::remove_all("presets");
+             fs::create_symlink("presets", "presets");
+         },
+         "couldn't read presets/: too many levels of symbolic links"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -253,9 +266,9 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(s.handleInput(), 1);
 }
 
-// Each load answers in one line until the next press; a failed one leaves
-// the grid as it was.
-TEST_F(PresetChooserTest, LoadAnswersWithOneLine)
+// Each load answers until the next press; a failed one leaves the grid as
+// it was.
+TEST_F(PresetChooserTest, LoadAnswersUntilTheNextPress)
 {
     const std::string legend = "sound.a = [color01 gone.wav]\n";
     std::string missing = presetWithCell(2, 3);
@@ -277,7 +290,7 @@ TEST_F(PresetChooserTest, LoadAnswersWithOneLine)
         {"broken.preset", "line 1: unknown preset version 9", Unchanged},
         {"glider.cells", "loaded glider.cells", Stamped},
         {"good.preset", "loaded good.preset", Replaced},
-        {"huge.cells", "pattern is 41 by 1, the grid holds 40 by 26", Unchanged},
+        {"huge.cells", "pattern is 41 by 1, too large: the grid holds 40 by 26", Unchanged},
         {"missing.preset", "loaded missing.preset, 1 sample missing", Replaced},
     };
     openOver(Running, PresetChooser::Load);
@@ -318,7 +331,7 @@ TEST_F(PresetChooserTest, SaveAsksBeforeOverwriting)
     EXPECT_EQ(chooser().message, "saved preset-01.preset");
     EXPECT_EQ(chooser().rows, (Rows{"new preset", "old.preset", "preset-01.preset"}));
     EXPECT_EQ(chooser().highlighted, 0u);
-    Song song(26, 40);
+    Song song;
     ASSERT_EQ(PresetFile::load("presets/preset-01.preset", song), "");
     EXPECT_EQ(song.cells[7][7], 1);
     press(ButtonSelect);
@@ -352,6 +365,92 @@ TEST_F(PresetChooserTest, AFailedSaveShowsTheWritersMessage)
     EXPECT_EQ(readFile("presets"), "not a folder");
 }
 
+// The words of a message say what happened, so the panel never cuts them:
+// a message too long for one line goes on a second, and only a file name
+// gives way, in its middle, keeping its ending. The README quotes these
+// messages as they stand here.
+TEST_F(PresetChooserTest, MessagesKeepTheirWordsWhole)
+{
+    BitmapFont* font = fontHandle.font;
+    const int width = 205;
+    struct Case {
+        const char* title;
+        std::string message;
+        std::string name;
+        Rows lines;
+    };
+    const Case cases[] = {
+        {"one line", "loaded heartbeat.preset", "heartbeat.preset", {"loaded heartbeat.preset"}},
+        {"reader's message", "line 12: 38 cells, want 40", "", {"line 12: 38 cells, want 40"}},
+        {"read-only card", "couldn't write presets/: read-only file system", "",
+         {"couldn't write presets/: read-only", "file system"}},
+        {"full card", "couldn't write presets/: no space left on device", "",
+         {"couldn't write presets/: no space", "left on device"}},
+        {"missing file", "couldn't read pulsar-hats.preset: no such file or directory", "pulsar-hats.preset",
+         {"couldn't read pulsar-hats.preset:", "no such file or directory"}},
+        {"overwrite", "press again to overwrite heartbeat.preset", "heartbeat.preset",
+         {"press again to overwrite", "heartbeat.preset"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        EXPECT_EQ(PresetChooser::wrap(test.message, test.name, font, width, 2), test.lines);
+    }
+}
+
+// Whatever a long name's length, the words around it stand whole on the
+// panel's two message lines, and only the name is shortened.
+TEST_F(PresetChooserTest, LongNamesGiveWayToTheWordsAroundThem)
+{
+    BitmapFont* font = fontHandle.font;
+    const std::string longName = "a song with a very long name that goes on and on and on.preset";
+    const std::string bigName = std::string(200, 'x') + ".cells";
+    writeFile("presets/" + longName, presetWithCell(1, 1));
+    fs::create_symlink("nowhere", "presets/" + longName + ".rle");
+    writeFile("presets/" + bigName, std::string(1024 * 1024 + 1, 'O'));
+    const auto act = [&](PresetChooser::Kind kind, size_t row, int presses) {
+        chooser().open(kind);
+        chooser().highlighted = row;
+        for (int k = 0; k < presses; ++k)
+            press(ButtonStartStop);
+    };
+    struct Case {
+        const char* title;
+        PresetChooser::Kind kind;
+        size_t row;
+        int presses;
+        std::string message;  // in full
+        std::string before;   // the words before the name
+        std::string after;    // and those after it
+    };
+    const Case cases[] = {
+        {"overwrite", PresetChooser::Save, 1, 1, "press again to overwrite " + longName, "press again to overwrite ",
+         ".preset"},
+        {"saved", PresetChooser::Save, 1, 2, "saved " + longName, "saved ", ".preset"},
+        {"loaded", PresetChooser::Load, 0, 1, "loaded " + longName, "loaded ", ".preset"},
+        {"missing", PresetChooser::Load, 1, 1,
+         "couldn't read " + longName + ".rle: no such file or directory", "couldn't read ",
+         ".rle: no such file or directory"},
+        {"too big", PresetChooser::Load, 2, 1, bigName + " is over 1024 KiB", "", ".cells is over 1024 KiB"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        act(test.kind, test.row, test.presses);
+        ASSERT_EQ(chooser().message, test.message);
+        const Rows lines = chooser().messageLines(font);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), 2u);
+        std::string shown;
+        for (const std::string& line : lines) {
+            EXPECT_LE(PresetChooser::textWidth(line, font), 205) << line;
+            shown += (shown.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(shown.rfind(test.before, 0), 0u) << shown;
+        ASSERT_GE(shown.size(), test.after.size());
+        EXPECT_EQ(shown.substr(shown.size() - test.after.size()), test.after) << shown;
+        EXPECT_NE(shown.find('~'), std::string::npos) << shown;
+    }
+}
+
 TEST_F(PresetChooserTest, LongNamesAreShortenedVisiblyKeepingTheirEnding)
 {
     BitmapFont* font = fontHandle.font;
@@ -376,9 +475,7 @@ TEST_F(PresetChooserTest, DrawsInTheMenuPanelsPlace)
         writeFile("presets/p" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".preset", "");
     const std::string longName = "a song with a very long name that goes on and on.preset";
     writeFile("presets/" + longName, "");
-    config->entries["foreground.r"] = "1";
-    config->entries["foreground.g"] = "250";
-    config->entries["foreground.b"] = "3";
+    settings->foreground = {1, 250, 3};
     SDL_Surface* panel = display->image("pattern_menu");
     SDL_SetAlpha(panel, SDL_SRCALPHA, 255);
     sequencer->drawCursor();  // keys the cursor, as the frames before the menu do
@@ -407,18 +504,19 @@ TEST_F(PresetChooserTest, DrawsInTheMenuPanelsPlace)
     expectTextAt(70, 40, "p08.preset");
     expectTextAt(70, 40 + 15 * 3, "p11.preset");
     expectCursorAt(57, 41 + 15 * 3);
-    expectTextAt(60, 175, PresetChooser::shorten(chooser().message, fontHandle.font, 205));
+    ASSERT_EQ(chooser().message, "line 1: not a gliderbeat preset");
+    expectTextAt(60, 175, chooser().message);
 
-    // A long name gives way before the words around it.
+    // A message too long for its line goes on below, and a long name gives
+    // way before the words around it.
     chooser().open(PresetChooser::Save);
     press(ButtonDown);
     press(ButtonStartStop);
-    const std::string ask = "press again to overwrite ";
-    ASSERT_EQ(chooser().message, ask + longName);
+    ASSERT_EQ(chooser().message, "press again to overwrite " + longName);
     drawMenuFrame();
     expectTextAt(60, 25, "SAVE PRESET");
-    expectTextAt(60, 175, ask + PresetChooser::shorten(longName, fontHandle.font,
-                                                      205 - PresetChooser::textWidth(ask, fontHandle.font)));
+    expectTextAt(60, 175, "press again to overwrite");
+    expectTextAt(60, 190, PresetChooser::shorten(longName, fontHandle.font, 205));
 }
 
 // The Sequencer's own loading and saving, which the chooser and the command
@@ -477,7 +575,7 @@ protected:
     void compose()
     {
         Engine& e = sequencer->engine;
-        Song earlier(26, 40);
+        Song earlier;
         earlier.table.push_back(SoundCell{e.palette[4].color, e.palette[1].sample});
         e.applySong(earlier);
         e.mode = Menu;
@@ -560,7 +658,7 @@ TEST_F(SequencerPresetFiles, AutosaveWritesTheSongEvenWithoutTheFolder)
     fs::remove_all("presets");
     compose();
     ASSERT_EQ(sequencer->autosave(), "");
-    Song song(26, 40);
+    Song song;
     ASSERT_EQ(PresetFile::load("presets/autosave.preset", song), "");
     EXPECT_EQ(song.tempo, -7);
     EXPECT_EQ(living(song.cells), living(sequencer->engine.savedCells));

@@ -89,7 +89,7 @@ Song sentinelSong(size_t rows, size_t cols)
 // Only the sounds that cells use are written, in the order of first use.
 TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
 {
-    Song song(26, 40);
+    Song song;
     song.tempo = -2147483648;
     song.loopMode = 0;
     song.loopLength = 4294967295u;
@@ -97,7 +97,7 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
     for (int k = 24; k >= 0; --k) {
         const std::string index = std::to_string(k);
         const std::string sample = k == 24 ? " ünicöde [1.ogg " : "sample " + index + " with  blanks .wav";
-        place(song, k, k, SoundCell{"color" + index, sample});
+        place(song, k, k, SoundCell{"color0" + std::to_string(1 + k % 8), sample});
         song.cells[k][k] = k % 2;
         song.sounds[k][39 - k] = song.sounds[k][k];  // a sound used twice keeps one letter
         song.cells[k][39 - k] = 1 - k % 2;
@@ -110,7 +110,7 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
     TemporaryDirectory temporary;
     const std::string path = (temporary.path / "song.preset").string();
     ASSERT_EQ(PresetFile::save(path, song), "");
-    Song loaded(26, 40);
+    Song loaded;
     ASSERT_EQ(PresetFile::load(path, loaded), "");
     expectSameSong(loaded, expected);
     ASSERT_EQ(loaded.table.size(), 25u);
@@ -124,23 +124,38 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
 }
 
 // What a person editing the file by hand may do: line ends and byte order
-// mark of other systems, records in any order, keys of later versions.
+// mark of other systems, records in any order, blank lines and blanks
+// between records, keys of later versions.
 TEST(PresetFile, ReadsAHandWrittenFile)
 {
-    const std::string text =
-        "\xEF\xBB\xBFgliderbeat preset 1\r\n"
-        "grid = [\r\n"
-        ".Oa.\r\n"
-        "B..z\r\n"
-        "]\r\n"
-        "sound.z = [color08 8 note e.wav]\r\n"
-        "sound.b = [color01 1-kick.wav]\r\n"
-        "sound.a = [color03 3-hat.wav]\r\n"
-        "later.key = [anything, even\nacross lines]\r\n"
-        "loop.length = [16]   loop.mode = [0]\r\n"
-        "tempo = [-1]\r\n";
-    Song song(2, 4);
-    ASSERT_EQ(PresetFile::parse(text, song), "");
+    const std::string lines[] = {
+        "gliderbeat preset 1",
+        "grid = [",
+        ".Oa.",
+        "B..z",
+        "]  ",
+        "",
+        "sound.z = [color08 8 note e.wav]",
+        "sound.b = [color01 1-kick.wav]\t",
+        "sound.a = [color03 3-hat.wav]",
+        "later.key = [anything, even",
+        "across lines]",
+        "",
+        "  loop.length = [16]   loop.mode = [0]",
+        "tempo = [-1]",
+        "",
+    };
+    struct Case {
+        const char* title;
+        std::string start;
+        std::string lineEnd;
+    };
+    const Case cases[] = {
+        {"Unix", "", "\n"},
+        {"Windows, byte order mark", "\xEF\xBB\xBF", "\r\n"},
+        {"old Macintosh", "", "\r"},
+        {"old Macintosh, byte order mark", "\xEF\xBB\xBF", "\r"},
+    };
     Song expected(2, 4);
     expected.tempo = -1;
     expected.loopMode = 0;
@@ -149,7 +164,15 @@ TEST(PresetFile, ReadsAHandWrittenFile)
     place(expected, 0, 2, SoundCell{"color03", "3-hat.wav"});
     place(expected, 1, 0, SoundCell{"color01", "1-kick.wav"});
     place(expected, 1, 3, SoundCell{"color08", "8 note e.wav"});
-    expectSameSong(song, expected);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        std::string text = test.start;
+        for (const std::string& line : lines)
+            text += line + test.lineEnd;
+        Song song(2, 4);
+        ASSERT_EQ(PresetFile::parse(text, song), "");
+        expectSameSong(song, expected);
+    }
 }
 
 TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
@@ -165,7 +188,7 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
     const Case cases[] = {
         {"empty file", "", "line 1: not a gliderbeat preset"},
         {"another program's file", "font.size = [10]\n", "line 1: not a gliderbeat preset"},
-        {"later version", "gliderbeat preset 2\n" + grid, "line 1: unknown preset version 2"},
+        {"later version", "gliderbeat preset 3\n" + grid, "line 1: unknown preset version 3"},
         {"missing grid", head + sound, "line 5: no grid in the file"},
         {"missing tempo", "gliderbeat preset 1\nloop.mode = [1]\nloop.length = [8]\n" + sound + grid,
          "line 5: no tempo in the file"},
@@ -197,12 +220,24 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
         {"letter without a sound", head + grid, "line 6: letter 'a' has no sound.a"},
         {"sound letter o", head + "sound.o = [color01 1-kick.wav]\n" + grid,
          "line 5: sound letters are a to z without o"},
+        {"unknown colour color09", head + "sound.a = [color09 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'color09', want color01 to color08"},
+        {"unknown colour color00", head + "sound.a = [color00 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'color00', want color01 to color08"},
+        {"colour without its zero", head + "sound.a = [color3 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'color3', want color01 to color08"},
+        {"colour in upper case", head + "sound.a = [COLOR03 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'COLOR03', want color01 to color08"},
+        {"colour by its name", head + "sound.a = [purple 3-hat.wav]\n" + grid,
+         "line 5: unknown colour 'purple', want color01 to color08"},
         {"sound without a sample", head + "sound.a = [color01]\n" + grid,
          "line 5: sound.a wants a colour and a sample"},
         {"sound over two lines", head + "sound.a = [color01 1-kick\n.wav]\n" + grid,
          "line 5: sound.a must stay on one line"},
         {"carriage return in a name", head + "sound.a = [color01 1-kick\r.wav]\n" + grid,
          "line 5: sound.a must stay on one line"},
+        {"old Macintosh line ends count lines", "gliderbeat preset 1\rtempo = [1]\rloop.mode = [3]\r",
+         "line 3: loop.mode must be 0 or 1"},
         {"value never closed", head + grid + "sound.a = [color01 1-kick.wav\n",
          "line 9: sound.a has no closing ']'"},
         {"key without separator", head + "tempo\n", "line 5: want 'key = [value]'"},
@@ -224,6 +259,139 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
     EXPECT_EQ(PresetFile::parse(head + sound + grid, song), "");
 }
 
+namespace {
+
+// A 2 by 13 song whose every cell carries a sound of its own, the living
+// cells on the first row; count of them differ, the rest are the first.
+Song songOfSounds(size_t count)
+{
+    Song song(2, 13);
+    for (size_t k = 0; k < 26; ++k) {
+        song.cells.data[k] = k < 13 ? 1 : 0;
+        const size_t which = k < count ? k : 0;
+        place(song, k / 13, k % 13, SoundCell{"color0" + std::to_string(1 + which % 8), std::to_string(which) + ".wav"});
+    }
+    return song;
+}
+
+}  // namespace
+
+// Up to 25 sounds a song is written as it always was, in version 1; with
+// more, in version 2, which numbers its sounds in a layer of their own.
+TEST(PresetFile, ASongOfMoreThan25SoundsIsWrittenInVersionTwo)
+{
+    std::string text;
+    ASSERT_EQ(PresetFile::format(songOfSounds(25), text), "");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "gliderbeat preset 1");
+    EXPECT_NE(text.find("sound.z = [color01 24.wav]\ngrid = [\nABCDEFGHIJKLM\nnpqrstuvwxyza\n]\n"),
+              std::string::npos)
+        << text;
+
+    ASSERT_EQ(PresetFile::format(songOfSounds(26), text), "");
+    std::string expected =
+        "gliderbeat preset 2\n"
+        "tempo = [200]\n"
+        "loop.mode = [1]\n"
+        "loop.length = [8]\n";
+    for (int k = 0; k < 26; ++k)
+        expected += "sound." + std::to_string(k + 1) + " = [color0" + std::to_string(1 + k % 8) + " " +
+                    std::to_string(k) + ".wav]\n";
+    expected +=
+        "grid = [\n"
+        "OOOOOOOOOOOOO\n"
+        ".............\n"
+        "]\n"
+        "sounds = [\n"
+        " 1  2  3  4  5  6  7  8  9 10 11 12 13\n"
+        "14 15 16 17 18 19 20 21 22 23 24 25 26\n"
+        "]\n";
+    EXPECT_EQ(text, expected);
+    Song loaded(2, 13);
+    ASSERT_EQ(PresetFile::parse(text, loaded), "");
+    expectSameSong(loaded, songOfSounds(26));
+}
+
+// As many sounds as cells, and names as long as a line holds: written,
+// read back the same, and written again to the same text.
+TEST(PresetFile, EverySongTheGridCanHoldIsWrittenAndReadBack)
+{
+    Song song;
+    for (size_t i = 0; i < song.cells.data.size(); ++i) {
+        song.cells.data[i] = i % 3 == 0;
+        place(song, i / 40, i % 40, SoundCell{"color0" + std::to_string(1 + i % 8), "s" + std::to_string(i) + ".wav"});
+    }
+    song.sounds[0][0] = noSound;
+    TemporaryDirectory temporary;
+    const std::string path = (temporary.path / "crowded.preset").string();
+    ASSERT_EQ(PresetFile::save(path, song), "");
+    Song loaded;
+    ASSERT_EQ(PresetFile::load(path, loaded), "");
+    expectSameSong(loaded, song);
+    EXPECT_EQ(loaded.table.size(), 1039u);
+    std::string again;
+    ASSERT_EQ(PresetFile::format(loaded, again), "");
+    EXPECT_EQ(again, readAll(path));
+}
+
+// Version 2 is read as strictly as version 1, with its own mistakes.
+TEST(PresetFile, RefusesMalformedVersionTwoFiles)
+{
+    const std::string head = "gliderbeat preset 2\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";
+    const std::string sound = "sound.7 = [color01 1-kick.wav]\n";                         // line 5
+    const std::string grid = "grid = [\n.O.\nO.O\n]\n";                                     // lines 6 to 9
+    const std::string layer = "sounds = [\n. 7 .\n7 . 7\n]\n";                              // lines 10 to 13
+    struct Case {
+        const char* title;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no sound layer", head + sound + grid, "line 6: no sounds in the file"},
+        {"a letter in the grid", head + sound + "grid = [\n.a.\nO.O\n]\n" + layer, "line 7: unknown cell 'a'"},
+        {"a sound letter", head + "sound.a = [color01 1-kick.wav]\n" + grid + layer,
+         "line 5: sound numbers are whole numbers from 1 to 65535"},
+        {"sound number 0", head + "sound.0 = [color01 1-kick.wav]\n" + grid + layer,
+         "line 5: sound numbers are whole numbers from 1 to 65535"},
+        {"sound number with a leading zero", head + "sound.07 = [color01 1-kick.wav]\n" + grid + layer,
+         "line 5: sound numbers are whole numbers from 1 to 65535"},
+        {"sound number too large", head + "sound.65536 = [color01 1-kick.wav]\n" + grid + layer,
+         "line 5: sound numbers are whole numbers from 1 to 65535"},
+        {"unknown colour", head + "sound.7 = [color9 1-kick.wav]\n" + grid + layer,
+         "line 5: unknown colour 'color9', want color01 to color08"},
+        {"a number without its sound", head + sound + grid + "sounds = [\n. 7 .\n7 . 8\n]\n",
+         "line 12: sound 8 has no sound.8"},
+        {"a field that is no number", head + sound + grid + "sounds = [\n. 7 .\n7 x 7\n]\n",
+         "line 12: unknown sound 'x'"},
+        {"a number with a leading zero", head + sound + grid + "sounds = [\n. 07 .\n7 . 7\n]\n",
+         "line 11: unknown sound '07'"},
+        {"a row short of a sound", head + sound + grid + "sounds = [\n. 7\n7 . 7\n]\n",
+         "line 11: 2 sounds, want 3"},
+        {"a row with a sound too many", head + sound + grid + "sounds = [\n. 7 .\n7 . 7 .\n]\n",
+         "line 12: 4 sounds, want 3"},
+        {"a row too few", head + sound + grid + "sounds = [\n. 7 .\n]\n", "line 12: 1 rows, want 2"},
+        {"fields run together", head + sound + grid + "sounds = [\n.7.\n7 . 7\n]\n", "line 11: 1 sounds, want 3"},
+        {"sound layer twice", head + sound + grid + layer + layer, "line 14: sounds again, first on line 10"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        Song song = sentinelSong(2, 3);
+        EXPECT_EQ(PresetFile::parse(test.text, song), test.message);
+        expectSameSong(song, sentinelSong(2, 3));
+    }
+    // The fixture itself reads, blanks around the fields as the writer
+    // aligns them, so each case fails for its own reason.
+    Song song(2, 3);
+    ASSERT_EQ(PresetFile::parse(head + sound + grid + "sounds = [\n .  7  .\n 7  .  7 \n]\n", song), "");
+    EXPECT_EQ(song.cells.data, (std::vector<int32_t>{0, 1, 0, 1, 0, 1}));
+    ASSERT_EQ(song.table.size(), 1u);
+    EXPECT_EQ(song.sounds.data, (std::vector<SoundNumber>{0, 1, 0, 1, 0, 1}));
+    // A version 1 file keeps reading a "sounds" key as one of a later version.
+    Song old(2, 3);
+    EXPECT_EQ(PresetFile::parse("gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n"
+                                "grid = [\n...\n...\n]\nsounds = [anything]\n", old),
+              "");
+}
+
 TEST(PresetFile, RefusesSongsThatCannotBeWritten)
 {
     struct Case {
@@ -232,12 +400,6 @@ TEST(PresetFile, RefusesSongsThatCannotBeWritten)
         std::string message;
     };
     const Case cases[] = {
-        {"26 different sounds",
-         [](Song& song) {
-             for (int k = 0; k < 26; ++k)
-                 place(song, k / 10, k % 10, SoundCell{"color01", std::to_string(k) + ".wav"});
-         },
-         "too many different sounds: a preset holds 25"},
         {"bracket in a sample name",
          [](Song& song) { place(song, 1, 1, SoundCell{"color01", "odd].wav"}); },
          "can't write the sample name 'odd].wav'"},
@@ -274,7 +436,7 @@ TEST(PresetFile, ShippedSongsUseShippedSounds)
             continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++songs;
-        Song song(26, 40);
+        Song song;
         ASSERT_EQ(PresetFile::load(entry.path().string(), song), "");
         int sounding = 0;
         for (size_t i = 0; i < song.sounds.data.size(); ++i) {
@@ -350,7 +512,7 @@ protected:
 // Big enough to need several pages of a small disk.
 Song fullSong()
 {
-    Song song(26, 40);
+    Song song;
     for (size_t i = 0; i < song.cells.data.size(); ++i) {
         song.cells.data[i] = i % 3 == 0;
         const size_t sound = i % 25;
@@ -367,10 +529,27 @@ TEST_F(PresetSave, MakesAMissingFolderAndReplacesTheOldFile)
     fs::remove("presets");
     ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
     ASSERT_EQ(PresetFile::save("presets/song.preset", fullSong()), "");
-    Song loaded(26, 40);
+    Song loaded;
     ASSERT_EQ(PresetFile::load("presets/song.preset", loaded), "");
     expectSameSong(loaded, fullSong());
     EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});
+}
+
+// Any song that loads can be saved over, whatever the length of its name.
+TEST_F(PresetSave, LongestNamesCanBeOverwritten)
+{
+    for (size_t length : {249, 250, 255}) {
+        SCOPED_TRACE(length);
+        const std::string path = "presets/" + std::string(length - 7, 'x') + ".preset";
+        writeAll(path, readAll(GLIDERBEAT_SOURCE_DIR "/assets/presets/heartbeat.preset"));
+        Song song;
+        ASSERT_EQ(PresetFile::load(path, song), "");
+        EXPECT_EQ(PresetFile::save(path, sentinelSong(26, 40)), "");
+        ASSERT_EQ(PresetFile::load(path, song), "");
+        expectSameSong(song, sentinelSong(26, 40));
+        fs::remove(path);
+        EXPECT_TRUE(fs::is_empty("presets"));
+    }
 }
 
 namespace {

@@ -84,7 +84,7 @@ protected:
     // brought, and every setting at an edge.
     void compose()
     {
-        Song earlier(26, 40);
+        Song earlier;
         earlier.table.push_back(foreign);
         engine.applySong(earlier);
         Engine& e = engine;
@@ -157,7 +157,7 @@ TEST_F(PresetsTest, MakeSongThenApplySongGivesBackTheSong)
 TEST_F(PresetsTest, ApplySongRenumbersTheSongsSoundsAgainstThePalette)
 {
     const SoundCell other{"color01", "other.wav"};
-    Song song(26, 40);
+    Song song;
     song.table = {foreign, engine.palette[3], other, engine.palette[0], foreign};
     for (SoundNumber number = 1; number <= 6; ++number)
         song.sounds[0][number] = number;
@@ -173,7 +173,7 @@ TEST_F(PresetsTest, ApplySongRenumbersTheSongsSoundsAgainstThePalette)
               (std::vector<SoundNumber>{9, 4, 10, 1, 9, noSound}));
     EXPECT_NE(engine.soundTableChanges, changes) << "the screen must look its pictures and samples up again";
 
-    Song next(26, 40);
+    Song next;
     next.table = {other};
     next.sounds[1][1] = 1;
     engine.applySong(next);

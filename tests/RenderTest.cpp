@@ -3,8 +3,10 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "SequencerWorld.h"
+#include "display/BitmapFont.h"
 #include "engine/Song.h"
 
 namespace {
@@ -51,6 +53,7 @@ protected:
         config->entries[prefix + ".r"] = r;
         config->entries[prefix + ".g"] = g;
         config->entries[prefix + ".b"] = b;
+        *settings = Settings(*config);
     }
 
     void placeSound(int row, int col, int paletteEntry)
@@ -145,7 +148,7 @@ TEST_F(RenderTest, BandsAndLinesTakeTheirColoursFromTheConfigurationEveryFrame)
     };
     const Case cases[] = {
         {{"10", "20", "30"}, {"200", "210", "220"}, {10, 20, 30}, {200, 210, 220}},
-        // Only the low 8 bits of each component count.
+        // Components out of range keep their low 8 bits.
         {{"300", "256", "-1"}, {"511", "44", "0"}, {44, 0, 255}, {255, 44, 0}},
     };
     for (const Case& c : cases) {
@@ -174,6 +177,7 @@ TEST_F(RenderTest, MissingColourKeysDrawBlack)
                             "foreground.g", "foreground.b"}) {
         config->entries.erase(key);
     }
+    *settings = Settings(*config);
     drawFrame();
     EXPECT_EQ(at(319, 0), (Rgb{0, 0, 0}));
     EXPECT_EQ(at(319, 15), (Rgb{0, 0, 0}));
@@ -208,9 +212,73 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
 }
 
 // A sound that only a loaded song holds is drawn in its own colour too.
+// Every note there is stands right of the widest status text, inside the
+// screen, and the status text stays whole beside it.
+TEST_F(RenderTest, NotesStandRightOfTheStatusText)
+{
+    Engine& engine = sequencer->engine;
+    engine.mode = Running;
+    engine.generation = 4294967294u;
+    const std::string status = sequencer->statusText();
+    const int statusEnd = 4 + textWidth(fontHandle.font, status.c_str());
+    std::vector<std::string> notes{"nothing to undo", "nothing to redo"};
+    for (int kind = 0; kind <= static_cast<int>(EditKind::StampPattern); ++kind) {
+        notes.push_back(std::string("undo: ") + editName(static_cast<EditKind>(kind)));
+        notes.push_back(std::string("redo: ") + editName(static_cast<EditKind>(kind)));
+    }
+    for (int level = 0; level <= Engine::fullVolume; ++level)
+        notes.push_back("volume: " + std::to_string(level));
+    for (const std::string& note : notes) {
+        SCOPED_TRACE(note);
+        const int x = 316 - textWidth(fontHandle.font, note.c_str());
+        EXPECT_GE(x, statusEnd + 6) << "the note meets the status text";
+        engine.note = note;
+        ++engine.noteCount;
+        drawFrame();
+        expectTextAt(x, 227, note);
+        expectTextAt(4, 227, status);
+    }
+}
+
+// A note stays noteDuration milliseconds from the first frame that shows
+// it; a new one starts the time again, also across the clock's wrap.
+TEST_F(RenderTest, ANoteGoesAfterItsTime)
+{
+    // Whether anything but the band's colour lies right of the status text.
+    const auto noteDrawn = [&] {
+        const Rgb background = at(0, 239);
+        for (int y = 225; y < 240; ++y)
+            for (int x = 200; x < 320; ++x)
+                if (at(x, y) != background)
+                    return true;
+        return false;
+    };
+    const auto drawAt = [&](Uint32 now) {
+        sequencer->clearScreen();
+        sequencer->drawNote(now);
+        return noteDrawn();
+    };
+    ASSERT_EQ(Sequencer::noteDuration, 1500u);
+    EXPECT_FALSE(drawAt(1000)) << "a note before any press";
+    sequencer->engine.undo();
+    EXPECT_TRUE(drawAt(5000));
+    EXPECT_TRUE(drawAt(6499));
+    EXPECT_FALSE(drawAt(6500));
+    sequencer->engine.setVolume(5);
+    EXPECT_TRUE(drawAt(7000));
+    sequencer->engine.setVolume(6);
+    EXPECT_TRUE(drawAt(8000));
+    EXPECT_TRUE(drawAt(9499));
+    EXPECT_FALSE(drawAt(9500));
+    sequencer->engine.redo();
+    EXPECT_TRUE(drawAt(0xFFFFFF00u));
+    EXPECT_TRUE(drawAt(0x100u));
+    EXPECT_FALSE(drawAt(0x600u));
+}
+
 TEST_F(RenderTest, SoundUnderDeadCellShowsWholeSquareAndUnderLivingCellOnlyItsFrame)
 {
-    Song song(26, 40);
+    Song song;
     song.table.push_back(SoundCell{sequencer->engine.palette[4].color, "gone.wav"});
     song.sounds[5][14] = 1;  // dead cell: square at (112, 56)
     sequencer->engine.applySong(song);

@@ -55,7 +55,7 @@ TEST_F(SequencerConstruction, StartsEmptyAndStopped)
     StartValues start;
     start.patternNumber = 65;
     testing::internal::CaptureStdout();
-    Sequencer another(*display, fontHandle, *soundBank, *config, start);
+    Sequencer another(*display, fontHandle, *soundBank, *settings, start);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "pattern 65 created.\n");
 }
 
@@ -81,7 +81,7 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     display->colorImages.erase(display->colorImages.find("color06"), display->colorImages.end());
     const char* samples[] = {"Snare.wav", "hat.wav", "kick.wav"};
     testing::internal::CaptureStdout();
-    Sequencer fewer(*display, fontHandle, *soundBank, *config, StartValues());
+    Sequencer fewer(*display, fontHandle, *soundBank, *settings, StartValues());
     testing::internal::GetCapturedStdout();
     const std::vector<SoundCell>& palette = fewer.engine.palette;
     ASSERT_EQ(palette.size(), 8u);
@@ -93,7 +93,7 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     soundBank->chunks.clear();
     display->colorImages.clear();
     testing::internal::CaptureStdout();
-    Sequencer none(*display, fontHandle, *soundBank, *config, StartValues());
+    Sequencer none(*display, fontHandle, *soundBank, *settings, StartValues());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(none.engine.palette.size(), 8u);
     for (const SoundCell& entry : none.engine.palette) {
@@ -148,7 +148,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
 // only make the frames longer, never shorter.
 TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
 {
-    config->entries["frame.delay"] = "40";
+    settings->frameDelay = 20;
     Engine& s = sequencer->engine;
     s.mode = Menu;
     s.setMenuItem(7);
@@ -157,7 +157,7 @@ TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
     pushButton(9);
     const Uint32 start = SDL_GetTicks();
     EXPECT_EQ(sequencer->run(), 1);
-    EXPECT_GE(SDL_GetTicks() - start, 5u * 40u);
+    EXPECT_GE(SDL_GetTicks() - start, 5u * 20u);
 }
 
 // With "frame.delay" above 0 a frame is drawn and shown only when its
@@ -298,7 +298,7 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
         e.menuItem = c.menuItem;
         sequencer->chooser.close();
         pushButton(c.button);
-        pushButton(8);  // ignored in every mode, so it only shows whether handling went on
+        pushButton(7);  // ignored in every mode, so it only shows whether handling went on
         EXPECT_EQ(sequencer->handleInput(), c.answer);
         EXPECT_EQ(eventQueued(), c.endsInput);
         EXPECT_EQ(sequencer->chooser.isOpen, c.chooserOpens);
@@ -358,6 +358,32 @@ TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
     EXPECT_EQ(sequencer->handleInput(), 0);
     EXPECT_EQ(e.cells[5][5], 1);
     EXPECT_EQ(e.cellPen, PenPaint);
+}
+
+// A gamepad's buttons 16 and 17 reach the engine in every mode, also past
+// the preset list, which keeps its place.
+TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
+{
+    Engine& e = sequencer->engine;
+    e.mode = Menu;
+    e.menuItem = 7;
+    pushButton(ButtonStartStop);
+    ASSERT_EQ(sequencer->handleInput(), 0);
+    ASSERT_TRUE(sequencer->chooser.isOpen);
+    const size_t highlighted = sequencer->chooser.highlighted;
+    for (int k = 0; k < 3; ++k)
+        pushButton(ButtonVolumeDown);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.volume, 5);
+    EXPECT_EQ(e.note, "volume: 5");
+    EXPECT_TRUE(sequencer->chooser.isOpen);
+    EXPECT_EQ(sequencer->chooser.highlighted, highlighted);
+
+    sequencer->chooser.close();
+    pushButton(ButtonVolumeUp);
+    e.mode = Stopped;
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.volume, 6);
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's

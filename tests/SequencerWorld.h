@@ -10,6 +10,7 @@
 #include "RunDirectory.h"
 #include "audio/SoundBank.h"
 #include "config/Config.h"
+#include "config/Settings.h"
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
@@ -27,12 +28,13 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         config = std::make_unique<Config>("config.ini");
         ASSERT_EQ(config->load(), 0);
-        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, config.get());
+        settings = std::make_unique<Settings>(*config);
+        display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings);
         ASSERT_EQ(display->missingImage(), "");
         fontHandle.font = makeFont(display->image("font"));
         ASSERT_NE(fontHandle.font, nullptr);
         soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
-        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *config, StartValues());
+        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *settings, StartValues());
     }
 
     void TearDown() override
@@ -44,6 +46,7 @@ protected:
         Mix_CloseAudio();
         delete fontHandle.font;
         display.reset();
+        settings.reset();
         config.reset();
         SDL_Quit();
     }
@@ -71,6 +74,7 @@ protected:
     RunDirectory runDirectory;
     DirectoryLister lister;
     std::unique_ptr<Config> config;
+    std::unique_ptr<Settings> settings;
     std::unique_ptr<Display> display;
     FontHandle fontHandle;
     std::unique_ptr<SoundBank> soundBank;

@@ -79,6 +79,29 @@ TEST_F(StartupTest, NormalStartPrintsEveryStageThenRunsUntilTerminated)
 }
 
 // Whatever keeps the settings from being read ends start-up the same way.
+// Values that would freeze the program, take gigabytes or draw nothing are
+// bounded at start, each named in one line with the value used.
+TEST_F(StartupTest, SettingsOutOfBoundsAreNamedAndBounded)
+{
+    const fs::path config = run.path / "config.ini";
+    replaceConfigValue(config, "font.size", "5000");
+    replaceConfigValue(config, "menu.a", "-1");
+    replaceConfigValue(config, "frame.delay", "2147483647");
+    ProgramRun program(run.path, headless);
+    ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
+    const std::vector<std::string> lines = program.outLines();
+    ASSERT_GE(lines.size(), 6u);
+    const std::vector<std::string> start(lines.begin(), lines.begin() + 6);
+    EXPECT_EQ(start, (std::vector<std::string>{"shit! it^'s cool! :PP", "system loaded ...",
+                                               "config.ini: font.size = [5000] is outside 6 to 32, using 32",
+                                               "config.ini: menu.a = [-1] is outside 0 to 255, using 255",
+                                               "config.ini: frame.delay = [2147483647] is outside 0 to 20, using 20",
+                                               "font has been created and saved."}));
+    EXPECT_EQ(program.err(), "");
+    program.signal(SIGTERM);
+    program.wait();
+}
+
 TEST_F(StartupTest, ConfigurationThatCannotBeLoadedEndsStartUpWithStatusOne)
 {
     const std::pair<const char*, void (*)(const fs::path&)> cases[] = {

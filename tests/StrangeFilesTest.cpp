@@ -49,14 +49,14 @@ void makeFifo(const fs::path& path)
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
 }
 
-// Every file of data/ whose name starts with "font.bmp.": what a write of the
-// sheet left behind.
+// Every file of data/ that neither the staged run directory holds nor is the
+// sheet: what a write of the sheet left behind.
 std::vector<std::string> leftovers(const fs::path& data)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(data)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("font.bmp.", 0) == 0)
+        if (name != "font.bmp" && !fs::exists(fs::path(GLIDERBEAT_RUN_DIR) / "data" / name))
             names.push_back(name);
     }
     return names;

@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool x11-apps netpbm
   clang libclang-rt-14-dev
   libsdl2-2.0-0  # what sdl12-compat runs on (tools/test-compat.sh)
+  lintian desktop-file-utils  # the package's checks (tools/test-package.sh)
 )
 
 missing=()

@@ -1,6 +1,8 @@
-// Remakes the pictures and samples of the run directory, byte for byte:
+// Remakes the pictures and samples of the run directory and the desktop
+// icons, byte for byte:
 //   make_assets OUTPUT_DIR
-// writes OUTPUT_DIR/data/*.bmp and OUTPUT_DIR/samples/*.wav. Everything is
+// writes OUTPUT_DIR/data/*.bmp, OUTPUT_DIR/samples/*.wav and
+// OUTPUT_DIR/icons/hicolor/SIZExSIZE/apps/gliderbeat.png. Everything is
 // computed here, with no library beyond the standard one, so the committed
 // files can be checked against a fresh run.
 
@@ -123,6 +125,84 @@ Bytes encodeBmp(const Picture& picture)
     return out;
 }
 
+void putU32BigEndian(Bytes& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((value >> shift) & 0xFF);
+}
+
+// The CRC-32 that PNG puts after every chunk.
+std::uint32_t crc32(const Bytes& bytes, std::size_t from)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t adler32(const Bytes& bytes)
+{
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : bytes) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b << 16 | a;
+}
+
+void putPngChunk(Bytes& out, const char* type, const Bytes& data)
+{
+    putU32BigEndian(out, std::uint32_t(data.size()));
+    const std::size_t start = out.size();
+    putTag(out, type);
+    out.insert(out.end(), data.begin(), data.end());
+    putU32BigEndian(out, crc32(out, start));
+}
+
+// A zlib stream of stored deflate blocks: no compression, so that no
+// compressor and no compressor's version can change a byte of the result.
+Bytes storedZlib(const Bytes& raw)
+{
+    const std::size_t blockSize = 65535;
+    Bytes out{0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min(blockSize, raw.size() - at);
+        out.push_back(at + length == raw.size() ? 1 : 0); // last block?
+        putU16(out, std::uint32_t(length));
+        putU16(out, std::uint32_t(~length & 0xFFFF));
+        out.insert(out.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + length));
+        at += length;
+    } while (at < raw.size());
+    putU32BigEndian(out, adler32(raw));
+    return out;
+}
+
+// An 8-bit RGBA PNG: the picture's colours with the given opacity per pixel.
+Bytes encodePng(const Picture& picture, const std::vector<std::uint8_t>& alpha)
+{
+    Bytes header;
+    putU32BigEndian(header, std::uint32_t(picture.width));
+    putU32BigEndian(header, std::uint32_t(picture.height));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // depth, RGBA, deflate, no filter, no interlace
+    Bytes raw;
+    for (int y = 0; y < picture.height; ++y) {
+        raw.push_back(0); // the row's filter: none
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb c = picture.at(x, y);
+            raw.insert(raw.end(), {c.r, c.g, c.b, alpha[std::size_t(y) * picture.width + x]});
+        }
+    }
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    putPngChunk(out, "IHDR", header);
+    putPngChunk(out, "IDAT", storedZlib(raw));
+    putPngChunk(out, "IEND", {});
+    return out;
+}
+
 // Mono 16-bit PCM at sampleRate.
 Bytes encodeWav(const std::vector<std::int16_t>& samples)
 {
@@ -229,6 +309,62 @@ Picture makeBand(int lineY)
     Picture band(320, 15, background);
     band.fill(0, lineY, 320, 1, foreground);
     return band;
+}
+
+// How much of each pixel a square of the given size with rounded corners
+// covers, as PNG opacity: 16 points per pixel are tested in whole eighths of
+// a pixel, so the edge is smooth and the result exact on every machine.
+std::vector<std::uint8_t> roundedSquare(int size, int radius)
+{
+    std::vector<std::uint8_t> alpha;
+    const long r = 8L * radius;
+    const long low = r, high = 8L * size - r;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int inside = 0;
+            for (int i = 0; i < 4; ++i) {
+                for (int j = 0; j < 4; ++j) {
+                    const long px = 8L * x + 2 * i + 1, py = 8L * y + 2 * j + 1;
+                    const long dx = std::max({0L, low - px, px - high});
+                    const long dy = std::max({0L, low - py, py - high});
+                    inside += dx * dx + dy * dy <= r * r;
+                }
+            }
+            alpha.push_back(std::uint8_t((inside * 255 + 8) / 16));
+        }
+    }
+    return alpha;
+}
+
+// The desktop icon: a glider of five living cells, each in one of the sound
+// colours, on a tile of the screen's background. Every size is drawn from
+// the same proportions, so the small icon and the large one match.
+Picture makeIcon(int size)
+{
+    Picture icon(size, size, background);
+    const int pitch = size / 4;
+    const int margin = (size - 3 * pitch) / 2;
+    const int gap = std::max(2, pitch / 5);
+    const int bevel = std::max(1, pitch / 10);
+    const Rgb line = mix(background, foreground, 0.35);
+    for (int k = 0; k <= 3; ++k) {
+        const int at = margin + k * pitch - gap / 2;
+        icon.fill(margin - gap / 2, at, 3 * pitch + 1, 1, line);
+        icon.fill(at, margin - gap / 2, 1, 3 * pitch + 1, line);
+    }
+    const int glider[][2] = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+    for (int k = 0; k < 5; ++k) {
+        const Rgb color = soundColors[std::size_t(k)];
+        const int x = margin + glider[k][0] * pitch;
+        const int y = margin + glider[k][1] * pitch;
+        const int side = pitch - gap;
+        icon.fill(x, y, side, side, color);
+        icon.fill(x, y + side - bevel, side, bevel, scale(color, 0.6));
+        icon.fill(x + side - bevel, y, bevel, side, scale(color, 0.6));
+        icon.fill(x, y, side - bevel, bevel, mix(color, {255, 255, 255}, 0.5));
+        icon.fill(x, y, bevel, side - bevel, mix(color, {255, 255, 255}, 0.5));
+    }
+    return icon;
 }
 
 // Fixed-seed xorshift, so the noise of the drums is the same on every run.
@@ -396,6 +532,19 @@ bool writePictures(const std::filesystem::path& data)
     return ok;
 }
 
+bool writeIcons(const std::filesystem::path& icons)
+{
+    bool ok = true;
+    for (int size : {48, 256}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const std::filesystem::path folder = icons / "hicolor" / name / "apps";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        ok = writeFile(folder / "gliderbeat.png", encodePng(makeIcon(size), roundedSquare(size, size / 6))) && ok;
+    }
+    return ok;
+}
+
 bool writeSamples(const std::filesystem::path& samples)
 {
     bool ok = true;
@@ -418,5 +567,6 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(root / "samples", error);
     const bool pictures = writePictures(root / "data");
     const bool samples = writeSamples(root / "samples");
-    return pictures && samples ? 0 : 1;
+    const bool icons = writeIcons(root / "icons");
+    return pictures && samples && icons ? 0 : 1;
 }

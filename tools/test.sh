@@ -18,5 +18,9 @@ tools/test-compat.sh
 # A short fuzzing run of every fuzz target, built with clang.
 tools/test-fuzz.sh
 
+# The Debian package: lintian, the menu entry, and the unpacked launcher
+# making and keeping a user's run directory.
+tools/test-package.sh
+
 # Cross-built for arm64 and run under qemu-user.
 tools/test-arm64.sh

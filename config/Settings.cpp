@@ -1,0 +1,94 @@
+#include "config/Settings.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "config/Config.h"
+
+namespace {
+
+// A value as one line of a message: records may run over several lines.
+std::string oneLine(std::string value)
+{
+    for (char& c : value) {
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    }
+    return value;
+}
+
+}  // namespace
+
+#define FIELD(member) [](Settings& s) -> int& { return s.member; }, nullptr
+
+// The bounds keep the program answering: the loop reads the buttons between
+// its sleeps, so a long frame.delay would leave Q unanswered; the font sheet
+// takes memory with the square of font.size, and glyphs above some 32 points
+// would not fit the screen's 15-pixel text lines anyway.
+const std::vector<Settings::Key> Settings::table = {
+    {"font.name", Name, 0, 0, 0, "TrueType font file in data/", nullptr,
+     [](Settings& s) -> std::string& { return s.fontName; }},
+    {"font.size", Number, 10, 6, 32, "font size in points", FIELD(fontSize)},
+    {"font.bold", Flag, 0, 0, 1, "1 for bold", FIELD(fontBold)},
+    {"font.italic", Flag, 0, 0, 1, "1 for italic", FIELD(fontItalic)},
+    {"font.r", Byte, 0, 0, 255, "red of the text colour", FIELD(text.r)},
+    {"font.g", Byte, 0, 0, 255, "green of the text colour", FIELD(text.g)},
+    {"font.b", Byte, 0, 0, 255, "blue of the text colour", FIELD(text.b)},
+    {"menu.a", Byte, 0, 0, 255, "opacity of the menu panel", FIELD(menuAlpha)},
+    {"background.r", Byte, 0, 0, 255, "red of the background", FIELD(background.r)},
+    {"background.g", Byte, 0, 0, 255, "green of the background", FIELD(background.g)},
+    {"background.b", Byte, 0, 0, 255, "blue of the background", FIELD(background.b)},
+    {"foreground.r", Byte, 0, 0, 255, "red of the lines and panel edges", FIELD(foreground.r)},
+    {"foreground.g", Byte, 0, 0, 255, "green of the lines and panel edges", FIELD(foreground.g)},
+    {"foreground.b", Byte, 0, 0, 255, "blue of the lines and panel edges", FIELD(foreground.b)},
+    {"frame.delay", Number, 0, 0, 20, "longest sleep between two readings of the input, at rest", FIELD(frameDelay)},
+    {"window.scale", Number, 0, 0, 16, "window size in screens, 0 to fit the desktop", FIELD(windowScale)},
+    {"clock.exact", Flag, 0, 0, 1, "1 to sound every generation on its sample of the stream", FIELD(clockExact)},
+};
+
+#undef FIELD
+
+Settings::Settings()
+{
+    for (const Key& key : table) {
+        if (key.number != nullptr)
+            key.number(*this) = key.fallback;
+    }
+}
+
+Settings::Settings(const Config& config) : Settings()
+{
+    for (const Key& key : table) {
+        const auto found = config.entries.find(key.key);
+        if (found == config.entries.end())
+            continue;
+        const std::string& read = found->second;
+        if (key.kind == Name) {
+            key.name(*this) = read;
+            continue;
+        }
+        // The number at the start of the value, as config.ini has always
+        // been read: blanks before it and text after it are ignored.
+        char* end = nullptr;
+        errno = 0;
+        const long number = std::strtol(read.c_str(), &end, 10);
+        const bool isNumber = end != read.c_str();
+        int used = key.fallback;
+        std::string why = "is not a number";
+        if (isNumber && key.kind == Flag) {
+            used = number != 0 ? 1 : 0;
+            why = "is not 0 or 1";
+        } else if (isNumber && key.kind == Byte) {
+            // Colour components have always kept their low 8 bits.
+            used = static_cast<int>(static_cast<unsigned long>(number) & 0xFF);
+            why = "is outside 0 to 255";
+        } else if (isNumber) {
+            used = static_cast<int>(number < key.low ? key.low : number > key.high ? key.high : number);
+            why = "is outside " + std::to_string(key.low) + " to " + std::to_string(key.high);
+        }
+        key.number(*this) = used;
+        if (!isNumber || errno == ERANGE || number != used)
+            problems.push_back(config.filename + ": " + key.key + " = [" + oneLine(read) + "] " + why + ", using " +
+                               std::to_string(used));
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Config;
+
+// Every setting of config.ini, declared once in table below, read once at
+// start into plain fields and bounded there to what works, so that no value
+// in the file can freeze the program, starve it of memory or draw nothing.
+// The screen and the display read the fields; nothing parses the file again.
+class Settings {
+public:
+    // A colour of three components, each 0 to 255.
+    struct Colour {
+        int r = 0;
+        int g = 0;
+        int b = 0;
+    };
+
+    enum Kind { Number, Flag, Byte, Name };
+
+    // One key of config.ini: how it is read, what a missing key gives, the
+    // values that work (Number; a Flag is 0 or 1, any other number counting
+    // as 1; a Byte keeps the low 8 bits, so 300 gives 44 and -1 gives 255)
+    // and what it controls. number or name reaches its field.
+    struct Key {
+        const char* key;
+        Kind kind;
+        int fallback;
+        int low;
+        int high;
+        const char* meaning;
+        int& (*number)(Settings&);
+        std::string& (*name)(Settings&);
+    };
+
+    // Every key the program reads, in the order config.ini lists them.
+    static const std::vector<Key> table;
+
+    // Every field at its key's fallback, as if config.ini held no key.
+    Settings();
+
+    // Reads every key of table from config. A value that cannot be used as
+    // it stands is replaced (the nearest bound, or the fallback for a value
+    // that is not a number) and noted in problems.
+    explicit Settings(const Config& config);
+
+    std::string fontName;
+    int fontSize = 0;
+    int fontBold = 0;
+    int fontItalic = 0;
+    Colour text;
+    int menuAlpha = 0;
+    Colour background;
+    Colour foreground;
+    int windowScale = 0;
+    int frameDelay = 0;
+    int clockExact = 0;
+
+    // One line for each value replaced, naming the file, the key, the value
+    // read and the value used: "config.ini: frame.delay = [5000] is outside
+    // 0 to 20, using 20".
+    std::vector<std::string> problems;
+};

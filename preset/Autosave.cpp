@@ -1,0 +1,41 @@
+#include "preset/Autosave.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "preset/TextFile.h"
+#include "support/AtomicFile.h"
+
+std::string Autosave::latestPath(const std::string& folder)
+{
+    return folder + "/autosave.preset";
+}
+
+std::string Autosave::previousPath(const std::string& folder, int n)
+{
+    return folder + "/autosave-" + std::to_string(n) + ".preset";
+}
+
+void Autosave::keepPrevious(const std::string& folder)
+{
+    std::string latest;
+    if (!readTextFile(latestPath(folder), maxTextFileSize, latest).empty())
+        return;
+    // Leaving twice without a change would otherwise push older songs out.
+    std::string newest;
+    if (readTextFile(previousPath(folder, kept), maxTextFileSize, newest).empty() && newest == latest)
+        return;
+    // A gap left by a file deleted by hand is closed before the oldest goes.
+    int free = 1;
+    struct stat status;
+    while (free < kept && lstat(previousPath(folder, free).c_str(), &status) == 0)
+        ++free;
+    if (free == kept && lstat(previousPath(folder, kept).c_str(), &status) == 0)
+        free = 1;
+    for (int n = free; n < kept; ++n)
+        std::rename(previousPath(folder, n + 1).c_str(), previousPath(folder, n).c_str());
+    AtomicFile::write(previousPath(folder, kept), [&latest](std::FILE* file) {
+        return std::fwrite(latest.data(), 1, latest.size(), file) == latest.size();
+    });
+}

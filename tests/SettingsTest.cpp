@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "config/Config.h"
+#include "config/Settings.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Settings read(const std::map<std::string, std::string>& entries)
+{
+    Config config("config.ini");
+    config.entries = entries;
+    return Settings(config);
+}
+
+int& field(Settings& settings, const char* key)
+{
+    for (const Settings::Key& entry : Settings::table)
+        if (std::string(entry.key) == key)
+            return entry.number(settings);
+    throw std::runtime_error(std::string("no key ") + key);
+}
+
+}  // namespace
+
+// Every key once, each with what it controls; the numbers' fallbacks lie
+// within their bounds.
+TEST(Settings, TableDeclaresEveryKeyOnce)
+{
+    std::set<std::string> keys;
+    for (const Settings::Key& key : Settings::table) {
+        SCOPED_TRACE(key.key);
+        EXPECT_TRUE(keys.insert(key.key).second);
+        EXPECT_NE(std::string(key.meaning), "");
+        EXPECT_EQ(key.kind == Settings::Name, key.name != nullptr);
+        EXPECT_EQ(key.kind == Settings::Name, key.number == nullptr);
+        if (key.kind != Settings::Name) {
+            EXPECT_LE(key.low, key.fallback);
+            EXPECT_GE(key.high, key.fallback);
+        }
+    }
+    EXPECT_EQ(keys.size(), 17u);
+}
+
+// A file without any key gives every fallback and says nothing.
+TEST(Settings, MissingKeysTakeTheirFallbackQuietly)
+{
+    Settings settings = read({});
+    EXPECT_EQ(settings.problems, Lines{});
+    EXPECT_EQ(settings.fontName, "");
+    EXPECT_EQ(settings.fontSize, 10);
+    EXPECT_EQ(settings.frameDelay, 0);
+    EXPECT_EQ(settings.windowScale, 0);
+    EXPECT_EQ(settings.text.r, 0);
+    EXPECT_EQ(settings.menuAlpha, 0);
+}
+
+// Every number past either of its bounds is used at that bound, and each is
+// named in one line with the value read and the value used.
+TEST(Settings, EveryNumberIsBoundedAndReported)
+{
+    for (const Settings::Key& key : Settings::table) {
+        if (key.kind != Settings::Number)
+            continue;
+        SCOPED_TRACE(key.key);
+        const std::string range = std::to_string(key.low) + " to " + std::to_string(key.high);
+        const std::pair<std::string, int> cases[] = {
+            {std::to_string(key.low), key.low},
+            {std::to_string(key.high), key.high},
+            {std::to_string(key.low - 1), key.low},
+            {std::to_string(key.high + 1), key.high},
+            {"2147483647", key.high},
+            {"99999999999999999999999", key.high},
+            {"-99999999999999999999999", key.low},
+        };
+        for (const auto& [value, used] : cases) {
+            SCOPED_TRACE(value);
+            Settings settings = read({{key.key, value}});
+            EXPECT_EQ(field(settings, key.key), used);
+            const bool inside = value == std::to_string(used);
+            EXPECT_EQ(settings.problems, inside ? Lines{}
+                                                : Lines{"config.ini: " + std::string(key.key) + " = [" + value +
+                                                        "] is outside " + range + ", using " +
+                                                        std::to_string(used)});
+        }
+    }
+}
+
+TEST(Settings, ReadsValuesAsConfigIniAlwaysHas)
+{
+    struct Case {
+        const char* key;
+        std::string value;
+        int used;
+        Lines problems;
+    };
+    const Case cases[] = {
+        {"frame.delay", " 4 ", 4, {}},
+        {"frame.delay", "4 ms", 4, {}},
+        {"font.size", "12", 12, {}},
+        {"font.size", "5000", 32, {"config.ini: font.size = [5000] is outside 6 to 32, using 32"}},
+        {"font.size", "0", 6, {"config.ini: font.size = [0] is outside 6 to 32, using 6"}},
+        {"font.size", "-3", 6, {"config.ini: font.size = [-3] is outside 6 to 32, using 6"}},
+        {"font.size", "big", 10, {"config.ini: font.size = [big] is not a number, using 10"}},
+        {"font.size", "", 10, {"config.ini: font.size = [] is not a number, using 10"}},
+        {"frame.delay", "\n100000\n", 20, {"config.ini: frame.delay = [ 100000 ] is outside 0 to 20, using 20"}},
+        {"font.r", "300", 44, {"config.ini: font.r = [300] is outside 0 to 255, using 44"}},
+        {"menu.a", "256", 0, {"config.ini: menu.a = [256] is outside 0 to 255, using 0"}},
+        {"background.b", "-1", 255, {"config.ini: background.b = [-1] is outside 0 to 255, using 255"}},
+        {"window.scale", "-1", 0, {"config.ini: window.scale = [-1] is outside 0 to 16, using 0"}},
+        {"font.bold", "1", 1, {}},
+        {"font.bold", "0", 0, {}},
+        {"font.bold", "2", 1, {"config.ini: font.bold = [2] is not 0 or 1, using 1"}},
+        {"font.italic", "-1", 1, {"config.ini: font.italic = [-1] is not 0 or 1, using 1"}},
+        {"font.italic", "yes", 0, {"config.ini: font.italic = [yes] is not a number, using 0"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.key) + " = [" + test.value + "]");
+        Settings settings = read({{test.key, test.value}});
+        EXPECT_EQ(field(settings, test.key), test.used);
+        EXPECT_EQ(settings.problems, test.problems);
+    }
+    Settings named = read({{"font.name", " My Font.ttf"}});
+    EXPECT_EQ(named.fontName, " My Font.ttf");
+    EXPECT_EQ(named.problems, Lines{});
+}
+
+// The shipped settings are all within bounds.
+TEST(Settings, ShippedFileNeedsNoCorrection)
+{
+    Config config(GLIDERBEAT_SOURCE_DIR "/assets/config.ini");
+    ASSERT_EQ(config.load(), 0);
+    Settings settings(config);
+    EXPECT_EQ(settings.problems, Lines{});
+    EXPECT_EQ(settings.fontName, config.getString("font.name"));
+    for (const Settings::Key& key : Settings::table) {
+        SCOPED_TRACE(key.key);
+        EXPECT_EQ(config.entries.count(key.key), 1u) << "the shipped file sets every key";
+        if (key.number != nullptr) {
+            EXPECT_EQ(key.number(settings), config.getInt(key.key));
+        }
+    }
+}
