@@ -161,8 +161,8 @@ TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
 }
 
 // With "frame.delay" above 0 a frame is drawn and shown only when its
-// picture changed: after a button event, an advance, or an expose of the
-// window. Each case marks the screen after a frame was shown, does what it
+// picture changed: after a button event, an advance, a note come or gone,
+// or an expose of the window. Each case marks the screen after a frame was shown, does what it
 // names and runs one frame; the mark is gone when that frame drew.
 TEST_F(SequencerFrameLoop, DrawsOnlyTheFramesWhosePictureChanged)
 {
@@ -185,6 +185,9 @@ TEST_F(SequencerFrameLoop, DrawsOnlyTheFramesWhosePictureChanged)
         {"a button is released", 1, [] { pushButton(ButtonCellPen, false); }, true},
         {"the window is exposed", 1, [&] { push(SDL_VIDEOEXPOSE); }, true},
         {"a generation advances", 1, [&] { engine.setMode(Running); }, true},
+        {"a note comes", 1, [&] { engine.setVolume(5); }, true},
+        // The note of the case before is on the screen until then.
+        {"a note's time is up", 1, [&] { sequencer->noteUntil = SDL_GetTicks(); }, true},
         {"without frame.delay", 0, [] {}, true},
     };
     SDL_Surface* screen = display->screen;
