@@ -87,7 +87,8 @@ int Sequencer::frame(int frameDelay)
     // than it is heard.
     const bool advanced = step() != 0;
     // A note changes the picture when it comes and when its time is up.
-    const bool noteChanged = engine.noteCount != noteCountDrawn || (noteOnScreen && !noteShown(SDL_GetTicks()));
+    const bool noteChanged =
+        engine.noteCount != noteCountDrawn || (noteOnScreen && !noteShown(SDL_GetTicks()));
     if (frameDelay <= 0 || pictureStale || advanced || noteChanged) {
         drawFrame();
         display.present();

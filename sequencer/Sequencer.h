@@ -29,8 +29,8 @@ public:
 
     // The frame loop. Returns 1 when the user quits; never returns otherwise.
     // With "frame.delay" above 0 a frame whose picture would not change is
-    // neither drawn nor shown, and the loop sleeps up to that long until the
-    // next generation is due.
+    // neither drawn nor shown, and the loop sleeps up to that long, until
+    // the next generation or a note's end is due.
     int run();
     // One pass of it: input, the clock, the picture when it changed, the
     // sleep. Returns 1 when the user quits, otherwise 0.

@@ -38,7 +38,8 @@ std::vector<int> mixLeft(VoiceMixer& mixer, size_t total, const std::vector<uint
     }
     size_t done = 0;
     for (size_t i = 0; done < total; ++i) {
-        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(sizes[std::min(i, sizes.size() - 1)], total - done));
+        const size_t wanted = sizes[std::min(i, sizes.size() - 1)];
+        const auto size = static_cast<uint32_t>(std::min(wanted, total - done));
         mixer.mix(stream.data() + 2 * done, size);
         done += size;
     }
