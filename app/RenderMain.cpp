@@ -36,6 +36,7 @@ struct Arguments {
     std::string out;
     uint32_t generations = 0;  // 0: as the song's loop mode says
     bool help = false;
+    bool version = false;
 };
 
 // A whole number from 1 to 10,000,000, or 0.
@@ -55,6 +56,8 @@ std::string parse(int argc, char** argv, Arguments& arguments)
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
             arguments.help = true;
+        } else if (argument == "--version") {
+            arguments.version = true;
         } else if (argument == "--generations") {
             if (i + 1 == argc)
                 return "--generations needs a number";
@@ -67,7 +70,7 @@ std::string parse(int argc, char** argv, Arguments& arguments)
             files.push_back(argument);
         }
     }
-    if (arguments.help)
+    if (arguments.help || arguments.version)
         return "";
     if (files.size() != 2)
         return files.size() < 2 ? "want a song and an output file" : "want only a song and an output file";
@@ -177,6 +180,10 @@ int main(int argc, char** argv)
         return fail(error + " (gliderbeat-render --help)", 2);
     if (arguments.help) {
         std::fputs(usage, stdout);
+        return 0;
+    }
+    if (arguments.version) {
+        std::printf("gliderbeat-render %s\n", GLIDERBEAT_VERSION);
         return 0;
     }
     return run(arguments);

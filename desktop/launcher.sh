@@ -24,13 +24,20 @@ for argument do
 done
 
 # The program runs in the run directory, so a file named on the command
-# line is made absolute against the directory the command was started from.
+# line is made absolute against the directory the command was started from;
+# an option's value (gliderbeat-render's --generations N) is no file.
 count=$#
+value=no
 for argument do
-    case $argument in
-        /* | -*) ;;
-        *) argument=$PWD/$argument ;;
-    esac
+    if [ "$value" = yes ]; then
+        value=no
+    else
+        case $argument in
+            --generations) value=yes ;;
+            /* | -*) ;;
+            *) argument=$PWD/$argument ;;
+        esac
+    fi
     set -- "$@" "$argument"
 done
 shift "$count"

@@ -198,6 +198,61 @@ INSTANTIATE_TEST_SUITE_P(ClockModes, CapturedVolumeTest, testing::Values(false, 
                              return info.param ? "SampleClockVoices" : "FrameTimerChannels";
                          });
 
+// One kick at every volume level from 8 down to 0, one after the other in
+// one capture, each started well after the level was set: the peaks fall
+// with every level down to silence at 0, and at level 8 the kick is heard
+// exactly as it was loaded, sample for sample.
+using CapturedVolumeLevels = CapturedSequencerWorld;
+
+TEST_F(CapturedVolumeLevels, AKickAtEveryLevelFallsToSilence)
+{
+    if (!captureIsTheStream())
+        GTEST_SKIP() << "the disk driver of sdl12-compat resamples the stream";
+    ASSERT_TRUE(sequencer->output.active());
+    const SampleFrames kick = SoundBank::frames(soundBank->sample("1-kick.wav"));
+    ASSERT_GT(kick.count, 0u);
+    std::vector<uint64_t> starts;
+    for (int level = 8; level >= 0; --level) {
+        // The last kick has ended before the level changes, and the glide to
+        // the new level (a few hundred frames) ends before the next starts.
+        while (!starts.empty() && sequencer->output.position() < starts.back() + kick.count)
+            SDL_Delay(5);
+        sequencer->output.setVolume(level);
+        starts.push_back(sequencer->output.position() + 4096);
+        sequencer->output.queue({kick}, starts.back());
+    }
+    while (sequencer->output.position() < starts.back() + kick.count + 1024)
+        SDL_Delay(5);
+    Mix_CloseAudio();
+    const std::vector<int16_t> heard = readCapturedAudio(capturePath);
+    // The capture need not begin with the first buffer mixed: it is placed
+    // by the first sound in it, the level 8 kick.
+    const auto firstHeard = std::find_if(heard.begin(), heard.end(), [](int16_t v) { return v != 0; });
+    const auto firstOfKick =
+        std::find_if(kick.frames, kick.frames + 2 * kick.count, [](int16_t v) { return v != 0; });
+    const std::ptrdiff_t shift = (firstHeard - heard.begin()) - (firstOfKick - kick.frames) -
+                                 2 * static_cast<std::ptrdiff_t>(starts[0]);
+    ASSERT_GE(static_cast<std::ptrdiff_t>(heard.size()),
+              shift + 2 * static_cast<std::ptrdiff_t>(starts.back() + kick.count));
+
+    int previousPeak = 32768;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const int level = 8 - static_cast<int>(k);
+        SCOPED_TRACE("level " + std::to_string(level));
+        const int16_t* at = heard.data() + shift + 2 * static_cast<std::ptrdiff_t>(starts[k]);
+        int peak = 0;
+        for (uint32_t i = 0; i < 2 * kick.count; ++i)
+            peak = std::max(peak, std::abs(int{at[i]}));
+        if (level == 8) {
+            EXPECT_TRUE(std::equal(at, at + 2 * kick.count, kick.frames)) << "level 8 changed the kick";
+        }
+        std::printf("level %d: peak %d\n", level, peak);
+        EXPECT_LT(peak, previousPeak);
+        previousPeak = peak;
+    }
+    EXPECT_EQ(previousPeak, 0) << "level 0 is not silent";
+}
+
 struct Levels {
     double peakDb = -INFINITY;  // dBFS
     double rmsDb = -INFINITY;   // dBFS, over the whole capture

@@ -40,7 +40,7 @@ fi
 flags() { DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 rm -f "$build/CMakeCache.txt"
 CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS=$(flags LDFLAGS) cmake -S . -B "$build" "${cmake_options[@]}"
-cmake --build "$build" -j"$(nproc)" --target gliderbeat
+cmake --build "$build" -j"$(nproc)" --target gliderbeat gliderbeat-render
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 package=$output/gliderbeat_${version}_$arch.deb
 rm -f "$package"

@@ -184,7 +184,7 @@ check "a newly shipped preset is copied" is_copy presets/new.cells
 quit
 check "the second run ends with status 0" exited_with 0
 unchanged() {
-    diff -r --no-dereference -x font.bmp -x autosave.preset -x .shipped -x 9-new.wav -x new.cells \
+    diff -r --no-dereference -x font.bmp -x autosave.preset -x 'autosave-*.preset' -x .shipped -x 9-new.wav -x new.cells \
         "$scratch/before" "$run"
 }
 check "nothing else in the run directory changed" unchanged
@@ -197,6 +197,17 @@ cannot_make() {
         grep -q "^error: couldn't make the run directory '$shipped/config.ini/gliderbeat': " "$scratch/err"
 }
 check "a run directory that cannot be made is one line and status 1" cannot_make
+
+# The render program runs in the same run directory with its samples; the
+# song and the output are named relative to where it was started, and the
+# number after --generations stays a number.
+render_launcher=$root/usr/bin/gliderbeat-render
+cp "$shipped/presets/heartbeat.preset" "$elsewhere/song.preset"
+rendered() {
+    (cd "$elsewhere" && launch "$render_launcher" song.preset out.wav --generations 4) > "$scratch/out" 2> "$scratch/err" &&
+        [ ! -s "$scratch/err" ] && [ "$(head -c 4 "$elsewhere/out.wav")" = RIFF ]
+}
+check "gliderbeat-render renders a song named relative to the start directory" rendered
 
 echo "$checks checks, $failures failed"
 [ "$checks" -gt 0 ] && [ "$failures" -eq 0 ]
