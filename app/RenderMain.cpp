@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -85,23 +84,6 @@ int fail(const std::string& message, int status)
     return status;
 }
 
-// The samples of the engine's sounds by number (0: none); says on standard
-// error which samples the song's cells name that are not loaded.
-std::vector<SampleFrames> soundFrames(const Engine& engine, const SoundBank& bank)
-{
-    std::vector<SampleFrames> frames(1);
-    for (const SoundCell& sound : engine.soundTable)
-        frames.push_back(SoundBank::frames(bank.sample(sound.sample)));
-    std::set<std::string> missing;
-    for (SoundNumber number : engine.sounds.data) {
-        const SoundCell* sound = engine.sound(number);
-        if (sound != nullptr && bank.sample(sound->sample) == nullptr && missing.insert(sound->sample).second)
-            std::fprintf(stderr, "gliderbeat-render: warning: sample '%s' is not in samples/, its cells stay silent\n",
-                         sound->sample.c_str());
-    }
-    return frames;
-}
-
 uint32_t longestSample(const std::vector<SampleFrames>& frames)
 {
     uint32_t longest = 0;
@@ -155,9 +137,12 @@ int run(const Arguments& arguments)
     }
     SDL_PauseAudio(1);
 
+    for (const std::string& missing : bank.missingSamples(song))
+        std::fprintf(stderr, "gliderbeat-render: warning: sample '%s' is not in samples/, its cells stay silent\n",
+                     missing.c_str());
     Engine engine(start, {});
     engine.applySong(song);
-    const std::vector<SampleFrames> samples = soundFrames(engine, bank);
+    const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable);
     const uint32_t generations =
         arguments.generations != 0 ? arguments.generations : SongRender::defaultGenerations(engine);
     std::string message;

@@ -1,5 +1,6 @@
 #include "audio/SoundBank.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -77,4 +78,24 @@ SampleFrames SoundBank::frames(const Mix_Chunk* chunk)
         channels != 2)
         return SampleFrames{};
     return SampleFrames{reinterpret_cast<const int16_t*>(chunk->abuf), chunk->alen / 4};
+}
+
+std::vector<SampleFrames> SoundBank::framesByNumber(const std::vector<SoundCell>& table) const
+{
+    std::vector<SampleFrames> byNumber(1);
+    for (const SoundCell& sound : table)
+        byNumber.push_back(frames(sample(sound.sample)));
+    return byNumber;
+}
+
+std::vector<std::string> SoundBank::missingSamples(const Song& song) const
+{
+    std::vector<std::string> missing;
+    for (SoundNumber number : song.sounds.data) {
+        const SoundCell* sound = song.sound(number);
+        if (sound != nullptr && sample(sound->sample) == nullptr &&
+            std::find(missing.begin(), missing.end(), sound->sample) == missing.end())
+            missing.push_back(sound->sample);
+    }
+    return missing;
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "engine/Song.h"
 #include "engine/VoiceMixer.h"
 
 class DirectoryLister;
@@ -41,6 +43,15 @@ public:
     // sample, or when the mixer is not open in 16-bit stereo of this
     // machine's byte order. The frames stay the bank's.
     static SampleFrames frames(const Mix_Chunk* chunk);
+
+    // The frames of every sound of table by sound number: index 0 (no
+    // sound) and a sound whose sample is not loaded are empty.
+    std::vector<SampleFrames> framesByNumber(const std::vector<SoundCell>& table) const;
+
+    // The samples the song's cells name that this bank has not loaded, in
+    // the order the cells first name them. A sample that failed to load
+    // plays as little as one that is not there at all.
+    std::vector<std::string> missingSamples(const Song& song) const;
 
     DirectoryLister& lister;
     int frequency;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AudioCapture.h"
+#include "ProcessTime.h"
 #include "ProgramRun.h"
 #include "RunDirectory.h"
 #include "VirtualScreen.h"
@@ -31,22 +32,6 @@ namespace {
 
 const auto measured = std::chrono::seconds(10);
 const double bytesPerSecond = 22050.0 * 4;  // 16-bit stereo
-
-// Processor seconds (user and system, all threads) a process has used.
-double cpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold
-    // blanks; utime and stime are the 12th and 13th of them.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i)
-        if (i >= 12)
-            ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // Seconds of audio the disk driver has written so far.
 double audioSeconds(const fs::path& file)

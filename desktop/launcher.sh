@@ -42,7 +42,7 @@ for argument do
 done
 shift "$count"
 
-# The base directory specification ignores a relative XDG_DATA_HOME.
+# A relative XDG_DATA_HOME is ignored, as desktops do.
 case ${XDG_DATA_HOME:-} in
     /*) run=$XDG_DATA_HOME/gliderbeat ;;
     *) run=${HOME:+$HOME/.local/share/gliderbeat} ;;

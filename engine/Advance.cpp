@@ -54,6 +54,17 @@ void Engine::soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const
     }
 }
 
+std::vector<SampleFrames> Engine::samplesDue(const std::vector<SampleFrames>& samples)
+{
+    playSounds();
+    std::vector<SampleFrames> due;
+    for (const SoundRequest& request : requests)
+        if (request.sound < samples.size())
+            due.push_back(samples[request.sound]);
+    requests.clear();
+    return due;
+}
+
 bool Engine::stepTo(uint64_t horizon)
 {
     if (!isRunning()) {

@@ -12,6 +12,7 @@
 #include "engine/Song.h"
 #include "engine/SoundCell.h"
 #include "engine/StartValues.h"
+#include "engine/VoiceMixer.h"
 #include "support/Timer.h"
 
 enum Mode { Stopped = 0, Running = 1, Menu = 2 };
@@ -82,6 +83,10 @@ public:
     // The same for one row, appended to out: a caller whose mixer is full
     // can pass over the rest of a row without asking for it.
     void soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const;
+    // The samples of the generation's sounds in scan order, looked up by
+    // sound number in samples (a number without one plays nothing): what
+    // the sample clock starts at sampleClock.last(), live and offline alike.
+    std::vector<SampleFrames> samplesDue(const std::vector<SampleFrames>& samples);
 
     // Undo (Undo.cpp). Each takes one step of the history back or makes it
     // again, and says so in note ("undo: clear cells", "nothing to redo").

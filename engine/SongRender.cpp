@@ -4,21 +4,6 @@
 
 #include "engine/Buttons.h"
 
-namespace {
-
-// The same rule as the live program's: every request in scan order, each
-// started at the generation's frame.
-void queueSounds(VoiceMixer& mixer, Engine& engine, const std::vector<SampleFrames>& samples)
-{
-    engine.playSounds();
-    for (const SoundRequest& request : engine.requests)
-        if (request.sound < samples.size())
-            mixer.queue(samples[request.sound], engine.sampleClock.last());
-    engine.requests.clear();
-}
-
-}  // namespace
-
 uint32_t SongRender::defaultGenerations(const Engine& engine)
 {
     if (engine.loopMode == 0)
@@ -50,7 +35,8 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
         // Mixing stops at every generation's frame, so each is queued just
         // as the mixer reaches it and starts exactly there.
         while (played < generations && engine.stepTo(now)) {
-            queueSounds(mixer, engine, samples);
+            for (const SampleFrames& sample : engine.samplesDue(samples))
+                mixer.queue(sample, engine.sampleClock.last());
             ++played;
             if (engine.tempo < 1)
                 break;

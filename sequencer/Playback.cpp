@@ -66,12 +66,11 @@ void Sequencer::refreshSounds()
     soundTableSeen = engine.soundTableChanges;
     soundPictures.assign(1, nullptr);
     soundSamples.assign(1, nullptr);
-    soundFrames.assign(1, SampleFrames{});
     for (const SoundCell& sound : engine.soundTable) {
         soundPictures.push_back(display.colorImage(sound.color));
         soundSamples.push_back(soundBank.sample(sound.sample));
-        soundFrames.push_back(SoundBank::frames(soundSamples.back()));
     }
+    soundFrames = soundBank.framesByNumber(engine.soundTable);
 }
 
 void Sequencer::playSounds()
@@ -100,11 +99,5 @@ void Sequencer::playSounds()
 void Sequencer::queueSounds(uint64_t at)
 {
     refreshSounds();
-    engine.playSounds();
-    std::vector<SampleFrames> due;
-    for (const SoundRequest& request : engine.requests)
-        if (request.sound < soundFrames.size())
-            due.push_back(soundFrames[request.sound]);
-    engine.requests.clear();
-    output.queue(due, at);
+    output.queue(engine.samplesDue(soundFrames), at);
 }

@@ -1,5 +1,3 @@
-#include <set>
-
 #include "audio/SoundBank.h"
 #include "engine/Pattern.h"
 #include "preset/Autosave.h"
@@ -8,17 +6,9 @@
 #include "preset/PresetFolder.h"
 #include "sequencer/Sequencer.h"
 
-// A sample that failed to load is registered without data and plays as
-// little as one that is not there at all.
 size_t Sequencer::missingSamples(const Song& song) const
 {
-    std::set<std::string> missing;
-    for (SoundNumber number : song.sounds.data) {
-        const SoundCell* sound = song.sound(number);
-        if (sound != nullptr && soundBank.sample(sound->sample) == nullptr)
-            missing.insert(sound->sample);
-    }
-    return missing.size();
+    return soundBank.missingSamples(song).size();
 }
 
 std::string Sequencer::loadFile(const std::string& path, size_t& missing)
