@@ -39,12 +39,6 @@ char letterOf(size_t index)
     return letter >= 'o' ? static_cast<char>(letter + 1) : letter;
 }
 
-// Sound numbers of version 2: 1 to 65535 in plain digits, no leading zero,
-// so that one number has one spelling.
-const long long largestSoundNumber = 65535;
-
-bool readSoundNumber(const std::string& text, long long& number);
-
 // The program's sound colours, each a picture of its own.
 const char* const knownColors[] = {"color01", "color02", "color03", "color04",
                                    "color05", "color06", "color07", "color08"};
@@ -149,6 +143,10 @@ private:
     size_t at;
     size_t line;
 };
+
+// Sound numbers of version 2: 1 to 65535 in plain digits, no leading zero,
+// so that one number has one spelling.
+const long long largestSoundNumber = 65535;
 
 bool readSoundNumber(const std::string& text, long long& number)
 {
