@@ -24,8 +24,8 @@ namespace {
 
 const char* const usage =
     "usage: gliderbeat-render SONG OUT.wav [--generations N]\n"
-    "Plays the .preset file SONG from its first generation, as gliderbeat does with\n"
-    "clock.exact = [1], and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
+    "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
+    "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
     "then the last sounds ring out. Run it in the run directory: the samples come\n"
     "from samples/ as gliderbeat loads them.\n";

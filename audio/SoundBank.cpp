@@ -45,24 +45,6 @@ SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, in
     }
 }
 
-void SoundBank::play(const std::string& name)
-{
-    Mix_Chunk* chunk = sample(name);
-    // With all channels busy the request is dropped; nothing to report.
-    if (chunk != nullptr)
-        play(chunk);
-}
-
-bool SoundBank::play(Mix_Chunk* chunk)
-{
-    return Mix_PlayChannelTimed(-1, chunk, 0, -1) != -1;
-}
-
-bool SoundBank::channelFree() const
-{
-    return Mix_GroupAvailable(-1) != -1;
-}
-
 Mix_Chunk* SoundBank::sample(const std::string& name) const
 {
     const auto found = chunks.find(name);

@@ -22,19 +22,6 @@ public:
     SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize,
               bool quiet = false);
 
-    // Plays the sample registered under name once on the first idle channel;
-    // does nothing for an unknown name, a failed load or when all channels
-    // are busy.
-    void play(const std::string& name);
-
-    // Plays a loaded sample once on the first idle channel. Returns false
-    // when every channel is busy and nothing plays. The one place that
-    // starts a sound on the mixer.
-    bool play(Mix_Chunk* chunk);
-
-    // Whether a channel is idle, so that a play would be taken.
-    bool channelFree() const;
-
     // The sample loaded under name, or null for an unknown name or a failed
     // load; the bank keeps ownership.
     Mix_Chunk* sample(const std::string& name) const;

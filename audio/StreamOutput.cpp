@@ -2,7 +2,9 @@
 
 #include <SDL/SDL_mixer.h>
 
-StreamOutput::StreamOutput()
+#include "engine/SampleClock.h"
+
+StreamOutput::StreamOutput() : lastTicks(SDL_GetTicks())
 {
     int frequency = 0;
     Uint16 format = 0;
@@ -19,18 +21,30 @@ StreamOutput::~StreamOutput()
         Mix_SetPostMix(nullptr, nullptr);
 }
 
-void StreamOutput::queue(const std::vector<SampleFrames>& samples, uint64_t start)
+void StreamOutput::setSamples(const std::vector<SampleFrames>& byNumber)
 {
-    if (samples.empty())
+    SDL_LockAudio();
+    voices.setSamples(byNumber);
+    SDL_UnlockAudio();
+}
+
+void StreamOutput::play(NoteBatch notes)
+{
+    if (notes.empty())
         return;
     SDL_LockAudio();
-    for (const SampleFrames& sample : samples)
-        voices.queue(sample, start);
+    voices.play(notes);
     SDL_UnlockAudio();
 }
 
 uint64_t StreamOutput::position() const
 {
+    if (!registered) {
+        const Uint32 now = SDL_GetTicks();
+        ticksPassed += now - lastTicks;
+        lastTicks = now;
+        return ticksPassed * SampleClock::rate / 1000;
+    }
     SDL_LockAudio();
     const uint64_t frames = voices.position();
     SDL_UnlockAudio();

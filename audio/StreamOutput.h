@@ -5,23 +5,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/NoteSink.h"
 #include "engine/VoiceMixer.h"
 #include "engine/VolumeRamp.h"
 
 // The last stage of the audio stream, run in SDL_mixer's post-mix hook on
-// the audio thread after the mixer's own channels: the sequencer's voices,
-// each started at the exact frame it was queued for (the frames mixed are
-// the sample clock), then the volume. Calls from the main thread take SDL's
-// audio lock, which the audio thread holds while it mixes.
-class StreamOutput {
+// the audio thread: the sequencer's voices, each note started at the exact
+// frame it names (the frames mixed are the sample clock), then the volume.
+// Calls from the main thread take SDL's audio lock, which the audio thread
+// holds while it mixes.
+class StreamOutput : public NoteSink {
 public:
     // Registers the hook when the mixer is open in 16-bit stereo of this
     // machine's byte order (SDL converts to the device's format behind it);
-    // otherwise the output stays inactive: nothing is mixed, the position
-    // stays 0.
+    // otherwise the output stays inactive: nothing is mixed, and SDL's
+    // milliseconds since construction stand in for the stream's frames.
     StreamOutput();
     // Takes the hook away again.
-    ~StreamOutput();
+    ~StreamOutput() override;
 
     StreamOutput(const StreamOutput&) = delete;
     StreamOutput& operator=(const StreamOutput&) = delete;
@@ -29,10 +30,14 @@ public:
     // Whether the hook runs, so that the position moves with the stream.
     bool active() const { return registered; }
 
-    // Queues every sample to start at frame start, in order (VoiceMixer::queue).
-    void queue(const std::vector<SampleFrames>& samples, uint64_t start);
+    // The samples by sound number (VoiceMixer::setSamples).
+    void setSamples(const std::vector<SampleFrames>& byNumber);
 
-    // Frames of the stream mixed so far.
+    // Queues a generation's notes on the voices (VoiceMixer::play).
+    void play(NoteBatch notes) override;
+
+    // Frames of the stream mixed so far, or the frames of the time passed
+    // when no stream runs.
     uint64_t position() const;
 
     // The volume level, 0 to 8; takes the lock only when it changes.
@@ -45,4 +50,8 @@ private:
     VolumeRamp volume;
     int level = VolumeRamp::unity;  // as last set from the main thread
     bool registered = false;
+    // The time passed without a stream, kept whole across the wrap of SDL's
+    // 32-bit milliseconds.
+    mutable Uint32 lastTicks;
+    mutable uint64_t ticksPassed = 0;
 };

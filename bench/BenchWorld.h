@@ -14,6 +14,7 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
+#include "engine/Buttons.h"
 #include "engine/StartValues.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
@@ -67,13 +68,13 @@ struct BenchWorld {
     }
 
     // Loop length 1 puts the full board back on every advance, so that each
-    // advance triggers all 1040 cells; the channels start idle.
+    // advance triggers all 1040 cells; the board runs.
     void prepareAdvance()
     {
         fillBoard();
         sequencer->engine.setLoopMode(1);
         sequencer->engine.setLoopLength(1);
-        Mix_HaltChannel(-1);
+        sequencer->engine.press(ButtonStartStop);
     }
 
     std::unique_ptr<Config> config;

@@ -100,6 +100,12 @@ void drawBoardFloor(Sequencer& s, Pictures& p)
     writeText(screen, s.font.font, 90, 3, e.palette[e.selectedSound].sample.c_str());
 }
 
+std::vector<NoteEvent>& floorNotes()
+{
+    static std::vector<NoteEvent> notes(8);
+    return notes;
+}
+
 void fullFrame(Sequencer& s, Pictures& p)
 {
     drawBoardFloor(s, p);
@@ -127,16 +133,19 @@ void menuFrame(Sequencer& s, Pictures& p)
     s.display.present();
 }
 
+// The least a generation needs: the restore, and the first eight notes of
+// the full board (only eight voices can take them) handed to the output.
 void advance(Sequencer& s)
 {
     Engine& e = s.engine;
     e.advanceGeneration();
-    Mix_Chunk* chunks[8];
-    for (size_t k = 0; k < e.palette.size(); ++k)
-        chunks[k] = s.soundBank.chunks.find(e.palette[k].sample)->second;
-    // The board uses the palette in turn, so cell i carries entry i % 8.
-    for (uint32_t i = 0; i < e.rows * e.cols && Mix_GroupAvailable(-1) != -1; ++i)
-        Mix_PlayChannelTimed(-1, chunks[i % e.palette.size()], 0, -1);
+    std::vector<NoteEvent>& notes = floorNotes();
+    notes.clear();
+    const uint64_t frame = s.output.position() + 1024;
+    // The board uses the palette in turn, so cell i carries entry i % 8 + 1.
+    for (uint32_t i = 0; i < 8; ++i)
+        notes.push_back(NoteEvent{static_cast<SoundNumber>(i % e.palette.size() + 1), i, frame});
+    s.output.play(NoteBatch{notes.data(), notes.size()});
 }
 
 }  // namespace
@@ -191,7 +200,6 @@ int measure(BenchWorld& world, const char* which)
     if (std::strcmp(which, "advance") == 0) {
         world.prepareAdvance();
         advance(s);
-        Mix_HaltChannel(-1);
         floorAdvance(s);
         return 0;
     }

@@ -88,19 +88,16 @@ void nextGeneration(benchmark::State& state, World& world)
     }
 }
 
-// Each advance makes 1040 play requests; the channels are freed between
-// rounds so that 8 of them start a sample every time.
+extern "C" void oneAdvance(Sequencer& s);
+
+// Each advance sends 1040 notes to the output's voices, of which eight
+// can play.
 void advanceWithSounds(benchmark::State& state, World& world)
 {
     Sequencer& s = *world.sequencer;
     world.prepareAdvance();
-    for (auto _ : state) {
-        s.engine.advanceGeneration();
-                s.playSounds();
-        state.PauseTiming();
-        Mix_HaltChannel(-1);
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        oneAdvance(s);
 }
 
 }  // namespace
@@ -117,10 +114,11 @@ extern "C" __attribute__((noipa)) void oneMenuFrame(Sequencer& s)
     drawMenuFrame(s);
 }
 
+// One generation of a running board, due at once, on the shipped path: the
+// sample clock, the advance and its notes to the output's voices.
 extern "C" __attribute__((noipa)) void oneAdvance(Sequencer& s)
 {
-    s.engine.advanceGeneration();
-        s.playSounds();
+    s.engine.stepTo(s.engine.sampleClock.next(s.engine.tempo), s.output);
 }
 
 namespace {
@@ -132,9 +130,7 @@ void drawOneFrame(World& world, const char* which)
     world.fillBoard();
     if (std::strcmp(which, "advance") == 0) {
         world.prepareAdvance();
-        s.engine.advanceGeneration();
-                s.playSounds();
-        Mix_HaltChannel(-1);
+        s.engine.stepTo(s.engine.sampleClock.next(s.engine.tempo), s.output);
         oneAdvance(s);
     } else if (std::strcmp(which, "menu") == 0) {
         openMenuOverRunning(s);

@@ -38,4 +38,4 @@ row() {
 }
 row "Full-board frame" full oneFullFrame floorFullFrame
 row "Menu frame over a running board" menu oneMenuFrame floorMenuFrame
-row "Advance + playSounds, full board" advance oneAdvance floorAdvance
+row "Advance + notes, full board" advance oneAdvance floorAdvance

@@ -43,7 +43,6 @@ const std::vector<Settings::Key> Settings::table = {
     {"foreground.b", Byte, 0, 0, 255, "blue of the lines and panel edges", FIELD(foreground.b)},
     {"frame.delay", Number, 0, 0, 20, "longest sleep between two readings of the input, at rest", FIELD(frameDelay)},
     {"window.scale", Number, 0, 0, 16, "window size in screens, 0 to fit the desktop", FIELD(windowScale)},
-    {"clock.exact", Flag, 0, 0, 1, "1 to sound every generation on its sample of the stream", FIELD(clockExact)},
 };
 
 #undef FIELD

@@ -56,7 +56,6 @@ public:
     Colour foreground;
     int windowScale = 0;
     int frameDelay = 0;
-    int clockExact = 0;
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

@@ -17,55 +17,27 @@ void Engine::advanceGeneration()
     }
 }
 
-void Engine::startClock(uint32_t now)
+// Scan order decides who gets the voices when more cells trigger than
+// there are voices: the top-left ones win.
+// Every cell writes its note and only a sounding one keeps it, which saves
+// a branch per cell on a busy board.
+void Engine::sendNotes(uint64_t frame, NoteSink& sink)
 {
-    timer.start(now);
-}
-
-bool Engine::step(uint32_t now)
-{
-    if (!isRunning())
-        return false;
-    if (timer.ticks(now) <= tempo)
-        return false;
-    // Restarted before the work, and any overshoot is dropped: one advance
-    // per call at most, and two advances are always more than tempo apart.
-    timer.start(now);
-    advanceGeneration();
-    return true;
-}
-
-// Scan order decides who gets the mixer's voices when more cells trigger
-// than there are voices: the top-left ones win.
-void Engine::playSounds()
-{
-    for (uint32_t row = 0; row < rows; ++row)
-        soundsOfRow(row, requests);
-}
-
-void Engine::soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const
-{
-    const uint32_t first = row * cols;
-    const int32_t* cell = cells[row];
-    const SoundNumber* sound = sounds[row];
-    for (uint32_t c = 0; c < cols; ++c) {
-        if (cell[c] == 1 && sound[c] != noSound)
-            out.push_back(SoundRequest{sound[c], first + c});
+    const size_t count = cells.data.size();
+    const int32_t* cell = cells.data.data();
+    const SoundNumber* sound = sounds.data.data();
+    if (notes.size() < count)
+        notes.resize(count);
+    NoteEvent* out = notes.data();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        out[kept] = NoteEvent{sound[i], static_cast<uint32_t>(i), frame};
+        kept += static_cast<size_t>((cell[i] == 1) & (sound[i] != noSound));
     }
+    sink.play(NoteBatch{out, kept});
 }
 
-std::vector<SampleFrames> Engine::samplesDue(const std::vector<SampleFrames>& samples)
-{
-    playSounds();
-    std::vector<SampleFrames> due;
-    for (const SoundRequest& request : requests)
-        if (request.sound < samples.size())
-            due.push_back(samples[request.sound]);
-    requests.clear();
-    return due;
-}
-
-bool Engine::stepTo(uint64_t horizon)
+bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
 {
     if (!isRunning()) {
         sampleClock.stop();
@@ -78,5 +50,6 @@ bool Engine::stepTo(uint64_t horizon)
     else
         sampleClock.advance(tempo);
     advanceGeneration();
+    sendNotes(sampleClock.last(), sink);
     return true;
 }

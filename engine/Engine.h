@@ -7,13 +7,12 @@
 #include "engine/Cursor.h"
 #include "engine/Grid.h"
 #include "engine/History.h"
+#include "engine/NoteSink.h"
 #include "engine/Pattern.h"
 #include "engine/SampleClock.h"
 #include "engine/Song.h"
 #include "engine/SoundCell.h"
 #include "engine/StartValues.h"
-#include "engine/VoiceMixer.h"
-#include "support/Timer.h"
 
 enum Mode { Stopped = 0, Running = 1, Menu = 2 };
 enum PenState { PenPaint = 1, PenErase = 2, PenIdle = 3 };
@@ -27,16 +26,10 @@ enum class PressResult {
     OpenSaveList,  // the same for saving
 };
 
-// A sample to play: which sound, and the cell that asked for it.
-struct SoundRequest {
-    SoundNumber sound;
-    uint32_t cell;  // row * cols + column
-};
-
 // The sequencer's behaviour without a screen or a mixer: the song, the
 // cursor, the pens, the menu and the tempo clock, driven by button events
-// and by the time its caller reads. What it decides to sound is queued in
-// requests for the caller to play.
+// and by the frames of the audio stream. What it decides to sound leaves it
+// as note events, handed to the sink its caller gives.
 class Engine {
 public:
     // Empty grids; the palette's sounds take the numbers 1 to palette.size().
@@ -63,30 +56,17 @@ public:
     void nextGeneration();
     void advanceGeneration();  // one tick: the next generation or the loop restore
 
-    // The clock (Advance.cpp), in milliseconds of the caller's clock.
-    // Starts the tempo clock; run calls it once, before the first frame.
-    void startClock(uint32_t now);
-    // While running, advances one generation when more than tempo
-    // milliseconds have passed since the last advance. Returns whether it
-    // advanced: the generation's sounds are then due (playSounds).
-    bool step(uint32_t now);
     // The sample clock (Advance.cpp), in frames of the audio stream: while
     // running, advances one generation when it is due at or before horizon,
-    // the last frame whose sounds can still be queued in time; the run's
-    // first generation comes at once, at horizon. A tempo below 1 advances
-    // at every call. Returns whether it advanced; the generation's sounds
-    // are then due at sampleClock.last().
-    bool stepTo(uint64_t horizon);
-    // Queues a request for every living cell that carries a sound, in scan
-    // order: the top-left cells come first.
-    void playSounds();
-    // The same for one row, appended to out: a caller whose mixer is full
-    // can pass over the rest of a row without asking for it.
-    void soundsOfRow(uint32_t row, std::vector<SoundRequest>& out) const;
-    // The samples of the generation's sounds in scan order, looked up by
-    // sound number in samples (a number without one plays nothing): what
-    // the sample clock starts at sampleClock.last(), live and offline alike.
-    std::vector<SampleFrames> samplesDue(const std::vector<SampleFrames>& samples);
+    // the last frame whose sounds can still be queued in time, and hands its
+    // notes to sink, stamped with the frame the generation sounds at
+    // (sampleClock.last()); the run's first generation comes at once, at
+    // horizon. A tempo below 1 advances at every call. Returns whether it
+    // advanced.
+    bool stepTo(uint64_t horizon, NoteSink& sink);
+    // Hands sink a note for every living cell that carries a sound, in scan
+    // order, all at frame.
+    void sendNotes(uint64_t frame, NoteSink& sink);
 
     // Undo (Undo.cpp). Each takes one step of the history back or makes it
     // again, and says so in note ("undo: clear cells", "nothing to redo").
@@ -155,10 +135,7 @@ public:
     // Counts the changes of soundTable, so that a caller knows when to look
     // its pictures and samples up again.
     uint32_t soundTableChanges = 0;
-    Timer timer;
     SampleClock sampleClock;
-    // Filled by playSounds; the caller plays and clears them.
-    std::vector<SoundRequest> requests;
     // The edits that can be undone and redone; empty at start.
     History history;
     // What the last undo, redo or volume press had to say, and how many
@@ -167,6 +144,10 @@ public:
     uint32_t noteCount = 0;
 
 private:
+    // The buffer of sendNotes, one place per cell, kept so that a generation
+    // allocates nothing.
+    std::vector<NoteEvent> notes;
+
     // Everything an edit of the whole grid may change, taken before it.
     struct SongState {
         std::vector<int32_t> songCells;     // the start pattern while running, else the cells

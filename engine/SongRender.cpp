@@ -28,15 +28,14 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
     if (!engine.isRunning())
         engine.press(ButtonStartStop);
     VoiceMixer mixer;
+    mixer.setSamples(samples);
     std::vector<int16_t> block(2 * blockFrames);
     uint32_t played = 0;
     for (;;) {
         const uint64_t now = mixer.position();
         // Mixing stops at every generation's frame, so each is queued just
         // as the mixer reaches it and starts exactly there.
-        while (played < generations && engine.stepTo(now)) {
-            for (const SampleFrames& sample : engine.samplesDue(samples))
-                mixer.queue(sample, engine.sampleClock.last());
+        while (played < generations && engine.stepTo(now, mixer)) {
             ++played;
             if (engine.tempo < 1)
                 break;

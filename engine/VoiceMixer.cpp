@@ -2,17 +2,28 @@
 
 #include <algorithm>
 
-void VoiceMixer::queue(SampleFrames sample, uint64_t start)
+void VoiceMixer::play(NoteBatch notes)
+{
+    for (const NoteEvent& note : notes) {
+        const SampleFrames none;
+        const SampleFrames& sample = note.sound < samples.size() ? samples[note.sound] : none;
+        if (!queue(sample, note.frame))
+            return;
+    }
+}
+
+bool VoiceMixer::queue(SampleFrames sample, uint64_t start)
 {
     if (sample.frames == nullptr || sample.count == 0)
-        return;
+        return true;
     const auto at = std::upper_bound(pending.begin(), pending.end(), start,
                                      [](uint64_t frame, const Request& request) { return frame < request.start; });
     // Only eight requests of one frame can ever find a voice, so a busy grid
     // queues at most that many per generation, however many cells trigger.
     if (at - pending.begin() >= voiceCount && (at - voiceCount)->start == start)
-        return;
+        return false;
     pending.insert(at, Request{sample, start});
+    return true;
 }
 
 void VoiceMixer::mix(int16_t* stream, uint32_t frames)

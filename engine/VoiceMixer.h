@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "engine/NoteSink.h"
 
 // A sample as the mixer plays it: interleaved stereo 16-bit frames (left,
 // right, left, ...) in this machine's byte order, owned by whoever loaded it.
@@ -14,15 +17,27 @@ struct SampleFrames {
 // started at the exact frame its request names, also in the middle of a
 // buffer. The count of frames mixed is the clock that requests are stamped
 // against. Not thread-safe: a caller on two threads locks around every call.
-class VoiceMixer {
+class VoiceMixer : public NoteSink {
 public:
     static constexpr int voiceCount = 8;
+
+    VoiceMixer() { pending.reserve(8 * voiceCount); }
+
+    // The samples the notes' sound numbers play: index 0 (no sound) and a
+    // number past the end play nothing. The frames stay their owner's.
+    void setSamples(std::vector<SampleFrames> byNumber) { samples = std::move(byNumber); }
+
+    // Queues each note's sample at its frame, in order, until that frame is
+    // full: only the first eight of a frame can ever find a voice, so the
+    // rest of a busy generation is neither copied nor looked at.
+    void play(NoteBatch notes) override;
 
     // Asks for sample to start at frame start of the stream. When that frame
     // comes (at once if it has passed) the request takes the first free
     // voice, or is refused when all are busy; requests for one frame are
     // served in the order they were queued. An empty sample plays nothing.
-    void queue(SampleFrames sample, uint64_t start);
+    // Returns false when the frame already holds eight requests.
+    bool queue(SampleFrames sample, uint64_t start);
 
     // Adds the voices into frames stereo frames of stream, which may already
     // hold sound; every value saturates at 16 bits once, after the sum.
@@ -50,6 +65,7 @@ private:
     void addVoices(int16_t* stream, uint32_t frames);
 
     Voice voices[voiceCount];
+    std::vector<SampleFrames> samples;
     std::vector<Request> pending;  // by start frame, then in the order queued
     uint64_t mixed = 0;
 };

@@ -45,8 +45,7 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       display(display),
       font(font),
       settings(settings),
-      soundBank(soundBank),
-      exactClock(settings.clockExact != 0 && output.active())
+      soundBank(soundBank)
 {
     refreshSounds();
     std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber));
@@ -72,7 +71,6 @@ int Sequencer::run()
     // time by the clock, not by frames. Without the key the loop never sleeps
     // and draws every frame.
     const int frameDelay = settings.frameDelay;
-    engine.startClock(SDL_GetTicks());
     pictureStale = true;
     while (frame(frameDelay) == 0) {
     }

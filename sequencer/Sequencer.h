@@ -1,7 +1,6 @@
 #pragma once
 
 #include <SDL/SDL.h>
-#include <SDL/SDL_mixer.h>
 
 #include <cstdint>
 #include <string>
@@ -43,15 +42,10 @@ public:
     // button event, and when the window was exposed and lost its picture.
     int handleInput();
 
-    // Playback (Playback.cpp): advances the engine by the clock and plays
-    // what it asks for. Returns 1 when a generation advanced, otherwise 0.
+    // Playback (Playback.cpp): advances the engine by the sample clock of
+    // the output's stream, which plays the notes it sends. Returns 1 when a
+    // generation advanced, otherwise 0.
     int step();
-    // Starts the requests of the engine's current generation on the
-    // mixer's channels: the frame timer's way.
-    void playSounds();
-    // Queues them on the output's voices, to start at frame at: the sample
-    // clock's way.
-    void queueSounds(uint64_t at);
     // Milliseconds until the next generation is due (0 when it is), or
     // longest when it is later or none is coming.
     uint32_t untilDue(uint32_t longest);
@@ -98,12 +92,9 @@ public:
     static constexpr Uint32 noteDuration = 1500;
     uint32_t noteSeen = 0;
     Uint32 noteUntil = 0;
-    // The stream's last stage: the voices the sample clock starts, and the
+    // The stream's last stage: the voices the engine's notes start, and the
     // volume.
     StreamOutput output;
-    // "clock.exact": generations and their sounds keep the sample clock of
-    // the output's stream instead of the frame timer and the channels.
-    bool exactClock;
     // Set when the picture shown no longer matches the state.
     bool pictureStale = true;
 
@@ -114,8 +105,6 @@ private:
     void refreshSounds();
 
     std::vector<SDL_Surface*> soundPictures;
-    std::vector<Mix_Chunk*> soundSamples;
-    std::vector<SampleFrames> soundFrames;
     uint32_t soundTableSeen = 0;
     // The engine's note count when the picture was last drawn, and whether
     // that picture shows a note, which must go when its time is up.

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "NoteRecorder.h"
 #include "engine/Engine.h"
+#include "engine/SampleClock.h"
 #include "engine/StartValues.h"
 
-// A button pressed or released at a time, in milliseconds of the clock the
-// engine is given.
+// A button pressed or released at a time, in milliseconds since the replay
+// began.
 struct ButtonEvent {
     uint32_t time;
     int button;
@@ -27,22 +29,15 @@ inline std::vector<SoundCell> shippedPalette()
     return palette;
 }
 
-// Drives an Engine as the program's frame loop does, with no SDL: one frame
-// every frameLength milliseconds; each frame takes the events due by then
-// until a press ends the frame's input (the rest wait for the next frame),
-// then lets the clock advance. The preset lists are not modelled: a press
-// that would open one just ends the frame's input.
+// Drives an Engine as the program's frame loop does without a sound device,
+// with no SDL: one frame every frameLength milliseconds; each frame takes the
+// events due by then until a press ends the frame's input (the rest wait for
+// the next frame), then lets the sample clock advance to the frames of the
+// time passed. The preset lists are not modelled: a press that would open
+// one just ends the frame's input. The notes sent land in recorder.
 class EngineReplay {
 public:
-    struct Played {
-        uint32_t time;
-        SoundRequest request;
-    };
-
-    explicit EngineReplay(Engine& engine, uint32_t frameLength = 1) : engine(engine), frameLength(frameLength)
-    {
-        engine.startClock(now);
-    }
+    explicit EngineReplay(Engine& engine, uint32_t frameLength = 1) : engine(engine), frameLength(frameLength) {}
 
     // Queues events (in time order) behind those still waiting.
     void queue(const std::vector<ButtonEvent>& events) { pending.insert(pending.end(), events.begin(), events.end()); }
@@ -73,7 +68,7 @@ public:
     uint32_t frameLength;
     uint32_t now = 0;
     std::deque<ButtonEvent> pending;
-    std::vector<Played> played;
+    NoteRecorder recorder;
 
 private:
     bool frame()
@@ -91,12 +86,10 @@ private:
             if (result != PressResult::NextEvent)
                 break;
         }
-        if (engine.step(now)) {
-            engine.playSounds();
-            for (const SoundRequest& request : engine.requests)
-                played.push_back(Played{now, request});
-            engine.requests.clear();
-        }
+        const uint64_t horizon = uint64_t{now} * SampleClock::rate / 1000;
+        while (engine.stepTo(horizon, recorder))
+            if (engine.tempo < 1)
+                break;
         return true;
     }
 };

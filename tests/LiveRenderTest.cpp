@@ -15,6 +15,7 @@
 #include "RenderRun.h"
 #include "RunDirectory.h"
 #include "VirtualScreen.h"
+#include "NoteRecorder.h"
 #include "engine/Engine.h"
 #include "engine/SampleClock.h"
 #include "preset/PresetFile.h"
@@ -67,9 +68,9 @@ size_t mostSoundsInAGeneration(Engine engine, uint32_t generations)
     engine.setMode(Running);
     for (uint32_t n = 0; n < generations; ++n) {
         engine.advanceGeneration();
-        engine.playSounds();
-        most = std::max(most, engine.requests.size());
-        engine.requests.clear();
+        NoteRecorder recorder;
+        engine.sendNotes(0, recorder);
+        most = std::max(most, recorder.notes.size());
     }
     return most;
 }
@@ -97,11 +98,9 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
         GTEST_SKIP() << "the disk driver of sdl12-compat does not record the program's own stream";
 
     RunDirectory run;
-    // The sample clock, whatever config.ini ships (the first of two records
-    // with one key counts).
-    std::ostringstream shipped;
-    shipped << std::ifstream(run.path / "config.ini").rdbuf();
-    std::ofstream(run.path / "config.ini") << "clock.exact = [1]\n" << shipped.str();
+    // A settings file from the time of the frame timer still gets the
+    // sample clock: the key that chose the timer does nothing any more.
+    std::ofstream(run.path / "config.ini", std::ios::app) << "clock.exact = [0]\n";
     const SongKind kind = GetParam();
     const std::string song = "presets/" + songName(kind) + ".preset";
     if (kind != SongKind::ShippedLoop) {

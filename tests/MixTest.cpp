@@ -16,81 +16,13 @@
 
 namespace {
 
-// The mixer idle and paused, so that nothing it starts can end on its own.
-class MixerChannels : public SequencerWorld {
-protected:
-    void SetUp() override
-    {
-        SequencerWorld::SetUp();
-        SDL_PauseAudio(1);
-    }
-
-    Mix_Chunk* sampleOf(SoundNumber number) const
-    {
-        return soundBank->sample(sequencer->engine.sound(number)->sample);
-    }
-};
-
-// Twelve triggering cells fill the eight channels in scan order and the last
-// four play nothing. Cells that must stay silent come first, so any of them
-// playing would take channel 0 and shift every other cell.
-TEST_F(MixerChannels, FirstEightTriggeringCellsInScanOrderGetTheChannels)
+// Starts sample on the output's voices at frame start, as a note of the
+// engine's would.
+void playAt(StreamOutput& output, SampleFrames sample, uint64_t start)
 {
-    Engine& engine = sequencer->engine;
-    for (SoundNumber number = 1; number <= 8; ++number)
-        ASSERT_NE(sampleOf(number), nullptr) << number;
-    engine.sounds[0][5] = 1;  // dead cell
-    engine.cells[0][9] = 1;   // living cell without a sound
-    engine.cells[1][2] = 2;   // not exactly 1
-    engine.sounds[1][2] = 1;
-
-    // Cells 0 to 7 take the palette in reverse, 8 to 11 repeat its first four.
-    std::vector<Mix_Chunk*> expected;
-    for (uint32_t i = 0; i < 12; ++i) {
-        const uint32_t row = i < 6 ? 2 : 7;
-        const uint32_t column = i < 6 ? i : 22 + i;
-        const SoundNumber number = static_cast<SoundNumber>(i < 8 ? 8 - i : i - 7);
-        engine.cells[row][column] = 1;
-        engine.sounds[row][column] = number;
-        expected.push_back(sampleOf(number));
-    }
-    sequencer->playSounds();
-
-    EXPECT_EQ(Mix_Playing(-1), 8);
-    for (int channel = 0; channel < 8; ++channel) {
-        EXPECT_TRUE(Mix_Playing(channel)) << channel;
-        EXPECT_EQ(Mix_GetChunk(channel), expected[channel]) << channel;
-    }
-}
-
-// Once every channel is busy the rest of the board plays nothing; a channel
-// that frees up goes to the first triggering cell in scan order whose sample
-// is loaded, and only one cell takes it.
-TEST_F(MixerChannels, FreedChannelGoesToTheNextTriggeringCellWithALoadedSample)
-{
-    // A song's sound whose sample this run does not have: the table holds it
-    // behind the palette's eight.
-    Song song;
-    song.table.push_back(SoundCell{"color01", "not-loaded.wav"});
-    Engine& engine = sequencer->engine;
-    engine.applySong(song);
-    ASSERT_EQ(engine.soundTable.size(), 9u);
-    for (uint32_t row = 0; row < engine.rows; ++row) {
-        engine.cells[row][row % 40] = 1;
-        engine.sounds[row][row % 40] = static_cast<SoundNumber>(row % 8 + 1);
-    }
-    sequencer->playSounds();
-    ASSERT_EQ(Mix_Playing(-1), 8);
-
-    Mix_HaltChannel(5);
-    engine.sounds[0][0] = 9;
-    sequencer->playSounds();
-
-    EXPECT_EQ(Mix_Playing(-1), 8);
-    for (int channel = 0; channel < 8; ++channel) {
-        const SoundNumber expected = static_cast<SoundNumber>(channel == 5 ? 2 : channel + 1);
-        EXPECT_EQ(Mix_GetChunk(channel), sampleOf(expected)) << channel;
-    }
+    output.setSamples({SampleFrames{}, sample});
+    const NoteEvent note{1, 0, start};
+    output.play(NoteBatch{&note, 1});
 }
 
 class CapturedPlaybackTest : public CapturedSequencerWorld {};
@@ -131,10 +63,6 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
     engine.applySong(song);
     engine.setMode(Running);
 
-    // The frame timer's way: steps by SDL's milliseconds, sounds on the
-    // mixer's channels.
-    sequencer->exactClock = false;
-    engine.startClock(SDL_GetTicks());
     const Uint32 begin = SDL_GetTicks();
     while (SDL_GetTicks() - begin < 1300) {
         sequencer->step();
@@ -157,13 +85,12 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
     EXPECT_LE(median, 300);
 }
 
-// The volume stage works on the whole stream after the mix, in both clock
-// modes: with the channels of the frame timer and with the sample clock's
-// voices. A click of constant value played at level 4 comes out as the same
-// click 16 dB down, every frame of it.
-class CapturedVolumeTest : public CapturedSequencerWorld, public testing::WithParamInterface<bool> {
+// The volume stage works on the whole stream after the voices. A click of
+// constant value played at level 4 comes out as the same click 16 dB down,
+// every frame of it.
+class CapturedVolumeTest : public CapturedSequencerWorld {
 protected:
-    std::vector<int16_t> clickAtLevel(bool sampleClock, int level)
+    std::vector<int16_t> clickAtLevel(int level)
     {
         std::vector<Sint16> click(2 * 441, 10000);
         Mix_Chunk* chunk =
@@ -172,10 +99,7 @@ protected:
         sequencer->output.setVolume(level);
         // Past the glide to the new level.
         SDL_Delay(100);
-        if (sampleClock)
-            sequencer->output.queue({SoundBank::frames(chunk)}, sequencer->output.position() + 1024);
-        else
-            EXPECT_TRUE(soundBank->play(chunk));
+        playAt(sequencer->output, SoundBank::frames(chunk), sequencer->output.position() + 1024);
         SDL_Delay(300);
         Mix_CloseAudio();
         Mix_FreeChunk(chunk);
@@ -183,20 +107,15 @@ protected:
     }
 };
 
-TEST_P(CapturedVolumeTest, ScalesTheWholeStream)
+TEST_F(CapturedVolumeTest, ScalesTheWholeStream)
 {
     if (!captureIsTheStream())
         GTEST_SKIP() << "the disk driver of sdl12-compat resamples the stream";
-    const std::vector<int16_t> heard = clickAtLevel(GetParam(), 4);
+    const std::vector<int16_t> heard = clickAtLevel(4);
     const int16_t quieter = static_cast<int16_t>((10000 * VolumeRamp::gainOf(4) + 32768) >> 16);
     EXPECT_EQ(std::count(heard.begin(), heard.end(), quieter), 2 * 441);
     EXPECT_EQ(std::count(heard.begin(), heard.end(), 0), static_cast<std::ptrdiff_t>(heard.size()) - 2 * 441);
 }
-
-INSTANTIATE_TEST_SUITE_P(ClockModes, CapturedVolumeTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "SampleClockVoices" : "FrameTimerChannels";
-                         });
 
 // One kick at every volume level from 8 down to 0, one after the other in
 // one capture, each started well after the level was set: the peaks fall
@@ -219,7 +138,7 @@ TEST_F(CapturedVolumeLevels, AKickAtEveryLevelFallsToSilence)
             SDL_Delay(5);
         sequencer->output.setVolume(level);
         starts.push_back(sequencer->output.position() + 4096);
-        sequencer->output.queue({kick}, starts.back());
+        playAt(sequencer->output, kick, starts.back());
     }
     while (sequencer->output.position() < starts.back() + kick.count + 1024)
         SDL_Delay(5);
@@ -289,7 +208,6 @@ protected:
         pushButton(ButtonStartStop);
         EXPECT_EQ(s.handleInput(), 0);
         EXPECT_EQ(s.engine.mode, Running);
-        s.engine.startClock(SDL_GetTicks());
         const Uint32 begin = SDL_GetTicks();
         while (SDL_GetTicks() - begin < milliseconds) {
             s.step();

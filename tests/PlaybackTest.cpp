@@ -16,47 +16,8 @@ using Cells = std::set<uint32_t>;  // row * 40 + column
 class PlaybackTest : public testing::Test {
 protected:
     Engine engine{StartValues(), shippedPalette()};
+    NoteRecorder ignored;
 };
-
-// Only a running grid advances, behind the menu too, and only once more than
-// tempo milliseconds have passed; at most one generation per call, however
-// late the call comes. The clock starts 100 ms before its 32-bit wrap, so the
-// longer cases measure across it.
-TEST_F(PlaybackTest, StepAdvancesOnlyOnceMoreThanTempoHasPassed)
-{
-    struct Case {
-        int32_t mode;
-        int32_t previousMode;
-        int32_t tempo;
-        uint32_t elapsed;
-        bool advances;
-    };
-    const Case cases[] = {
-        {Running, Stopped, 200, 199, false}, {Running, Stopped, 200, 200, false},
-        {Running, Stopped, 200, 201, true},  {Running, Stopped, 200, 5000, true},
-        {Running, Stopped, 0, 0, false},     {Running, Stopped, 0, 1, true},
-        {Running, Stopped, -1, 0, true},     {Running, Stopped, -250, 0, true},
-        {Menu, Running, 200, 201, true},     {Menu, Stopped, 200, 5000, false},
-        {Stopped, Running, -1, 5000, false}, {Running, Menu, 200, 201, true},
-    };
-    const uint32_t start = UINT32_MAX - 99;
-    for (const Case& test : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << test.mode << " over " << test.previousMode << ", tempo "
-                                        << test.tempo << ", elapsed " << test.elapsed);
-        Engine e(StartValues(), shippedPalette());
-        e.setLoopMode(0);
-        e.mode = test.mode;
-        e.previousMode = test.previousMode;
-        e.setTempo(test.tempo);
-        e.startClock(start);
-        const uint32_t now = start + test.elapsed;
-        EXPECT_EQ(e.step(now), test.advances);
-        EXPECT_EQ(e.generation, test.advances ? 1u : 0u);
-        // The next interval is measured from this advance: what was late
-        // is not made up.
-        EXPECT_EQ(e.timer.startTicks, test.advances ? now : start);
-    }
-}
 
 // Only cells of exactly 1 that carry a sound ask for it, row by row from the
 // top left, whatever the sounds' numbers; each request names its cell.
@@ -77,17 +38,21 @@ TEST_F(PlaybackTest, EveryLivingCellWithASoundAsksInScanOrder)
         expected.emplace_back(number, row * 40 + column);
     }
 
-    engine.playSounds();
+    NoteRecorder recorder;
+    engine.sendNotes(777, recorder);
 
     std::vector<std::pair<SoundNumber, uint32_t>> asked;
-    for (const SoundRequest& request : engine.requests)
-        asked.emplace_back(request.sound, request.cell);
+    for (const NoteEvent& note : recorder.notes) {
+        asked.emplace_back(note.sound, note.cell);
+        EXPECT_EQ(note.frame, 777u);
+    }
     EXPECT_EQ(asked, expected);
 }
 
 // A blinker with sounds under both of its phases, loop length 3, at tempo
-// 200 with a frame every millisecond: one generation's sounds every 201 ms,
-// and the advance that restores the loop sounds the restored pattern.
+// 200 with a frame every millisecond: the first generation's sounds at the
+// first frame, then one generation's every 4,410 frames, and the advance
+// that restores the loop sounds the restored pattern.
 TEST_F(PlaybackTest, EachAdvanceSoundsItsGenerationAndTheRestoreSoundsTheStartPattern)
 {
     const Cells lying = {10 * 40 + 9, 10 * 40 + 10, 10 * 40 + 11};
@@ -101,20 +66,22 @@ TEST_F(PlaybackTest, EachAdvanceSoundsItsGenerationAndTheRestoreSoundsTheStartPa
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
 
     EngineReplay replay(engine);
-    ASSERT_TRUE(replay.runUntil(1300));
+    ASSERT_TRUE(replay.runUntil(1200));
 
     // Generations 1 and 2, then the restore, twice.
     const std::vector<Cells> expected = {standing, lying, lying, standing, lying, lying};
-    std::vector<uint32_t> times;
+    std::vector<uint64_t> frames;
     std::vector<Cells> sounded;
-    for (const EngineReplay::Played& played : replay.played) {
-        if (times.empty() || times.back() != played.time) {
-            times.push_back(played.time);
+    for (const NoteEvent& note : replay.recorder.notes) {
+        if (frames.empty() || frames.back() != note.frame) {
+            frames.push_back(note.frame);
             sounded.emplace_back();
         }
-        sounded.back().insert(played.request.cell);
+        sounded.back().insert(note.cell);
     }
-    EXPECT_EQ(times, (std::vector<uint32_t>{201, 402, 603, 804, 1005, 1206}));
+    const uint64_t first = 22;  // the first frame, 1 ms in
+    EXPECT_EQ(frames, (std::vector<uint64_t>{first, first + 4410, first + 2 * 4410, first + 3 * 4410,
+                                             first + 4 * 4410, first + 5 * 4410}));
     EXPECT_EQ(sounded, expected);
     EXPECT_EQ(engine.generation, 0u);
 }
@@ -126,7 +93,7 @@ TEST_F(PlaybackTest, EachAdvanceSoundsItsGenerationAndTheRestoreSoundsTheStartPa
 TEST_F(PlaybackTest, StepToAdvancesWhenTheNextGenerationIsWithinTheHorizon)
 {
     engine.setLoopMode(0);
-    EXPECT_FALSE(engine.stepTo(5000));  // stopped
+    EXPECT_FALSE(engine.stepTo(5000, ignored));  // stopped
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
 
     struct Call {
@@ -144,7 +111,7 @@ TEST_F(PlaybackTest, StepToAdvancesWhenTheNextGenerationIsWithinTheHorizon)
     uint32_t generation = 0;
     for (const Call& call : calls) {
         SCOPED_TRACE(testing::Message() << "horizon " << call.horizon);
-        EXPECT_EQ(engine.stepTo(call.horizon), call.advances);
+        EXPECT_EQ(engine.stepTo(call.horizon, ignored), call.advances);
         generation += call.advances ? 1 : 0;
         EXPECT_EQ(engine.generation, generation);
         EXPECT_EQ(engine.sampleClock.last(), call.frame);
@@ -152,19 +119,19 @@ TEST_F(PlaybackTest, StepToAdvancesWhenTheNextGenerationIsWithinTheHorizon)
 
     // A tempo change counts from the last generation.
     engine.setTempo(100);
-    EXPECT_FALSE(engine.stepTo(1024 + 6 * 4410 + 2204));
-    EXPECT_TRUE(engine.stepTo(1024 + 6 * 4410 + 2205));
+    EXPECT_FALSE(engine.stepTo(1024 + 6 * 4410 + 2204, ignored));
+    EXPECT_TRUE(engine.stepTo(1024 + 6 * 4410 + 2205, ignored));
 
     // Behind the menu the run goes on; stopped it ends.
     engine.setMode(Menu);
-    EXPECT_TRUE(engine.stepTo(1024 + 6 * 4410 + 2 * 2205));
+    EXPECT_TRUE(engine.stepTo(1024 + 6 * 4410 + 2 * 2205, ignored));
     engine.setMode(Running);
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::EndInput);
-    EXPECT_FALSE(engine.stepTo(90000));
+    EXPECT_FALSE(engine.stepTo(90000, ignored));
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
-    EXPECT_TRUE(engine.stepTo(100000));
+    EXPECT_TRUE(engine.stepTo(100000, ignored));
     EXPECT_EQ(engine.sampleClock.last(), 100000u);
-    EXPECT_FALSE(engine.stepTo(100000 + 2204));
+    EXPECT_FALSE(engine.stepTo(100000 + 2204, ignored));
 }
 
 // Below tempo 1 every call advances, each generation at its call's
@@ -175,13 +142,13 @@ TEST_F(PlaybackTest, StepToBelowTempoOneAdvancesAtEveryCall)
     engine.setTempo(0);
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
     for (uint64_t horizon : {1000, 1000, 1001, 5000}) {
-        EXPECT_TRUE(engine.stepTo(horizon));
+        EXPECT_TRUE(engine.stepTo(horizon, ignored));
         EXPECT_EQ(engine.sampleClock.last(), horizon);
     }
     EXPECT_EQ(engine.generation, 4u);
     engine.setTempo(200);
-    EXPECT_FALSE(engine.stepTo(5000 + 4409));
-    EXPECT_TRUE(engine.stepTo(5000 + 4410));
+    EXPECT_FALSE(engine.stepTo(5000 + 4409, ignored));
+    EXPECT_TRUE(engine.stepTo(5000 + 4410, ignored));
 }
 
 }  // namespace

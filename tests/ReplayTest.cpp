@@ -142,15 +142,14 @@ std::string outcome(const EngineReplay& replay, bool quit)
     writeCells(out, e.savedCells);
     out << "sounds:\n";
     writeSounds(out, e.sounds);
-    out << "sounds asked for (ms: sound@row,column):\n";
-    for (size_t i = 0; i < replay.played.size(); ++i) {
-        const EngineReplay::Played& played = replay.played[i];
-        if (i == 0 || played.time != replay.played[i - 1].time)
-            out << (i == 0 ? "" : "\n") << played.time << ':';
-        out << ' ' << played.request.sound << '@' << played.request.cell / e.cols << ','
-            << played.request.cell % e.cols;
+    out << "sounds asked for (frame: sound@row,column):\n";
+    const std::vector<NoteEvent>& notes = replay.recorder.notes;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (i == 0 || notes[i].frame != notes[i - 1].frame)
+            out << (i == 0 ? "" : "\n") << notes[i].frame << ':';
+        out << ' ' << notes[i].sound << '@' << notes[i].cell / e.cols << ',' << notes[i].cell % e.cols;
     }
-    if (!replay.played.empty())
+    if (!notes.empty())
         out << '\n';
     return out.str();
 }

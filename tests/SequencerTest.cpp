@@ -102,11 +102,8 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     }
     none.engine.cells[0][0] = 1;
     none.engine.sounds[0][0] = 1;
-    none.engine.playSounds();
-    ASSERT_EQ(none.engine.requests.size(), 1u);
-    none.playSounds();
-    EXPECT_EQ(Mix_Playing(-1), 0);
-    EXPECT_TRUE(none.engine.requests.empty());
+    none.engine.press(ButtonStartStop);
+    EXPECT_EQ(none.step(), 1);
 }
 
 // Drives the whole frame loop with queued presses that each end a frame's

@@ -46,7 +46,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 17u);
+    EXPECT_EQ(keys.size(), 16u);
 }
 
 // A file without any key gives every fallback and says nothing.
@@ -127,6 +127,9 @@ TEST(Settings, ReadsValuesAsConfigIniAlwaysHas)
         EXPECT_EQ(field(settings, test.key), test.used);
         EXPECT_EQ(settings.problems, test.problems);
     }
+    // A key the program no longer reads is passed over without a word.
+    for (const char* exact : {"0", "1"})
+        EXPECT_EQ(read({{"clock.exact", exact}}).problems, Lines{});
     Settings named = read({{"font.name", " My Font.ttf"}});
     EXPECT_EQ(named.fontName, " My Font.ttf");
     EXPECT_EQ(named.problems, Lines{});

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EngineReplay.h"
+#include "NoteRecorder.h"
 #include "engine/Buttons.h"
 #include "engine/SongRender.h"
 #include "engine/VoiceMixer.h"
@@ -95,20 +96,20 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         ASSERT_EQ(rendered.size() / 2, SampleClock::framesOf(generations, test.tempo));
 
         VoiceMixer mixer;
+        mixer.setSamples(samples);
+        NoteRecorder generation;
         std::vector<int16_t> stream;
         size_t mostSounds = 0;
         uint64_t first = 0;
         live.press(ButtonStartStop);
         for (unsigned turn = 0; turn < rendered.size() / 2 / 512 + 8; ++turn) {
             for (unsigned frame = 0; frame < turn % 4; ++frame) {
-                while (live.stepTo(mixer.position() + 1024)) {
+                while (live.stepTo(mixer.position() + 1024, generation)) {
                     if (first == 0)
                         first = live.sampleClock.last();
-                    live.playSounds();
-                    mostSounds = std::max(mostSounds, live.requests.size());
-                    for (const SoundRequest& request : live.requests)
-                        mixer.queue(samples[request.sound], live.sampleClock.last());
-                    live.requests.clear();
+                    mostSounds = std::max(mostSounds, generation.notes.size());
+                    mixer.play(NoteBatch{generation.notes.data(), generation.notes.size()});
+                    generation.notes.clear();
                 }
             }
             std::vector<int16_t> buffer(2 * 512, 0);

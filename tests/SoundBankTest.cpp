@@ -133,30 +133,23 @@ TEST_F(SoundBankTest, LoadsEveryEntryInListingOrder)
     EXPECT_EQ(bank->chunks.at("notes.txt"), nullptr);
 }
 
-TEST_F(SoundBankTest, PlaysOnAtMostEightChannels)
+// The voices get a sample's frames by sound number: a sample that failed
+// to load, one that is not there and no sound at all play nothing.
+TEST_F(SoundBankTest, FramesByNumberAreEmptyWhereNothingLoaded)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
     fs::create_directory("samples");
-    // Long enough to still be sounding when the test checks the channels.
     writeWav("samples/long.wav", 20000);
     std::ofstream("samples/broken.wav") << "RIFF but not really";
     makeBank();
-    ASSERT_NE(bank->chunks.at("long.wav"), nullptr);
-    ASSERT_EQ(Mix_Playing(-1), 0);
-
-    for (int request = 0; request < 9; ++request) {
-        bank->play("long.wav");
-    }
-    EXPECT_EQ(Mix_Playing(-1), 8);
-
-    Mix_HaltChannel(0);
-    ASSERT_EQ(Mix_Playing(-1), 7);
-    bank->play("broken.wav");
-    bank->play("unknown.wav");
-    EXPECT_EQ(Mix_Playing(-1), 7);
-    bank->play("long.wav");
-    EXPECT_EQ(Mix_Playing(-1), 8);
-    EXPECT_EQ(Mix_Playing(0), 1);
+    const std::vector<SampleFrames> frames = bank->framesByNumber(
+        {SoundCell{"a", "long.wav"}, SoundCell{"b", "broken.wav"}, SoundCell{"c", "unknown.wav"}});
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].count, 0u);
+    EXPECT_NE(frames[1].frames, nullptr);
+    EXPECT_GT(frames[1].count, 0u);
+    EXPECT_EQ(frames[2].count, 0u);
+    EXPECT_EQ(frames[3].count, 0u);
 }
 
 TEST_F(SoundBankTest, WithoutAudioDeviceEveryEntryIsAnnouncedWithoutSample)

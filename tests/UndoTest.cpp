@@ -221,7 +221,7 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
             if (running)
                 session.start();
             const int32_t mode = engine.mode;
-            const size_t played = session.replay.played.size();
+            const size_t played = session.replay.recorder.notes.size();
             const State before = state();
             edit.edit(session);
             const State after = state();
@@ -238,7 +238,7 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
             session.tap(ButtonRedo);
             EXPECT_EQ(engine.note, "nothing to redo");
             EXPECT_EQ(engine.mode, mode);
-            EXPECT_EQ(session.replay.played.size(), played) << "a generation passed during the edit";
+            EXPECT_EQ(session.replay.recorder.notes.size(), played) << "a generation passed during the edit";
             if (running)
                 session.tap(ButtonStartStop);
         }
@@ -375,11 +375,11 @@ TEST_F(UndoTest, WhileRunningTheMusicGoesOnThroughUndo)
     session.tap(ButtonUndo);
     EXPECT_EQ(engine.mode, Running);
     EXPECT_EQ(engine.savedCells.data, startPattern.data);
-    const size_t played = session.replay.played.size();
+    const size_t played = session.replay.recorder.notes.size();
     const uint32_t generation = engine.generation;
     ASSERT_TRUE(session.replay.runUntil(session.replay.now + 1001));
     EXPECT_EQ(engine.generation, generation + 1);
-    EXPECT_GT(session.replay.played.size(), played) << "the undone clear left the grid silent";
+    EXPECT_GT(session.replay.recorder.notes.size(), played) << "the undone clear left the grid silent";
     // The loop restore puts back what undo gave back.
     while (engine.generation != 0)
         ASSERT_TRUE(session.replay.runUntil(session.replay.now + 100));

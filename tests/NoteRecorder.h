@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/NoteSink.h"
+
+// A sink that keeps every note it is handed, in order.
+struct NoteRecorder : NoteSink {
+    void play(NoteBatch batch) override { notes.insert(notes.end(), batch.begin(), batch.end()); }
+
+    std::vector<NoteEvent> notes;
+};
