@@ -142,12 +142,12 @@ int run(const Arguments& arguments)
                      missing.c_str());
     Engine engine(start, {});
     engine.applySong(song);
-    const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable);
+    const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable());
     const uint32_t generations =
         arguments.generations != 0 ? arguments.generations : SongRender::defaultGenerations(engine);
     std::string message;
     if (SongRender::spanFrames(engine, generations) + longestSample(samples) > WaveWriter::maxFrames)
-        message = "the song at tempo " + std::to_string(engine.tempo) + " is too long for a WAV file";
+        message = "the song at tempo " + std::to_string(engine.tempo()) + " is too long for a WAV file";
     else
         message = render(engine, samples, generations, arguments.out);
     Mix_CloseAudio();

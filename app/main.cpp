@@ -82,7 +82,7 @@ bool loadArgument(Sequencer& sequencer, const char* file)
     if (error.empty()) {
         // Part of start-up, where the history starts empty: no undo goes
         // back before the file.
-        sequencer.engine.history = History();
+        sequencer.engine.clearHistory();
         return true;
     }
     // Messages about opening the file name it already; those about its

@@ -58,11 +58,11 @@ struct BenchWorld {
     void fillBoard()
     {
         Engine& e = sequencer->engine;
-        for (uint32_t r = 0; r < e.rows; ++r) {
-            for (uint32_t c = 0; c < e.cols; ++c) {
-                e.cells[r][c] = 1;
-                e.savedCells[r][c] = 1;
-                e.sounds[r][c] = static_cast<SoundNumber>((r * e.cols + c) % e.palette.size() + 1);
+        for (uint32_t r = 0; r < e.rows(); ++r) {
+            for (uint32_t c = 0; c < e.cols(); ++c) {
+                e.setCell(r, c, 1);
+                e.setStartCell(r, c, 1);
+                e.setSound(r, c, static_cast<SoundNumber>((r * e.cols() + c) % e.palette().size() + 1));
             }
         }
     }

@@ -60,8 +60,8 @@ std::string loadAverage()
 void writeBlinker(const fs::path& path, int tempo)
 {
     Song song(26, 40);
-    song.tempo = tempo;
-    song.loopMode = 0;
+    song.settings.tempo = tempo;
+    song.settings.loopMode = 0;
     song.table.push_back(SoundCell{"color01", "1-kick.wav"});
     for (uint32_t column = 9; column <= 11; ++column)
         song.cells[10][column] = 1;

@@ -30,9 +30,9 @@ struct Pictures {
     explicit Pictures(BenchWorld& world)
     {
         const Engine& e = world.sequencer->engine;
-        for (SoundNumber number : e.sounds.data)
+        for (SoundNumber number : e.sounds().data)
             squares.push_back(world.display->colorImage(e.sound(number)->color));
-        for (const SoundCell& entry : e.palette)
+        for (const SoundCell& entry : e.palette())
             swatches.push_back(world.display->colorImage(entry.color));
         cell = world.display->image("cell");
         cursor = world.display->image("cursor");
@@ -88,16 +88,16 @@ void drawBoardFloor(Sequencer& s, Pictures& p)
     s.clearScreen();
     s.drawStatusBar();
     const Engine& e = s.engine;
-    for (uint32_t r = 0; r < e.rows; ++r)
-        for (uint32_t c = 0; c < e.cols; ++c)
-            copyWords<8, 8>(p.squares[r * e.cols + c], 0, 0, screen, c * 8, (r + 2) * 8);
-    for (uint32_t r = 0; r < e.rows; ++r)
-        for (uint32_t c = 0; c < e.cols; ++c)
+    for (uint32_t r = 0; r < e.rows(); ++r)
+        for (uint32_t c = 0; c < e.cols(); ++c)
+            copyWords<8, 8>(p.squares[r * e.cols() + c], 0, 0, screen, c * 8, (r + 2) * 8);
+    for (uint32_t r = 0; r < e.rows(); ++r)
+        for (uint32_t c = 0; c < e.cols(); ++c)
             copyWords<6, 6>(p.cell, 0, 0, screen, c * 8 + 1, (r + 2) * 8 + 1);
     for (size_t k = 0; k < p.swatches.size(); ++k)
         copyWords<8, 8>(p.swatches[k], 0, 0, screen, 2 + 10 * k, 3);
-    Display::blit(p.cursor, screen, 0, 0, 2 + 10 * e.selectedSound, 3, 8, 8);
-    writeText(screen, s.font.font, 90, 3, e.palette[e.selectedSound].sample.c_str());
+    Display::blit(p.cursor, screen, 0, 0, 2 + 10 * e.selectedSound(), 3, 8, 8);
+    writeText(screen, s.font.font, 90, 3, e.palette()[e.selectedSound()].sample.c_str());
 }
 
 std::vector<NoteEvent>& floorNotes()
@@ -118,7 +118,7 @@ void menuFrame(Sequencer& s, Pictures& p)
     SDL_Surface* screen = s.display.screen;
     drawBoardFloor(s, p);
     blendWords(p.panel, p.panel->format->alpha, screen, 50, 17);
-    Display::blit(p.cursor, screen, 0, 0, 57, 41 + 15 * s.engine.menuItem, 8, 8);
+    Display::blit(p.cursor, screen, 0, 0, 57, 41 + 15 * s.engine.menuItem(), 8, 8);
     const Settings::Colour& colour = s.settings.foreground;
     Uint32 foreground = SDL_MapRGB(screen->format, static_cast<Uint8>(colour.r), static_cast<Uint8>(colour.g),
                                    static_cast<Uint8>(colour.b));
@@ -144,7 +144,7 @@ void advance(Sequencer& s)
     const uint64_t frame = s.output.position() + 1024;
     // The board uses the palette in turn, so cell i carries entry i % 8 + 1.
     for (uint32_t i = 0; i < 8; ++i)
-        notes.push_back(NoteEvent{static_cast<SoundNumber>(i % e.palette.size() + 1), i, frame});
+        notes.push_back(NoteEvent{static_cast<SoundNumber>(i % e.palette().size() + 1), i, frame});
     s.output.play(NoteBatch{notes.data(), notes.size()});
 }
 

@@ -3,34 +3,45 @@
 #include <utility>
 
 Engine::Engine(const StartValues& start, std::vector<SoundCell> palette)
-    : patternNumber(start.patternNumber),
-      rows(start.rows),
-      cols(start.cols),
-      loopMode(start.loopMode),
-      loopLength(start.loopLength),
-      tempo(start.tempo),
-      selectedSound(start.selectedSound),
-      cells(start.rows, start.cols),
-      savedCells(start.rows, start.cols),
-      sounds(start.rows, start.cols),
-      palette(std::move(palette)),
-      soundTable(this->palette)
+    : patternNumber_(start.patternNumber),
+      song_(start.rows, start.cols),
+      startPattern_(start.rows, start.cols),
+      palette_(std::move(palette)),
+      selectedSound_(start.selectedSound)
 {
+    song_.table = palette_;
 }
 
 void Engine::setMode(int32_t m)
 {
-    setPreviousMode(mode);
-    mode = m;
+    setPreviousMode(mode_);
+    mode_ = m;
 }
 
 // Behind the menu (and the preset lists in it) the mode that was left counts.
 bool Engine::isRunning() const
 {
-    return mode == Running || (mode == Menu && previousMode == Running);
+    return mode_ == Running || (mode_ == Menu && previousMode_ == Running);
 }
 
 const SoundCell* Engine::sound(SoundNumber number) const
 {
-    return number == noSound || number > soundTable.size() ? nullptr : &soundTable[number - 1];
+    return song_.sound(number);
+}
+
+void Engine::start()
+{
+    startPattern_ = song_.cells;
+    history_.newPass();
+    setMode(Running);
+}
+
+// Edits made while running are dropped with the generations; the sound
+// layer is never saved, so sounds placed while running stay.
+void Engine::stop()
+{
+    song_.cells = startPattern_;
+    history_.newPass();
+    setGeneration(0);
+    setMode(Stopped);
 }

@@ -11,6 +11,7 @@
 #include "engine/Pattern.h"
 #include "engine/SampleClock.h"
 #include "engine/Song.h"
+#include "engine/SongSettings.h"
 #include "engine/SoundCell.h"
 #include "engine/StartValues.h"
 
@@ -27,25 +28,48 @@ enum class PressResult {
 };
 
 // The sequencer's behaviour without a screen or a mixer: the song, the
-// cursor, the pens, the menu and the tempo clock, driven by button events
-// and by the frames of the audio stream. What it decides to sound leaves it
-// as note events, handed to the sink its caller gives.
+// transport (mode, generation, the sample clock), the cursor, the pens, the
+// menu and the history, driven by button events and by the frames of the
+// audio stream. Callers read its state through the accessors and change it
+// only through its methods. What it decides to sound leaves it as note
+// events, handed to the sink its caller gives.
 class Engine {
 public:
-    // Empty grids; the palette's sounds take the numbers 1 to palette.size().
+    // Empty grids and a new song's settings; the palette's sounds take the
+    // numbers 1 to palette.size().
     Engine(const StartValues& start, std::vector<SoundCell> palette);
 
-    void setGeneration(uint32_t n) { generation = n; }
-    void setMenuItem(int32_t i) { menuItem = i; }
-    void setSelectedSound(uint32_t i) { selectedSound = i; }
-    void setLoopMode(uint8_t flag) { loopMode = flag; }
-    void setLoopLength(uint32_t n) { loopLength = n; }
-    void setTempo(int32_t ms) { tempo = ms; }
-    void setPreviousMode(int32_t m) { previousMode = m; }
-    void setMode(int32_t m);
-
+    // The transport.
+    // Starts the song from the pattern on the grid, which the loop and a
+    // stop bring back; the first generation comes with the next stepTo.
+    void start();
+    // Puts the pattern the run started from back on the grid.
+    void stop();
     // Running, or in the menu over a running grid.
     bool isRunning() const;
+    void setMode(int32_t m);
+    void setGeneration(uint32_t n) { generation_ = n; }
+
+    // The song's settings; neither is bounded.
+    void setTempo(int32_t ms) { song_.settings.tempo = ms; }
+    void setLoopMode(uint8_t flag) { song_.settings.loopMode = flag; }
+    void setLoopLength(uint32_t n) { song_.settings.loopLength = n; }
+
+    void setMenuItem(int32_t i) { menuItem_ = i; }
+    void setSelectedSound(uint32_t i) { selectedSound_ = i; }
+
+    // Sets one cell or one cell's sound of the grid as it is now, outside
+    // the history: for building a grid before it is played (a test, a
+    // benchmark), not for the user's edits, which the pens make.
+    void setCell(uint32_t row, uint32_t column, int32_t value) { song_.cells[row][column] = value; }
+    void setSound(uint32_t row, uint32_t column, SoundNumber number) { song_.sounds[row][column] = number; }
+    void setStartCell(uint32_t row, uint32_t column, int32_t value) { startPattern_[row][column] = value; }
+    // Puts the cursor on a cell without the pens drawing.
+    void setCursor(uint32_t row, uint32_t column)
+    {
+        cursor_.setRow(static_cast<uint8_t>(row));
+        cursor_.setColumn(static_cast<uint8_t>(column));
+    }
 
     // Buttons (Input.cpp).
     PressResult press(int button);
@@ -60,7 +84,7 @@ public:
     // running, advances one generation when it is due at or before horizon,
     // the last frame whose sounds can still be queued in time, and hands its
     // notes to sink, stamped with the frame the generation sounds at
-    // (sampleClock.last()); the run's first generation comes at once, at
+    // (sampleClock().last()); the run's first generation comes at once, at
     // horizon. A tempo below 1 advances at every call. Returns whether it
     // advanced.
     bool stepTo(uint64_t horizon, NoteSink& sink);
@@ -69,11 +93,17 @@ public:
     void sendNotes(uint64_t frame, NoteSink& sink);
 
     // Undo (Undo.cpp). Each takes one step of the history back or makes it
-    // again, and says so in note ("undo: clear cells", "nothing to redo").
+    // again, and says so in note() ("undo: clear cells", "nothing to redo").
     // While running, the start pattern and the running cells change
-    // together, as a stamp changes them, and the music goes on.
+    // together, as a stamp changes them, and the music goes on; what a step
+    // changed in an earlier pass of the loop is gone with that pass.
     void undo();
     void redo();
+    // Forgets every step: no undo goes back before this.
+    void clearHistory() { history_ = History(); }
+
+    // Shows text as the note().
+    void say(const std::string& text);
 
     // Sets the volume, kept within 0 to fullVolume, with a note of the
     // level (Input.cpp); the volume buttons step it by one.
@@ -109,45 +139,45 @@ public:
     // The sound a number refers to, or null.
     const SoundCell* sound(SoundNumber number) const;
 
-    uint8_t patternNumber;
-    uint32_t rows;
-    uint32_t cols;
-    uint32_t generation = 0;
-    uint8_t loopMode;
-    uint32_t loopLength;
-    int32_t tempo;
-    uint32_t selectedSound;
-    int32_t mode = Stopped;
-    int32_t previousMode = Stopped;
-    int32_t menuItem = 0;
-    // The two pens outlive every mode change; both start idle.
-    int cellPen = PenIdle;
-    int soundPen = PenIdle;
-    int volume = 8;  // 0 silent to 8 full, as the buttons set it
-    Cursor cursor;
-    Grid<int32_t> cells;
-    Grid<int32_t> savedCells;
-    Grid<SoundNumber> sounds;
-    std::vector<SoundCell> palette;
-    // What the numbers in sounds refer to: the palette first, then the
+    // What the engine holds, read-only.
+    uint8_t patternNumber() const { return patternNumber_; }
+    uint32_t rows() const { return static_cast<uint32_t>(song_.cells.rows); }
+    uint32_t cols() const { return static_cast<uint32_t>(song_.cells.cols); }
+    // The generation on the grid: 0 1 dead or alive.
+    const Grid<int32_t>& cells() const { return song_.cells; }
+    // The pattern a run started from, which the loop and a stop bring back.
+    const Grid<int32_t>& startPattern() const { return startPattern_; }
+    const Grid<SoundNumber>& sounds() const { return song_.sounds; }
+    // What the numbers in sounds() refer to: the palette first, then the
     // sounds of the last song loaded that the palette does not hold.
-    std::vector<SoundCell> soundTable;
-    // Counts the changes of soundTable, so that a caller knows when to look
-    // its pictures and samples up again.
-    uint32_t soundTableChanges = 0;
-    SampleClock sampleClock;
+    const std::vector<SoundCell>& soundTable() const { return song_.table; }
+    // Counts the changes of soundTable(), so that a caller knows when to
+    // look its pictures and samples up again.
+    uint32_t soundTableChanges() const { return soundTableChanges_; }
+    const std::vector<SoundCell>& palette() const { return palette_; }
+    const SongSettings& settings() const { return song_.settings; }
+    int32_t tempo() const { return song_.settings.tempo; }
+    uint8_t loopMode() const { return song_.settings.loopMode; }
+    uint32_t loopLength() const { return song_.settings.loopLength; }
+    uint32_t generation() const { return generation_; }
+    const SampleClock& sampleClock() const { return sampleClock_; }
+    int32_t mode() const { return mode_; }
+    int32_t previousMode() const { return previousMode_; }
+    int32_t menuItem() const { return menuItem_; }
+    uint32_t selectedSound() const { return selectedSound_; }
+    // The two pens outlive every mode change; both start idle.
+    int cellPen() const { return cellPen_; }
+    int soundPen() const { return soundPen_; }
+    const Cursor& cursor() const { return cursor_; }
+    int volume() const { return volume_; }  // 0 silent to 8 full, as the buttons set it
     // The edits that can be undone and redone; empty at start.
-    History history;
+    const History& history() const { return history_; }
     // What the last undo, redo or volume press had to say, and how many
     // such notes there have been: a new count is a new note to show.
-    std::string note;
-    uint32_t noteCount = 0;
+    const std::string& note() const { return note_; }
+    uint32_t noteCount() const { return noteCount_; }
 
 private:
-    // The buffer of sendNotes, one place per cell, kept so that a generation
-    // allocates nothing.
-    std::vector<NoteEvent> notes;
-
     // Everything an edit of the whole grid may change, taken before it.
     struct SongState {
         std::vector<int32_t> songCells;     // the start pattern while running, else the cells
@@ -164,14 +194,35 @@ private:
     void placeSound(size_t cell);
     // The pens change cells only through these (Undo.cpp), so that the
     // stroke records every change.
-    void setCell(size_t cell, int32_t value);
-    void setSound(size_t cell, SoundNumber value);
+    void strokeCell(size_t cell, int32_t value);
+    void strokeSound(size_t cell, SoundNumber value);
     // An edit of the whole grid (Undo.cpp): begin ends any open stroke and
     // takes the state; keep records what changed since as one step.
     SongState beginEdit();
     void keepEdit(EditKind kind, const SongState& before);
     void applyStep(const UndoStep& step, bool forward);
-    void say(const std::string& text);
-    void startRunning();
-    void stopRunning();
+    void setPreviousMode(int32_t m) { previousMode_ = m; }
+
+    uint8_t patternNumber_;
+    // The song as it sounds now: its cells are the generation on the grid.
+    Song song_;
+    Grid<int32_t> startPattern_;
+    std::vector<SoundCell> palette_;
+    uint32_t soundTableChanges_ = 0;
+    uint32_t generation_ = 0;
+    SampleClock sampleClock_;
+    int32_t mode_ = Stopped;
+    int32_t previousMode_ = Stopped;
+    int32_t menuItem_ = 0;
+    uint32_t selectedSound_;
+    int cellPen_ = PenIdle;
+    int soundPen_ = PenIdle;
+    int volume_ = 8;
+    Cursor cursor_;
+    History history_;
+    std::string note_;
+    uint32_t noteCount_ = 0;
+    // The buffer of sendNotes, one place per cell, kept so that a generation
+    // allocates nothing.
+    std::vector<NoteEvent> notes_;
 };

@@ -63,6 +63,8 @@ void History::share(std::shared_ptr<const SoundTable>& table) const
 
 void History::noteStroke(Layer layer, uint32_t index, int32_t before, int32_t after)
 {
+    if (!strokeOpen())
+        strokePass = passes;
     // The first change of a cell holds its value from before the stroke.
     const auto [entry, added] = stroke[layer].try_emplace(index, CellChange{index, before, after});
     if (!added)
@@ -83,6 +85,7 @@ void History::endStroke()
     step.songCells = changed(stroke[SongCells]);
     step.runningCells = changed(stroke[RunningCells]);
     step.sounds = changed(stroke[Sounds]);
+    step.pass = strokePass;
     for (auto& cells : stroke)
         cells.clear();
     push(std::move(step));

@@ -39,6 +39,12 @@ public:
     // Keeps the open stroke as one step; nothing happens without one.
     void endStroke();
 
+    // A new pass of the loop begins (a start, a stop, a loop restore): the
+    // generation on the grid is no longer the one the steps kept so far
+    // changed, so their running cells no longer apply.
+    void newPass() { ++passes; }
+    uint32_t pass() const { return passes; }
+
 private:
     void share(std::shared_ptr<const SoundTable>& table) const;
 
@@ -47,4 +53,6 @@ private:
     // Each layer's cells the open stroke changed: their value before the
     // stroke and now.
     std::map<uint32_t, CellChange> stroke[3];
+    uint32_t strokePass = 0;  // the pass the open stroke began in
+    uint32_t passes = 0;
 };

@@ -26,14 +26,14 @@ PressResult Engine::press(int button)
     if (button == ButtonQuit)
         return PressResult::Quit;
     if (button == ButtonVolumeUp || button == ButtonVolumeDown) {
-        setVolume(volume + (button == ButtonVolumeUp ? 1 : -1));
+        setVolume(volume_ + (button == ButtonVolumeUp ? 1 : -1));
         return PressResult::NextEvent;
     }
-    if (mode == Menu)
+    if (mode_ == Menu)
         return menuPress(button);
-    const size_t at = size_t{cursor.row} * cols + cursor.column;
-    const int32_t cell = cells.data[at];
-    const SoundNumber sound = sounds.data[at];
+    const size_t at = size_t{cursor_.row} * cols() + cursor_.column;
+    const int32_t cell = song_.cells.data[at];
+    const SoundNumber sound = song_.sounds.data[at];
     switch (button) {
     case ButtonUp:
     case ButtonLeft:
@@ -41,35 +41,35 @@ PressResult Engine::press(int button)
     case ButtonRight: moveCursor(button); return PressResult::NextEvent;
     // An empty palette leaves the selection alone.
     case ButtonNextSound:
-        if (!palette.empty())
-            setSelectedSound(nextIndex(selectedSound, palette.size()));
+        if (!palette_.empty())
+            setSelectedSound(nextIndex(selectedSound_, palette_.size()));
         return PressResult::NextEvent;
     case ButtonPreviousSound:
-        if (!palette.empty())
-            setSelectedSound(previousIndex(selectedSound, palette.size()));
+        if (!palette_.empty())
+            setSelectedSound(previousIndex(selectedSound_, palette_.size()));
         return PressResult::NextEvent;
     case ButtonMenu: setMode(Menu); return PressResult::NextEvent;
     case ButtonStartStop:
-        if (mode == Running) {
-            stopRunning();
+        if (mode_ == Running) {
+            stop();
             return PressResult::EndInput;
         }
-        startRunning();
+        start();
         return PressResult::NextEvent;
     case ButtonSoundPen:
         // The first cell decides the stroke: an empty one starts painting.
-        soundPen = sound != noSound ? PenErase : PenPaint;
-        if (soundPen == PenPaint)
+        soundPen_ = sound != noSound ? PenErase : PenPaint;
+        if (soundPen_ == PenPaint)
             placeSound(at);
         else
-            setSound(at, noSound);
-        return mode == Running ? PressResult::EndInput : PressResult::NextEvent;
+            strokeSound(at, noSound);
+        return mode_ == Running ? PressResult::EndInput : PressResult::NextEvent;
     case ButtonCellPen:
         // Only a living cell starts an erasing stroke; any other value, such
         // as one a damaged pattern brought in, is painted over.
-        cellPen = cell == 1 ? PenErase : PenPaint;
-        setCell(at, cell == 1 ? 0 : 1);
-        return mode == Running ? PressResult::EndInput : PressResult::NextEvent;
+        cellPen_ = cell == 1 ? PenErase : PenPaint;
+        strokeCell(at, cell == 1 ? 0 : 1);
+        return mode_ == Running ? PressResult::EndInput : PressResult::NextEvent;
     case ButtonUndo: undo(); return PressResult::NextEvent;
     case ButtonRedo: redo(); return PressResult::NextEvent;
     default: return PressResult::NextEvent;
@@ -83,7 +83,7 @@ PressResult Engine::menuPress(int button)
     switch (button) {
     case ButtonUp: menuUp(); return PressResult::EndInput;
     case ButtonDown: menuDown(); return PressResult::EndInput;
-    case ButtonMenu: setMode(previousMode); return PressResult::EndInput;
+    case ButtonMenu: setMode(previousMode_); return PressResult::EndInput;
     case ButtonStartStop:
     case ButtonSelect: return activateMenuItem();
     case ButtonSoundPen: increaseSetting(); return PressResult::EndInput;
@@ -96,21 +96,21 @@ PressResult Engine::menuPress(int button)
 // Both pens held at once make one stroke, which ends with the last release.
 void Engine::release(int button)
 {
-    if (mode == Menu)
+    if (mode_ == Menu)
         return;
-    const size_t at = size_t{cursor.row} * cols + cursor.column;
+    const size_t at = size_t{cursor_.row} * cols() + cursor_.column;
     if (button == ButtonSoundPen) {
-        if (soundPen == PenPaint)
+        if (soundPen_ == PenPaint)
             placeSound(at);
-        else if (soundPen == PenErase)
-            setSound(at, noSound);
-        soundPen = PenIdle;
+        else if (soundPen_ == PenErase)
+            strokeSound(at, noSound);
+        soundPen_ = PenIdle;
     } else if (button == ButtonCellPen) {
         applyCellPen(at);
-        cellPen = PenIdle;
+        cellPen_ = PenIdle;
     }
-    if (cellPen == PenIdle && soundPen == PenIdle)
-        history.endStroke();
+    if (cellPen_ == PenIdle && soundPen_ == PenIdle)
+        history_.endStroke();
 }
 
 // The cursor wraps at every edge. The pens finish the cell being left, so
@@ -118,66 +118,51 @@ void Engine::release(int button)
 // release.
 void Engine::moveCursor(int button)
 {
-    const size_t left = size_t{cursor.row} * cols + cursor.column;
-    uint32_t row = cursor.row;
-    uint32_t column = cursor.column;
+    const size_t left = size_t{cursor_.row} * cols() + cursor_.column;
+    uint32_t row = cursor_.row;
+    uint32_t column = cursor_.column;
     if (button == ButtonUp)
-        row = row > 0 ? row - 1 : rows - 1;
+        row = row > 0 ? row - 1 : rows() - 1;
     else if (button == ButtonDown)
-        row = row + 1 < rows ? row + 1 : 0;
+        row = row + 1 < rows() ? row + 1 : 0;
     else if (button == ButtonLeft)
-        column = column > 0 ? column - 1 : cols - 1;
+        column = column > 0 ? column - 1 : cols() - 1;
     else if (button == ButtonRight)
-        column = column + 1 < cols ? column + 1 : 0;
-    cursor.setRow(static_cast<uint8_t>(row));
-    cursor.setColumn(static_cast<uint8_t>(column));
+        column = column + 1 < cols() ? column + 1 : 0;
+    cursor_.setRow(static_cast<uint8_t>(row));
+    cursor_.setColumn(static_cast<uint8_t>(column));
     applyPens(left);
 }
 
 void Engine::applyPens(size_t cell)
 {
-    if (soundPen == PenPaint)
+    if (soundPen_ == PenPaint)
         placeSound(cell);
-    else if (soundPen == PenErase)
-        setSound(cell, noSound);
+    else if (soundPen_ == PenErase)
+        strokeSound(cell, noSound);
     applyCellPen(cell);
 }
 
 void Engine::applyCellPen(size_t cell)
 {
-    if (cellPen == PenPaint)
-        setCell(cell, 1);
-    else if (cellPen == PenErase)
-        setCell(cell, 0);
+    if (cellPen_ == PenPaint)
+        strokeCell(cell, 1);
+    else if (cellPen_ == PenErase)
+        strokeCell(cell, 0);
 }
 
 // The palette's sounds are the first numbers of the table. A palette
 // shorter than the selection places nothing rather than read past its end.
 void Engine::placeSound(size_t cell)
 {
-    if (selectedSound < palette.size())
-        setSound(cell, static_cast<SoundNumber>(selectedSound + 1));
+    if (selectedSound_ < palette_.size())
+        strokeSound(cell, static_cast<SoundNumber>(selectedSound_ + 1));
 }
 
 // At either end a press still shows the level, so the user sees why
 // nothing changed.
 void Engine::setVolume(int level)
 {
-    volume = std::clamp(level, 0, fullVolume);
-    say("volume: " + std::to_string(volume));
-}
-
-void Engine::startRunning()
-{
-    savedCells = cells;
-    setMode(Running);
-}
-
-// Edits made while running are dropped with the generations; the sound
-// layer is never saved, so sounds placed while running stay.
-void Engine::stopRunning()
-{
-    cells = savedCells;
-    setGeneration(0);
-    setMode(Stopped);
+    volume_ = std::clamp(level, 0, fullVolume);
+    say("volume: " + std::to_string(volume_));
 }

@@ -34,23 +34,23 @@ const MenuEntry entries[] = {
      [](Engine& e) { e.clearCells(); return PressResult::EndInput; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("clear sounds"); },
      [](Engine& e) { e.clearSounds(); return PressResult::EndInput; }, nullptr, nullptr},
-    {[](const Engine& e) { return fixed(e.loopMode != 0 ? "loop mode: on" : "loop mode: off"); },
-     [](Engine& e) { e.setLoopMode(e.loopMode != 0 ? 0 : 1); return PressResult::EndInput; }, nullptr,
+    {[](const Engine& e) { return fixed(e.loopMode() != 0 ? "loop mode: on" : "loop mode: off"); },
+     [](Engine& e) { e.setLoopMode(e.loopMode() != 0 ? 0 : 1); return PressResult::EndInput; }, nullptr,
      nullptr},
     {[](const Engine& e) {
          char text[32];
-         std::snprintf(text, sizeof text, "loop length: %02u", static_cast<unsigned>(e.loopLength));
+         std::snprintf(text, sizeof text, "loop length: %02u", static_cast<unsigned>(e.loopLength()));
          return std::string(text);
      },
-     nullptr, [](Engine& e) { e.setLoopLength(e.loopLength + 1); },
-     [](Engine& e) { e.setLoopLength(e.loopLength - 1); }},
+     nullptr, [](Engine& e) { e.setLoopLength(e.loopLength() + 1); },
+     [](Engine& e) { e.setLoopLength(e.loopLength() - 1); }},
     {[](const Engine& e) {
          char text[32];
-         std::snprintf(text, sizeof text, "tempo: %02d", static_cast<int>(e.tempo));
+         std::snprintf(text, sizeof text, "tempo: %02d", static_cast<int>(e.tempo()));
          return std::string(text);
      },
-     nullptr, [](Engine& e) { e.setTempo(steppedTempo(e.tempo, 1)); },
-     [](Engine& e) { e.setTempo(steppedTempo(e.tempo, -1)); }},
+     nullptr, [](Engine& e) { e.setTempo(steppedTempo(e.tempo(), 1)); },
+     [](Engine& e) { e.setTempo(steppedTempo(e.tempo(), -1)); }},
     {[](const Engine&) { return fixed("randomize cells"); },
      [](Engine& e) { e.randomizeCells(); return PressResult::EndInput; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("randomize sounds"); },
@@ -83,15 +83,15 @@ void Engine::clearCells()
     const SongState before = beginEdit();
     // The saved grid goes too, so neither a loop restore nor a stop brings
     // the old pattern back.
-    std::fill(cells.data.begin(), cells.data.end(), 0);
-    std::fill(savedCells.data.begin(), savedCells.data.end(), 0);
+    std::fill(song_.cells.data.begin(), song_.cells.data.end(), 0);
+    std::fill(startPattern_.data.begin(), startPattern_.data.end(), 0);
     keepEdit(EditKind::ClearCells, before);
 }
 
 void Engine::clearSounds()
 {
     const SongState before = beginEdit();
-    std::fill(sounds.data.begin(), sounds.data.end(), noSound);
+    std::fill(song_.sounds.data.begin(), song_.sounds.data.end(), noSound);
     keepEdit(EditKind::ClearSounds, before);
 }
 
@@ -99,7 +99,7 @@ void Engine::clearSounds()
 void Engine::randomizeCells()
 {
     const SongState before = beginEdit();
-    for (int32_t& cell : cells.data)
+    for (int32_t& cell : song_.cells.data)
         cell = std::rand() % 2;
     keepEdit(EditKind::RandomizeCells, before);
 }
@@ -107,44 +107,44 @@ void Engine::randomizeCells()
 void Engine::randomizeSounds()
 {
     const SongState before = beginEdit();
-    std::fill(sounds.data.begin(), sounds.data.end(), noSound);
-    for (SoundNumber& sound : sounds.data) {
+    std::fill(song_.sounds.data.begin(), song_.sounds.data.end(), noSound);
+    for (SoundNumber& sound : song_.sounds.data) {
         // Both numbers are drawn for every cell, placed or not: the layouts
         // that follow from the unseeded start depend on exactly this order.
         const int a = std::rand();
         const int b = std::rand();
-        if (a % 7 == 0 && !palette.empty())
-            sound = static_cast<SoundNumber>(static_cast<size_t>(b) % palette.size() + 1);
+        if (a % 7 == 0 && !palette_.empty())
+            sound = static_cast<SoundNumber>(static_cast<size_t>(b) % palette_.size() + 1);
     }
     keepEdit(EditKind::RandomizeSounds, before);
 }
 
 void Engine::menuUp()
 {
-    setMenuItem(menuItem > 0 ? menuItem - 1 : entryCount - 1);
+    setMenuItem(menuItem_ > 0 ? menuItem_ - 1 : entryCount - 1);
 }
 
 void Engine::menuDown()
 {
-    setMenuItem(menuItem > entryCount - 2 ? 0 : menuItem + 1);
+    setMenuItem(menuItem_ > entryCount - 2 ? 0 : menuItem_ + 1);
 }
 
 PressResult Engine::activateMenuItem()
 {
-    const MenuEntry* entry = entryAt(menuItem);
+    const MenuEntry* entry = entryAt(menuItem_);
     return entry != nullptr && entry->activate != nullptr ? entry->activate(*this) : PressResult::EndInput;
 }
 
 void Engine::increaseSetting()
 {
-    const MenuEntry* entry = entryAt(menuItem);
+    const MenuEntry* entry = entryAt(menuItem_);
     if (entry != nullptr && entry->increase != nullptr)
         entry->increase(*this);
 }
 
 void Engine::decreaseSetting()
 {
-    const MenuEntry* entry = entryAt(menuItem);
+    const MenuEntry* entry = entryAt(menuItem_);
     if (entry != nullptr && entry->decrease != nullptr)
         entry->decrease(*this);
 }

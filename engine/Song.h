@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Grid.h"
+#include "engine/SongSettings.h"
 #include "engine/SoundCell.h"
 #include "engine/StartValues.h"
 
@@ -25,9 +26,7 @@ struct Song {
         return number == noSound || number > table.size() ? nullptr : &table[number - 1];
     }
 
-    int32_t tempo = StartValues().tempo;
-    uint8_t loopMode = StartValues().loopMode;
-    uint32_t loopLength = StartValues().loopLength;
+    SongSettings settings;
     Grid<int32_t> cells;       // 0 dead, 1 alive; its size is the size a file must have
     Grid<SoundNumber> sounds;  // by number into table
     std::vector<SoundCell> table;

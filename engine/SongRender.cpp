@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/Buttons.h"
 
 uint32_t SongRender::defaultGenerations(const Engine& engine)
 {
-    if (engine.loopMode == 0)
+    if (engine.loopMode() == 0)
         return 32;
     // A loop of length 0 or 1 restores at every advance: one generation long.
-    const uint64_t loop = std::max<uint64_t>(engine.loopLength, 1);
+    const uint64_t loop = std::max<uint64_t>(engine.loopLength(), 1);
     return static_cast<uint32_t>(std::min<uint64_t>(2 * loop, UINT32_MAX));
 }
 
@@ -17,16 +16,16 @@ uint64_t SongRender::spanFrames(const Engine& engine, uint32_t generations)
 {
     // Below tempo 1 a generation comes with every frame of the live loop;
     // offline that is every block.
-    if (engine.tempo < 1)
+    if (engine.tempo() < 1)
         return uint64_t{generations} * blockFrames;
-    return SampleClock::framesOf(generations, engine.tempo);
+    return SampleClock::framesOf(generations, engine.tempo());
 }
 
 bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
                       const Writer& write)
 {
     if (!engine.isRunning())
-        engine.press(ButtonStartStop);
+        engine.start();
     VoiceMixer mixer;
     mixer.setSamples(samples);
     std::vector<int16_t> block(2 * blockFrames);
@@ -37,13 +36,13 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
         // as the mixer reaches it and starts exactly there.
         while (played < generations && engine.stepTo(now, mixer)) {
             ++played;
-            if (engine.tempo < 1)
+            if (engine.tempo() < 1)
                 break;
         }
         uint64_t until = now + blockFrames;
         if (played < generations) {
-            if (engine.tempo >= 1)
-                until = std::min(until, engine.sampleClock.next(engine.tempo));
+            if (engine.tempo() >= 1)
+                until = std::min(until, engine.sampleClock().next(engine.tempo()));
         } else {
             // The span is past the last generation's frame, so the mix that
             // starts its sounds comes before the voices are asked.

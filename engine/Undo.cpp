@@ -27,8 +27,8 @@ ChangeList differences(const std::vector<Value>& before, const std::vector<Value
 
 void Engine::undo()
 {
-    history.endStroke();
-    const UndoStep* step = history.undo();
+    history_.endStroke();
+    const UndoStep* step = history_.undo();
     if (step == nullptr) {
         say("nothing to undo");
         return;
@@ -39,8 +39,8 @@ void Engine::undo()
 
 void Engine::redo()
 {
-    history.endStroke();
-    const UndoStep* step = history.redo();
+    history_.endStroke();
+    const UndoStep* step = history_.redo();
     if (step == nullptr) {
         say("nothing to redo");
         return;
@@ -52,17 +52,17 @@ void Engine::redo()
 // The pens write only outside the menu, so running there means Running. A
 // stroke made while running changes the generation on the grid, which the
 // next loop restore or a stop replaces; the song itself stays as it was.
-void Engine::setCell(size_t cell, int32_t value)
+void Engine::strokeCell(size_t cell, int32_t value)
 {
-    history.noteStroke(isRunning() ? History::RunningCells : History::SongCells, static_cast<uint32_t>(cell),
-                       cells.data[cell], value);
-    cells.data[cell] = value;
+    history_.noteStroke(isRunning() ? History::RunningCells : History::SongCells, static_cast<uint32_t>(cell),
+                       song_.cells.data[cell], value);
+    song_.cells.data[cell] = value;
 }
 
-void Engine::setSound(size_t cell, SoundNumber value)
+void Engine::strokeSound(size_t cell, SoundNumber value)
 {
-    history.noteStroke(History::Sounds, static_cast<uint32_t>(cell), sounds.data[cell], value);
-    sounds.data[cell] = value;
+    history_.noteStroke(History::Sounds, static_cast<uint32_t>(cell), song_.sounds.data[cell], value);
+    song_.sounds.data[cell] = value;
 }
 
 // A stroke held through the edit ends before it, and the cells the pens
@@ -70,10 +70,11 @@ void Engine::setSound(size_t cell, SoundNumber value)
 // steps give back exactly the grids before each.
 Engine::SongState Engine::beginEdit()
 {
-    history.endStroke();
+    history_.endStroke();
     const bool running = isRunning();
-    return SongState{running ? savedCells.data : cells.data, running ? cells.data : std::vector<int32_t>(),
-                     sounds.data, soundTable, SongSettings{tempo, loopMode, loopLength}};
+    return SongState{running ? startPattern_.data : song_.cells.data,
+                     running ? song_.cells.data : std::vector<int32_t>(), song_.sounds.data, song_.table,
+                     song_.settings};
 }
 
 void Engine::keepEdit(EditKind kind, const SongState& before)
@@ -81,24 +82,29 @@ void Engine::keepEdit(EditKind kind, const SongState& before)
     const bool running = isRunning();
     UndoStep step;
     step.kind = kind;
-    step.songCells = differences(before.songCells, running ? savedCells.data : cells.data);
+    step.songCells = differences(before.songCells, running ? startPattern_.data : song_.cells.data);
     // The generation is kept wherever the start pattern changed too, so
     // that an undo before the next advance gives back exactly what played.
     if (running)
-        step.runningCells = differences(before.runningCells, cells.data, &before.songCells, &savedCells.data);
-    step.sounds = differences(before.sounds, sounds.data);
-    if (before.table != soundTable) {
+        step.runningCells =
+            differences(before.runningCells, song_.cells.data, &before.songCells, &startPattern_.data);
+    step.sounds = differences(before.sounds, song_.sounds.data);
+    if (before.table != song_.table) {
         step.tableBefore = std::make_shared<const SoundTable>(before.table);
-        step.tableAfter = std::make_shared<const SoundTable>(soundTable);
+        step.tableAfter = std::make_shared<const SoundTable>(song_.table);
     }
     step.settingsBefore = before.settings;
-    step.settingsAfter = SongSettings{tempo, loopMode, loopLength};
-    history.push(std::move(step));
+    step.settingsAfter = song_.settings;
+    step.pass = history_.pass();
+    history_.push(std::move(step));
 }
 
 // While running, a change of the start pattern reaches the generation on
-// the grid too, as a stamp's does; where the step was made while running,
-// the generation then gets its own values back on top. A setting is set
+// the grid too, as a stamp's does; where the step was made in this pass of
+// the loop, the generation then gets its own values back on top. A step of
+// an earlier pass changed a generation that a restore or a stop has since
+// replaced, so its running cells are left alone, as they are after a stop.
+// A setting is set
 // only where the step changed it, so a tempo chosen after a song load
 // survives the load's undo unless the load itself changed the tempo.
 void Engine::applyStep(const UndoStep& step, bool forward)
@@ -107,18 +113,18 @@ void Engine::applyStep(const UndoStep& step, bool forward)
     const bool running = isRunning();
     for (const CellChange& change : step.songCells.unpack()) {
         if (running)
-            savedCells.data[change.index] = value(change);
-        cells.data[change.index] = value(change);
+            startPattern_.data[change.index] = value(change);
+        song_.cells.data[change.index] = value(change);
     }
-    if (running) {
+    if (running && step.pass == history_.pass()) {
         for (const CellChange& change : step.runningCells.unpack())
-            cells.data[change.index] = value(change);
+            song_.cells.data[change.index] = value(change);
     }
     for (const CellChange& change : step.sounds.unpack())
-        sounds.data[change.index] = static_cast<SoundNumber>(value(change));
+        song_.sounds.data[change.index] = static_cast<SoundNumber>(value(change));
     if (step.tableBefore != nullptr) {
-        soundTable = forward ? *step.tableAfter : *step.tableBefore;
-        ++soundTableChanges;
+        song_.table = forward ? *step.tableAfter : *step.tableBefore;
+        ++soundTableChanges_;
     }
     const SongSettings& before = step.settingsBefore;
     const SongSettings& after = step.settingsAfter;
@@ -133,6 +139,6 @@ void Engine::applyStep(const UndoStep& step, bool forward)
 
 void Engine::say(const std::string& text)
 {
-    note = text;
-    ++noteCount;
+    note_ = text;
+    ++noteCount_;
 }

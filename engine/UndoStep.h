@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ChangeList.h"
+#include "engine/SongSettings.h"
 #include "engine/SoundCell.h"
 
 // What the user did, as a note names it ("undo: clear cells").
@@ -26,13 +27,6 @@ inline const char* editName(EditKind kind)
 
 using SoundTable = std::vector<SoundCell>;
 
-// The three settings a song brings.
-struct SongSettings {
-    int32_t tempo;
-    uint8_t loopMode;
-    uint32_t loopLength;
-};
-
 // One edit of the song, as undo takes it back and redo makes it again: only
 // what it changed, each value before and after.
 struct UndoStep {
@@ -51,11 +45,13 @@ struct UndoStep {
     // Only a song load changes these; they stay equal otherwise.
     SongSettings settingsBefore{};
     SongSettings settingsAfter{};
+    // The pass of the loop the step was kept in (History::newPass): the
+    // running cells it changed belong to that pass alone.
+    uint32_t pass = 0;
 
     bool changesNothing() const
     {
         return songCells.empty() && runningCells.empty() && sounds.empty() && tableBefore == nullptr &&
-               settingsBefore.tempo == settingsAfter.tempo && settingsBefore.loopMode == settingsAfter.loopMode &&
-               settingsBefore.loopLength == settingsAfter.loopLength;
+               settingsBefore == settingsAfter;
     }
 };

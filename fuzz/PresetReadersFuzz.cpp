@@ -26,7 +26,7 @@ void check(bool promise)
 // numbers the two tables give it.
 bool sameSong(const Song& a, const Song& b)
 {
-    if (a.tempo != b.tempo || a.loopMode != b.loopMode || a.loopLength != b.loopLength ||
+    if (a.settings != b.settings ||
         a.cells.data != b.cells.data || a.sounds.data.size() != b.sounds.data.size())
         return false;
     for (size_t i = 0; i < a.sounds.data.size(); ++i) {

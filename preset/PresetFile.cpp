@@ -316,15 +316,15 @@ std::string parseRecords(const std::string& text, size_t start, int version, Son
         if (record.key == "tempo") {
             if (!readNumber(record.value, true, INT32_MIN, INT32_MAX, number))
                 return at + "tempo must be a whole number from -2147483648 to 2147483647";
-            song.tempo = static_cast<int32_t>(number);
+            song.settings.tempo = static_cast<int32_t>(number);
         } else if (record.key == "loop.mode") {
             if (record.value != "0" && record.value != "1")
                 return at + "loop.mode must be 0 or 1";
-            song.loopMode = static_cast<uint8_t>(record.value[0] - '0');
+            song.settings.loopMode = static_cast<uint8_t>(record.value[0] - '0');
         } else if (record.key == "loop.length") {
             if (!readNumber(record.value, false, 0, UINT32_MAX, number))
                 return at + "loop.length must be a whole number from 0 to 4294967295";
-            song.loopLength = static_cast<uint32_t>(number);
+            song.settings.loopLength = static_cast<uint32_t>(number);
         } else if (record.key.compare(0, 6, "sound.") == 0 && (version == 2 || record.key.size() == 7)) {
             const std::string label = record.key.substr(6);
             if (version == 1 && !isLegendLetter(label[0]))
@@ -437,9 +437,9 @@ std::string PresetFile::format(const Song& song, std::string& text)
     const bool lettered = used.size() <= letterCount;
 
     std::string out = std::string(header) + (lettered ? "1" : "2") + "\n";
-    out += "tempo = [" + std::to_string(song.tempo) + "]\n";
-    out += "loop.mode = [" + std::to_string(song.loopMode ? 1 : 0) + "]\n";
-    out += "loop.length = [" + std::to_string(song.loopLength) + "]\n";
+    out += "tempo = [" + std::to_string(song.settings.tempo) + "]\n";
+    out += "loop.mode = [" + std::to_string(song.settings.loopMode ? 1 : 0) + "]\n";
+    out += "loop.length = [" + std::to_string(song.settings.loopLength) + "]\n";
     for (size_t index = 0; index < used.size(); ++index) {
         const std::string label = lettered ? std::string(1, letterOf(index)) : std::to_string(index + 1);
         out += "sound." + label + " = [" + used[index]->color + " " + used[index]->sample + "]\n";

@@ -24,7 +24,7 @@ uint64_t clockLead(const StreamOutput& output)
 
 int Sequencer::step()
 {
-    output.setVolume(engine.volume);
+    output.setVolume(engine.volume());
     refreshSounds();
     // A frame that comes late catches up on every generation due, each
     // stamped with its own frame; the mixer starts those already past at once.
@@ -33,7 +33,7 @@ int Sequencer::step()
     int advanced = 0;
     while (engine.stepTo(horizon, output)) {
         advanced = 1;
-        if (engine.tempo < 1)
+        if (engine.tempo() < 1)
             break;
     }
     return advanced;
@@ -42,11 +42,11 @@ int Sequencer::step()
 uint32_t Sequencer::untilDue(uint32_t longest)
 {
     // Below tempo 1 a generation comes with every frame, whenever that is.
-    if (!engine.isRunning() || engine.tempo < 1)
+    if (!engine.isRunning() || engine.tempo() < 1)
         return longest;
-    if (!engine.sampleClock.running)
+    if (!engine.sampleClock().running)
         return 0;
-    const int64_t frames = static_cast<int64_t>(engine.sampleClock.next(engine.tempo)) -
+    const int64_t frames = static_cast<int64_t>(engine.sampleClock().next(engine.tempo())) -
                            static_cast<int64_t>(clockLead(output) + output.position());
     const int64_t milliseconds = (frames * 1000 + SampleClock::rate - 1) / SampleClock::rate;
     return static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, longest));
@@ -54,11 +54,11 @@ uint32_t Sequencer::untilDue(uint32_t longest)
 
 void Sequencer::refreshSounds()
 {
-    if (soundTableSeen == engine.soundTableChanges && !soundPictures.empty())
+    if (soundTableSeen == engine.soundTableChanges() && !soundPictures.empty())
         return;
-    soundTableSeen = engine.soundTableChanges;
+    soundTableSeen = engine.soundTableChanges();
     soundPictures.assign(1, nullptr);
-    for (const SoundCell& sound : engine.soundTable)
+    for (const SoundCell& sound : engine.soundTable())
         soundPictures.push_back(display.colorImage(sound.color));
-    output.setSamples(soundBank.framesByNumber(engine.soundTable));
+    output.setSamples(soundBank.framesByNumber(engine.soundTable()));
 }

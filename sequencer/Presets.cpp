@@ -15,7 +15,7 @@ std::string Sequencer::loadFile(const std::string& path, size_t& missing)
 {
     missing = 0;
     if (PresetFolder::isSong(path)) {
-        Song song(engine.rows, engine.cols);
+        Song song(engine.rows(), engine.cols());
         const std::string error = PresetFile::load(path, song);
         if (!error.empty())
             return error;
@@ -25,7 +25,7 @@ std::string Sequencer::loadFile(const std::string& path, size_t& missing)
         return "";
     }
     Pattern pattern;
-    const std::string error = PatternFile::load(path, pattern, engine.cols, engine.rows);
+    const std::string error = PatternFile::load(path, pattern, engine.cols(), engine.rows());
     if (!error.empty())
         return error;
     return engine.stampPattern(pattern);

@@ -67,13 +67,13 @@ void Sequencer::drawStatusBar()
 // rather than leave the screen.
 void Sequencer::drawNote(Uint32 now)
 {
-    if (noteSeen != engine.noteCount) {
-        noteSeen = engine.noteCount;
+    if (noteSeen != engine.noteCount()) {
+        noteSeen = engine.noteCount();
         noteUntil = now + noteDuration;
     }
     if (!noteShown(now))
         return;
-    const char* text = engine.note.c_str();
+    const char* text = engine.note().c_str();
     const int x = std::max(0, noteRightX - textWidth(font.font, text));
     fill(display.screen, x - 2, bottomBandY, screenWidth - x + 2, bandHeight, backgroundColor());
     writeText(display.screen, font.font, x, statusTextY, text);
@@ -92,9 +92,9 @@ void Sequencer::drawSounds()
     std::vector<Stamp> stamps;
     for (SDL_Surface* picture : soundPictures)
         stamps.emplace_back(picture, display.screen);
-    const Grid<SoundNumber>& sounds = engine.sounds;
-    for (uint32_t r = 0; r < engine.rows; ++r) {
-        for (uint32_t c = 0; c < engine.cols; ++c) {
+    const Grid<SoundNumber>& sounds = engine.sounds();
+    for (uint32_t r = 0; r < engine.rows(); ++r) {
+        for (uint32_t c = 0; c < engine.cols(); ++c) {
             const SoundNumber number = sounds[r][c];
             if (number == noSound || number >= stamps.size())
                 continue;
@@ -116,9 +116,9 @@ void Sequencer::drawCells()
     const Stamp cell(image, display.screen);
     int w = image->w;
     int h = image->h;
-    const Grid<int32_t>& cells = engine.cells;
-    for (uint32_t r = 0; r < engine.rows; ++r) {
-        for (uint32_t c = 0; c < engine.cols; ++c) {
+    const Grid<int32_t>& cells = engine.cells();
+    for (uint32_t r = 0; r < engine.rows(); ++r) {
+        for (uint32_t c = 0; c < engine.cols(); ++c) {
             if (cells[r][c] == 1) {
                 cell.draw(0, 0, c * w + 1, (r + 2) * h + 1, w - 2, h - 2);
             }
@@ -128,8 +128,8 @@ void Sequencer::drawCells()
 
 void Sequencer::drawPalette()
 {
-    const std::vector<SoundCell>& palette = engine.palette;
-    const uint32_t selectedSound = engine.selectedSound;
+    const std::vector<SoundCell>& palette = engine.palette();
+    const uint32_t selectedSound = engine.selectedSound();
     for (size_t k = 0; k < palette.size(); ++k) {
         Stamp(display.colorImage(palette[k].color), display.screen)
             .drawWhole(paletteX + paletteSpacing * k, paletteY);
@@ -152,7 +152,7 @@ void Sequencer::drawCursor()
     }
     // Set on every call; the palette and menu cursors rely on it staying set.
     SDL_SetColorKey(image, SDL_SRCCOLORKEY, SDL_MapRGB(image->format, 255, 0, 255));
-    Stamp(image, display.screen).drawWhole(engine.cursor.column * image->w, (engine.cursor.row + 2) * image->h);
+    Stamp(image, display.screen).drawWhole(engine.cursor().column * image->w, (engine.cursor().row + 2) * image->h);
 }
 
 void Sequencer::drawMenuPanel()
@@ -160,7 +160,7 @@ void Sequencer::drawMenuPanel()
     SDL_Surface* screen = display.screen;
     SDL_Surface* panel = display.image("pattern_menu");
     Stamp(panel, screen).drawWhole(MenuPanel::x, MenuPanel::y);
-    const int cursorRow = chooser.isOpen ? chooser.cursorRow() : engine.menuItem;
+    const int cursorRow = chooser.isOpen ? chooser.cursorRow() : engine.menuItem();
     if (cursorRow >= 0) {
         Stamp(display.image("cursor"), screen)
             .drawWhole(MenuPanel::cursorX, MenuPanel::cursorY + MenuPanel::rowSpacing * cursorRow);
@@ -187,7 +187,7 @@ std::string Sequencer::statusText() const
     if (!engine.isRunning())
         return "STOPPED";
     char text[40];
-    uint32_t shown = engine.generation + 1;  // wraps to 0 after the largest count
+    uint32_t shown = engine.generation() + 1;  // wraps to 0 after the largest count
     std::snprintf(text, sizeof text, "RUNNING - GENERATION %010" PRIu32, shown);
     return text;
 }

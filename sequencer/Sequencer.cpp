@@ -48,7 +48,7 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       soundBank(soundBank)
 {
     refreshSounds();
-    std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber));
+    std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber()));
     std::fflush(stdout);
 
     // The cursor's magenta is see-through wherever the cursor is drawn, in
@@ -86,12 +86,12 @@ int Sequencer::frame(int frameDelay)
     const bool advanced = step() != 0;
     // A note changes the picture when it comes and when its time is up.
     const bool noteChanged =
-        engine.noteCount != noteCountDrawn || (noteOnScreen && !noteShown(SDL_GetTicks()));
+        engine.noteCount() != noteCountDrawn || (noteOnScreen && !noteShown(SDL_GetTicks()));
     if (frameDelay <= 0 || pictureStale || advanced || noteChanged) {
         drawFrame();
         display.present();
         pictureStale = false;
-        noteCountDrawn = engine.noteCount;
+        noteCountDrawn = engine.noteCount();
         noteOnScreen = noteShown(SDL_GetTicks());
     }
     if (frameDelay > 0) {
@@ -110,9 +110,9 @@ void Sequencer::drawFrame()
 {
     clearScreen();
     // Behind the menu a running sequence keeps advancing and sounding.
-    if (engine.mode != Menu || engine.previousMode == Stopped || engine.previousMode == Running)
+    if (engine.mode() != Menu || engine.previousMode() == Stopped || engine.previousMode() == Running)
         drawBoard();
-    if (engine.mode == Menu)
+    if (engine.mode() == Menu)
         drawMenuPanel();
     else
         drawCursor();
@@ -121,7 +121,7 @@ void Sequencer::drawFrame()
 int Sequencer::handleInput()
 {
     SDL_Event event;
-    while (controls.poll(&event, engine.mode == Menu)) {
+    while (controls.poll(&event, engine.mode() == Menu)) {
         if (event.type == SDL_JOYBUTTONDOWN) {
             pictureStale = true;
             const int answer = pressButton(event.jbutton.button);
@@ -147,7 +147,7 @@ int Sequencer::pressButton(int button)
     // it ends the frame's input with every press it uses; quitting and the
     // volume work everywhere.
     const bool everywhere = button == ButtonQuit || button == ButtonVolumeUp || button == ButtonVolumeDown;
-    if (engine.mode == Menu && chooser.isOpen && !everywhere)
+    if (engine.mode() == Menu && chooser.isOpen && !everywhere)
         return chooser.press(*this, button) ? 0 : -1;
     switch (engine.press(button)) {
     case PressResult::NextEvent: return -1;

@@ -87,7 +87,7 @@ public:
     // Open in the menu's place while a preset is being loaded or saved.
     PresetChooser chooser;
     // How long a note stays, and until when the current one does: a frame
-    // loop that rests must draw again when a note comes (engine.noteCount
+    // loop that rests must draw again when a note comes (engine.noteCount()
     // differs from noteSeen) and when it goes (noteUntil).
     static constexpr Uint32 noteDuration = 1500;
     uint32_t noteSeen = 0;

@@ -114,8 +114,8 @@ protected:
 TEST_F(AutosaveOnLeaving, TheSessionBeforeAStrayClearCanBeLoaded)
 {
     Engine& engine = sequencer->engine;
-    engine.cells[3][4] = 1;
-    engine.sounds[3][4] = 3;  // the third sound of the palette
+    engine.setCell(3, 4, 1);
+    engine.setSound(3, 4, 3);  // the third sound of the palette
     ASSERT_EQ(sequencer->autosave(), "");
     const std::string good = readAll("presets/autosave.preset");
     engine.clearSounds();
@@ -128,6 +128,6 @@ TEST_F(AutosaveOnLeaving, TheSessionBeforeAStrayClearCanBeLoaded)
     sequencer->chooser.highlighted = 0;
     sequencer->chooser.press(*sequencer, ButtonStartStop);
     EXPECT_EQ(sequencer->chooser.message, "loaded autosave-5.preset");
-    ASSERT_NE(engine.sound(engine.sounds[3][4]), nullptr);
-    EXPECT_EQ(*engine.sound(engine.sounds[3][4]), engine.palette[2]);
+    ASSERT_NE(engine.sound(engine.sounds()[3][4]), nullptr);
+    EXPECT_EQ(*engine.sound(engine.sounds()[3][4]), engine.palette()[2]);
 }

@@ -88,7 +88,7 @@ private:
         }
         const uint64_t horizon = uint64_t{now} * SampleClock::rate / 1000;
         while (engine.stepTo(horizon, recorder))
-            if (engine.tempo < 1)
+            if (engine.tempo() < 1)
                 break;
         return true;
     }

@@ -59,7 +59,7 @@ Song fullSong(const std::vector<SoundCell>& table)
         song.cells.data[i] = 1;
         song.sounds.data[i] = static_cast<SoundNumber>(1 + i % table.size());
     }
-    song.tempo = 123;
+    song.settings.tempo = 123;
     return song;
 }
 
@@ -87,12 +87,12 @@ TEST(History, AHundredWholeGridEditsTakeUnderOneMegabyte)
         Engine engine(StartValues(), shippedPalette());
         engine.setMode(Running);
         engine.applySong(empty);
-        engine.history = History();
+        engine.clearHistory();
         const size_t before = heapInUse();
         for (int k = 0; k < 100; ++k)
             engine.applySong(k % 2 == 0 ? full : empty);
         const size_t used = heapInUse() - before;
-        ASSERT_EQ(engine.history.undoCount(), 100u);
+        ASSERT_EQ(engine.history().undoCount(), 100u);
         std::printf("100 song loads while running, %s: %zu bytes\n", c.name, used);
         EXPECT_LT(used, 1000000u) << c.name;
     }

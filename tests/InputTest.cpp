@@ -60,37 +60,36 @@ class InputTest : public testing::Test {
 protected:
     void moveTo(int row, int column)
     {
-        engine.cursor.row = static_cast<uint8_t>(row);
-        engine.cursor.column = static_cast<uint8_t>(column);
+        engine.setCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
     }
 
     Snapshot snapshot() const
     {
         const Engine& e = engine;
-        return {e.mode,       e.previousMode,       e.cursor.row, e.cursor.column,        e.selectedSound,
-                e.menuItem,   e.cells[Home][Home],  e.sounds[Home][Home], e.generation, e.loopMode,
-                e.tempo,      e.cellPen,            e.soundPen,           e.volume,     e.note};
+        return {e.mode(),       e.previousMode(),       e.cursor().row, e.cursor().column,        e.selectedSound(),
+                e.menuItem(),   e.cells()[Home][Home],  e.sounds()[Home][Home], e.generation(), e.loopMode(),
+                e.tempo(),      e.cellPen(),            e.soundPen(),           e.volume(),     e.note()};
     }
 
     // Whether the pen of ButtonCellPen or ButtonSoundPen has marked a cell.
     bool isMarked(int pen, int row, int column) const
     {
-        return pen == ButtonCellPen ? engine.cells[row][column] != 0 : engine.sounds[row][column] != noSound;
+        return pen == ButtonCellPen ? engine.cells()[row][column] != 0 : engine.sounds()[row][column] != noSound;
     }
 
     void mark(int pen, int row, int column)
     {
         if (pen == ButtonCellPen)
-            engine.cells[row][column] = 1;
+            engine.setCell(row, column, 1);
         else
-            engine.sounds[row][column] = 1;
+            engine.setSound(row, column, 1);
     }
 
     int markedCount(int pen) const
     {
         int count = 0;
-        for (uint32_t row = 0; row < engine.rows; ++row) {
-            for (uint32_t column = 0; column < engine.cols; ++column)
+        for (uint32_t row = 0; row < engine.rows(); ++row) {
+            for (uint32_t column = 0; column < engine.cols(); ++column)
                 count += isMarked(pen, row, column);
         }
         return count;
@@ -182,21 +181,13 @@ TEST_F(InputTest, PressesByMode)
     };
     for (const PressCase& c : cases) {
         SCOPED_TRACE(c.name);
+        engine = Engine(StartValues(), shippedPalette());
         Engine& e = engine;
-        e.mode = c.mode;
-        e.previousMode = c.previousMode;
-        e.menuItem = c.menuItem;
-        e.generation = c.mode == Running ? 3 : 0;
-        e.selectedSound = 0;
-        e.loopMode = 1;
-        e.tempo = 200;
-        e.cells[Home][Home] = 0;
-        e.sounds[Home][Home] = noSound;
-        e.cellPen = PenIdle;
-        e.soundPen = PenIdle;
-        e.history = History();  // the cells above were set behind its back
-        e.volume = 5;
-        e.note.clear();
+        e.setMode(c.previousMode);
+        e.setMode(c.mode);
+        e.setMenuItem(c.menuItem);
+        e.setGeneration(c.mode == Running ? 3 : 0);
+        e.setVolume(5);
         moveTo(Home, Home);
         Snapshot expected = snapshot();
         if (c.change)
@@ -216,8 +207,8 @@ TEST_F(InputTest, HeldPenStrokesEveryCellPassed)
         for (bool startMarked : {false, true}) {
             SCOPED_TRACE(testing::Message() << "pen " << pen << (startMarked ? " erasing" : " painting"));
             for (int column = 0; column < 40; ++column) {
-                engine.cells[row][column] = 0;
-                engine.sounds[row][column] = noSound;
+                engine.setCell(row, column, 0);
+                engine.setSound(row, column, noSound);
                 if (startMarked)
                     mark(pen, row, column);
             }
@@ -237,8 +228,8 @@ TEST_F(InputTest, HeldPenStrokesEveryCellPassed)
             }
             EXPECT_EQ(markedCount(pen == ButtonCellPen ? ButtonSoundPen : ButtonCellPen), 0)
                 << "the other layer is left alone";
-            EXPECT_EQ(engine.cellPen, PenIdle);
-            EXPECT_EQ(engine.soundPen, PenIdle);
+            EXPECT_EQ(engine.cellPen(), PenIdle);
+            EXPECT_EQ(engine.soundPen(), PenIdle);
         }
     }
 }
@@ -250,12 +241,12 @@ TEST_F(InputTest, CellPenPaintsEveryCellThatIsNotAlive)
     for (int32_t value : {2, -1, 255}) {
         SCOPED_TRACE(value);
         moveTo(Home, Home);
-        engine.cells[Home][Home] = value;
+        engine.setCell(Home, Home, value);
         engine.press(ButtonCellPen);
-        EXPECT_EQ(engine.cells[Home][Home], 1);
-        EXPECT_EQ(engine.cellPen, PenPaint);
+        EXPECT_EQ(engine.cells()[Home][Home], 1);
+        EXPECT_EQ(engine.cellPen(), PenPaint);
         engine.release(ButtonCellPen);
-        EXPECT_EQ(engine.cells[Home][Home], 1);
+        EXPECT_EQ(engine.cells()[Home][Home], 1);
     }
 }
 
@@ -270,10 +261,10 @@ TEST_F(InputTest, SoundChosenMidStrokeIsPaintedOnCellsPassedAfter)
     engine.release(ButtonSoundPen);
 
     // The palette's first sound is number 1, its second number 2.
-    EXPECT_EQ(engine.sounds[2][0], 1);
+    EXPECT_EQ(engine.sounds()[2][0], 1);
     for (int column = 1; column <= 3; ++column)
-        EXPECT_EQ(engine.sounds[2][column], 2) << "column " << column;
-    EXPECT_EQ(engine.sounds[2][4], noSound);
+        EXPECT_EQ(engine.sounds()[2][column], 2) << "column " << column;
+    EXPECT_EQ(engine.sounds()[2][4], noSound);
 }
 
 TEST_F(InputTest, PenHeldThroughTheMenuKeepsPainting)
@@ -281,25 +272,25 @@ TEST_F(InputTest, PenHeldThroughTheMenuKeepsPainting)
     engine.press(ButtonCellPen);
     engine.press(ButtonMenu);
     engine.release(ButtonCellPen);
-    ASSERT_EQ(engine.mode, Menu);
-    EXPECT_EQ(engine.cellPen, PenPaint);
+    ASSERT_EQ(engine.mode(), Menu);
+    EXPECT_EQ(engine.cellPen(), PenPaint);
 
     // In the menu the cell pen's button lowers a setting and its release is
     // ignored too.
     engine.press(ButtonCellPen);
     engine.release(ButtonCellPen);
     engine.press(ButtonMenu);
-    ASSERT_EQ(engine.mode, Stopped);
-    EXPECT_EQ(engine.cellPen, PenPaint);
+    ASSERT_EQ(engine.mode(), Stopped);
+    EXPECT_EQ(engine.cellPen(), PenPaint);
 
     engine.press(ButtonRight);
     engine.press(ButtonRight);
-    EXPECT_EQ(engine.cells[0][0], 1);
-    EXPECT_EQ(engine.cells[0][1], 1);
-    EXPECT_EQ(engine.cells[0][2], 0);
+    EXPECT_EQ(engine.cells()[0][0], 1);
+    EXPECT_EQ(engine.cells()[0][1], 1);
+    EXPECT_EQ(engine.cells()[0][2], 0);
     engine.release(ButtonCellPen);
-    EXPECT_EQ(engine.cells[0][2], 1);
-    EXPECT_EQ(engine.cellPen, PenIdle);
+    EXPECT_EQ(engine.cells()[0][2], 1);
+    EXPECT_EQ(engine.cellPen(), PenIdle);
 }
 
 TEST_F(InputTest, CursorWrapsAtEveryEdge)
@@ -317,36 +308,36 @@ TEST_F(InputTest, CursorWrapsAtEveryEdge)
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " button " << c.button);
         moveTo(c.row, c.column);
         engine.press(c.button);
-        EXPECT_EQ(engine.cursor.row, c.toRow);
-        EXPECT_EQ(engine.cursor.column, c.toColumn);
+        EXPECT_EQ(engine.cursor().row, c.toRow);
+        EXPECT_EQ(engine.cursor().column, c.toColumn);
     }
 }
 
 TEST_F(InputTest, StopRestoresCellsButKeepsSounds)
 {
     for (int column = 10; column <= 12; ++column)
-        engine.cells[10][column] = 1;
-    const std::vector<int32_t> before = engine.cells.data;
+        engine.setCell(10, column, 1);
+    const std::vector<int32_t> before = engine.cells().data;
     engine.press(ButtonStartStop);
-    ASSERT_EQ(engine.mode, Running);
-    EXPECT_EQ(engine.savedCells.data, before);
+    ASSERT_EQ(engine.mode(), Running);
+    EXPECT_EQ(engine.startPattern().data, before);
 
     // Edits and generations while running.
     engine.press(ButtonCellPen);
     engine.release(ButtonCellPen);
     engine.press(ButtonSoundPen);
     engine.release(ButtonSoundPen);
-    engine.cells[10][10] = 0;
-    engine.cells[9][11] = 1;
-    engine.generation = 6;
-    ASSERT_EQ(engine.cells[0][0], 1);
-    ASSERT_EQ(engine.sounds[0][0], 1);
+    engine.setCell(10, 10, 0);
+    engine.setCell(9, 11, 1);
+    engine.setGeneration(6);
+    ASSERT_EQ(engine.cells()[0][0], 1);
+    ASSERT_EQ(engine.sounds()[0][0], 1);
 
     EXPECT_EQ(engine.press(ButtonStartStop), PressResult::EndInput);
-    EXPECT_EQ(engine.mode, Stopped);
-    EXPECT_EQ(engine.generation, 0u);
-    EXPECT_EQ(engine.cells.data, before);
-    EXPECT_EQ(engine.sounds[0][0], 1);
+    EXPECT_EQ(engine.mode(), Stopped);
+    EXPECT_EQ(engine.generation(), 0u);
+    EXPECT_EQ(engine.cells().data, before);
+    EXPECT_EQ(engine.sounds()[0][0], 1);
 }
 
 }  // namespace

@@ -18,17 +18,19 @@ class LifeTest : public testing::Test {
 protected:
     void setLive(const LiveSet& cells)
     {
-        std::fill(engine.cells.data.begin(), engine.cells.data.end(), 0);
+        for (uint32_t r = 0; r < engine.rows(); ++r)
+            for (uint32_t c = 0; c < engine.cols(); ++c)
+                engine.setCell(r, c, 0);
         for (const auto& [row, col] : cells)
-            engine.cells[row][col] = 1;
+            engine.setCell(row, col, 1);
     }
 
     LiveSet live() const
     {
         LiveSet result;
-        for (uint32_t r = 0; r < engine.rows; ++r)
-            for (uint32_t c = 0; c < engine.cols; ++c)
-                if (engine.cells[r][c] == 1)
+        for (uint32_t r = 0; r < engine.rows(); ++r)
+            for (uint32_t c = 0; c < engine.cols(); ++c)
+                if (engine.cells()[r][c] == 1)
                     result.insert({r, c});
         return result;
     }
@@ -36,8 +38,8 @@ protected:
     // (row, col) brought back onto the torus from either side.
     std::pair<uint32_t, uint32_t> wrap(int row, int col) const
     {
-        const int rows = static_cast<int>(engine.rows);
-        const int cols = static_cast<int>(engine.cols);
+        const int rows = static_cast<int>(engine.rows());
+        const int cols = static_cast<int>(engine.cols());
         return {static_cast<uint32_t>((row % rows + rows) % rows),
                 static_cast<uint32_t>((col % cols + cols) % cols)};
     }
@@ -46,17 +48,16 @@ protected:
     // computed exactly one Life step of the grid it found.
     void expectTick(uint32_t expectedGeneration)
     {
-        const Grid<int32_t> before = engine.cells;
-        engine.nextGeneration();
-        const Grid<int32_t> lifeStep = engine.cells;
-        engine.cells = before;
+        Engine alone = engine;
+        alone.nextGeneration();
+        const Grid<int32_t> lifeStep = alone.cells();
 
         engine.advanceGeneration();
-        EXPECT_EQ(engine.generation, expectedGeneration);
+        EXPECT_EQ(engine.generation(), expectedGeneration);
         if (expectedGeneration == 0)
-            EXPECT_EQ(engine.cells.data, engine.savedCells.data) << "expected a restore";
+            EXPECT_EQ(engine.cells().data, engine.startPattern().data) << "expected a restore";
         else
-            EXPECT_EQ(engine.cells.data, lifeStep.data) << "expected one Life step";
+            EXPECT_EQ(engine.cells().data, lifeStep.data) << "expected one Life step";
     }
 
     // 26 by 40 cells, as the program starts.
@@ -178,10 +179,10 @@ TEST_F(LifeTest, ValuesOtherThanZeroOrOne)
         SCOPED_TRACE(test.name);
         setLive({});
         for (const Placed& cell : test.cells)
-            engine.cells[cell.row][cell.col] = cell.value;
+            engine.setCell(cell.row, cell.col, cell.value);
         engine.nextGeneration();
-        EXPECT_EQ(engine.cells[10][10], test.expected);
-        for (int32_t value : engine.cells.data)
+        EXPECT_EQ(engine.cells()[10][10], test.expected);
+        for (int32_t value : engine.cells().data)
             ASSERT_TRUE(value == 0 || value == 1) << value;
     }
 }
@@ -213,7 +214,7 @@ TEST_F(LifeTest, LoopModeRestoresEveryLoopLengthTicks)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         setLive(glider);
-        engine.savedCells = engine.cells;
+        engine.start();
         // The grid has moved on from the saved one, so a restore that copies
         // nothing would show.
         engine.nextGeneration();

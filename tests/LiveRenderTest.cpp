@@ -50,8 +50,8 @@ Engine songEngine(SongKind kind)
         // The first minute of the README, with loop mode off.
         engine.setLoopMode(0);
         for (uint32_t column = 9; column <= 11; ++column) {
-            engine.cells[10][column] = 1;
-            engine.sounds[10][column] = 1;
+            engine.setCell(10, column, 1);
+            engine.setSound(10, column, 1);
         }
     } else if (kind == SongKind::BusyRandomGrid) {
         // "randomize cells" and "randomize sounds" at start, in loop mode.
@@ -130,7 +130,7 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     }
 
     // Enough generations to outlast 11 s of the live run.
-    const auto generations = static_cast<uint32_t>(11000 / loaded.tempo + 1);
+    const auto generations = static_cast<uint32_t>(11000 / loaded.settings.tempo + 1);
     const RenderRun render(run.path, song + " rendered.wav --generations " + std::to_string(generations));
     ASSERT_EQ(render.status, 0) << render.err;
 
@@ -139,7 +139,7 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     const size_t liveStart = firstSound(live);
     const size_t offlineStart = firstSound(offline);
     // Past the last rendered generation's frame the live run plays on.
-    const size_t span = SampleClock::framesOf(generations, loaded.tempo);
+    const size_t span = SampleClock::framesOf(generations, loaded.settings.tempo);
     ASSERT_LT(offlineStart, span);
     const size_t compared = std::min(live.size() / 2 - std::min(live.size() / 2, liveStart), span - offlineStart);
     ASSERT_GE(compared, 10u * 22050) << "live from frame " << liveStart << " of " << live.size() / 2;

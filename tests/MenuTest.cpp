@@ -32,14 +32,18 @@ protected:
     void arrange()
     {
         Engine& e = engine;
-        std::fill(e.cells.data.begin(), e.cells.data.end(), 0);
-        std::fill(e.savedCells.data.begin(), e.savedCells.data.end(), 0);
-        std::fill(e.sounds.data.begin(), e.sounds.data.end(), noSound);
-        e.cells[3][4] = 1;
-        e.cells[20][30] = 1;
-        e.savedCells[5][5] = 1;
-        e.sounds[1][1] = 3;
-        e.sounds[2][2] = 4;
+        for (uint32_t r = 0; r < e.rows(); ++r) {
+            for (uint32_t c = 0; c < e.cols(); ++c) {
+                e.setCell(r, c, 0);
+                e.setStartCell(r, c, 0);
+                e.setSound(r, c, noSound);
+            }
+        }
+        e.setCell(3, 4, 1);
+        e.setCell(20, 30, 1);
+        e.setStartCell(5, 5, 1);
+        e.setSound(1, 1, 3);
+        e.setSound(2, 2, 4);
         e.setLoopMode(1);
         e.setLoopLength(8);
         e.setTempo(200);
@@ -48,7 +52,7 @@ protected:
     MenuState snapshot() const
     {
         const Engine& e = engine;
-        return {e.cells.data, e.savedCells.data, e.sounds.data, e.loopMode, e.loopLength, e.tempo};
+        return {e.cells().data, e.startPattern().data, e.sounds().data, e.loopMode(), e.loopLength(), e.tempo()};
     }
 
     PressResult perform(Action action)
@@ -90,7 +94,7 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
             engine.menuUp();
         else
             engine.menuDown();
-        EXPECT_EQ(engine.menuItem, test.to) << test.from << (test.up ? " up" : " down");
+        EXPECT_EQ(engine.menuItem(), test.to) << test.from << (test.up ? " up" : " down");
     }
 }
 
@@ -154,7 +158,7 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
             EXPECT_EQ(actual.loopMode, expected.loopMode);
             EXPECT_EQ(actual.loopLength, expected.loopLength);
             EXPECT_EQ(actual.tempo, expected.tempo);
-            EXPECT_EQ(engine.menuItem, item);
+            EXPECT_EQ(engine.menuItem(), item);
         }
     }
 }
@@ -209,17 +213,17 @@ TEST_F(MenuTest, RandomizeSoundsPlacesPaletteSounds)
 
     std::map<SoundNumber, int> perNumber;
     int placed = 0;
-    for (SoundNumber sound : engine.sounds.data) {
+    for (SoundNumber sound : engine.sounds().data) {
         if (sound == noSound)
             continue;
         ++placed;
-        EXPECT_LE(sound, engine.palette.size());
+        EXPECT_LE(sound, engine.palette().size());
         ++perNumber[sound];
     }
-    const int cells = static_cast<int>(engine.rows * engine.cols);
+    const int cells = static_cast<int>(engine.rows() * engine.cols());
     EXPECT_GT(placed, cells / 7 / 2);
     EXPECT_LT(placed, cells / 7 * 2);
-    EXPECT_EQ(perNumber.size(), engine.palette.size());
+    EXPECT_EQ(perNumber.size(), engine.palette().size());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
     song.table.push_back(SoundCell{"color01", "click"});
     for (uint32_t col = 9; col <= 11; ++col)
         song.cells[10][col] = 1;
-    song.loopLength = 3;  // a restore within the capture
+    song.settings.loopLength = 3;  // a restore within the capture
     const std::pair<uint32_t, uint32_t> bothPhases[] = {{10, 9}, {10, 10}, {10, 11}, {9, 10}, {11, 10}};
     for (auto [row, col] : bothPhases)
         song.sounds[row][col] = 1;
@@ -207,7 +207,7 @@ protected:
         Sequencer& s = *sequencer;
         pushButton(ButtonStartStop);
         EXPECT_EQ(s.handleInput(), 0);
-        EXPECT_EQ(s.engine.mode, Running);
+        EXPECT_EQ(s.engine.mode(), Running);
         const Uint32 begin = SDL_GetTicks();
         while (SDL_GetTicks() - begin < milliseconds) {
             s.step();
@@ -228,8 +228,8 @@ TEST_F(MixTest, BlinkerOnThreeKicksStaysBelowFullScale)
 {
     Engine& engine = sequencer->engine;
     for (uint32_t col = 9; col <= 11; ++col) {
-        engine.cells[10][col] = 1;
-        engine.sounds[10][col] = 1;
+        engine.setCell(10, col, 1);
+        engine.setSound(10, col, 1);
     }
     const Levels levels = runFor(3000, "blinker on three kicks");
     EXPECT_EQ(levels.fullScale, 0u);

@@ -196,8 +196,7 @@ protected:
         const fs::path path = fs::path(GLIDERBEAT_SOURCE_DIR) / "assets" / "presets" / name;
         ASSERT_EQ(PatternFile::load(path.string(), pattern, 40, 26), "");
         engine.clearCells();
-        engine.cursor.row = static_cast<uint8_t>(row);
-        engine.cursor.column = static_cast<uint8_t>(col);
+        engine.setCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(col));
         ASSERT_EQ(engine.stampPattern(pattern), "");
     }
 
@@ -206,7 +205,7 @@ protected:
         LiveSet result;
         for (int r = 0; r < 26; ++r)
             for (int c = 0; c < 40; ++c)
-                if (engine.cells[r][c])
+                if (engine.cells()[r][c])
                     result.insert({r, c});
         return result;
     }
@@ -277,7 +276,7 @@ TEST_F(ShippedPattern, GliderGunEmitsOneGliderEvery30Generations)
 
     engine.clearCells();
     for (const auto& [r, c] : emitted)
-        engine.cells[r][c] = 1;
+        engine.setCell(r, c, 1);
     run(4);
     EXPECT_EQ(live(), shifted(emitted, 1, 1)) << "the new cells are a glider flying down and right";
 }

@@ -23,18 +23,18 @@ protected:
 // top left, whatever the sounds' numbers; each request names its cell.
 TEST_F(PlaybackTest, EveryLivingCellWithASoundAsksInScanOrder)
 {
-    engine.sounds[0][5] = 1;  // dead cell
-    engine.cells[0][9] = 1;   // living cell without a sound
-    engine.cells[1][2] = 2;   // not exactly 1
-    engine.sounds[1][2] = 1;
+    engine.setSound(0, 5, 1);  // dead cell
+    engine.setCell(0, 9, 1);   // living cell without a sound
+    engine.setCell(1, 2, 2);   // not exactly 1
+    engine.setSound(1, 2, 1);
     std::vector<std::pair<SoundNumber, uint32_t>> expected;
     // Cells 0 to 7 take the palette in reverse, 8 to 11 repeat its first four.
     for (uint32_t i = 0; i < 12; ++i) {
         const uint32_t row = i < 6 ? 2 : 7;
         const uint32_t column = i < 6 ? i : 22 + i;
         const SoundNumber number = static_cast<SoundNumber>(i < 8 ? 8 - i : i - 7);
-        engine.cells[row][column] = 1;
-        engine.sounds[row][column] = number;
+        engine.setCell(row, column, 1);
+        engine.setSound(row, column, number);
         expected.emplace_back(number, row * 40 + column);
     }
 
@@ -59,9 +59,9 @@ TEST_F(PlaybackTest, EachAdvanceSoundsItsGenerationAndTheRestoreSoundsTheStartPa
     const Cells standing = {9 * 40 + 10, 10 * 40 + 10, 11 * 40 + 10};
     for (const Cells& phase : {lying, standing})
         for (uint32_t cell : phase)
-            engine.sounds.data[cell] = 1;
+            engine.setSound(cell / engine.cols(), cell % engine.cols(), 1);
     for (uint32_t cell : lying)
-        engine.cells.data[cell] = 1;
+        engine.setCell(cell / engine.cols(), cell % engine.cols(), 1);
     engine.setLoopLength(3);
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
 
@@ -83,7 +83,7 @@ TEST_F(PlaybackTest, EachAdvanceSoundsItsGenerationAndTheRestoreSoundsTheStartPa
     EXPECT_EQ(frames, (std::vector<uint64_t>{first, first + 4410, first + 2 * 4410, first + 3 * 4410,
                                              first + 4 * 4410, first + 5 * 4410}));
     EXPECT_EQ(sounded, expected);
-    EXPECT_EQ(engine.generation, 0u);
+    EXPECT_EQ(engine.generation(), 0u);
 }
 
 // The sample clock: a run's first generation comes at once, at the horizon
@@ -113,8 +113,8 @@ TEST_F(PlaybackTest, StepToAdvancesWhenTheNextGenerationIsWithinTheHorizon)
         SCOPED_TRACE(testing::Message() << "horizon " << call.horizon);
         EXPECT_EQ(engine.stepTo(call.horizon, ignored), call.advances);
         generation += call.advances ? 1 : 0;
-        EXPECT_EQ(engine.generation, generation);
-        EXPECT_EQ(engine.sampleClock.last(), call.frame);
+        EXPECT_EQ(engine.generation(), generation);
+        EXPECT_EQ(engine.sampleClock().last(), call.frame);
     }
 
     // A tempo change counts from the last generation.
@@ -130,7 +130,7 @@ TEST_F(PlaybackTest, StepToAdvancesWhenTheNextGenerationIsWithinTheHorizon)
     EXPECT_FALSE(engine.stepTo(90000, ignored));
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
     EXPECT_TRUE(engine.stepTo(100000, ignored));
-    EXPECT_EQ(engine.sampleClock.last(), 100000u);
+    EXPECT_EQ(engine.sampleClock().last(), 100000u);
     EXPECT_FALSE(engine.stepTo(100000 + 2204, ignored));
 }
 
@@ -143,9 +143,9 @@ TEST_F(PlaybackTest, StepToBelowTempoOneAdvancesAtEveryCall)
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
     for (uint64_t horizon : {1000, 1000, 1001, 5000}) {
         EXPECT_TRUE(engine.stepTo(horizon, ignored));
-        EXPECT_EQ(engine.sampleClock.last(), horizon);
+        EXPECT_EQ(engine.sampleClock().last(), horizon);
     }
-    EXPECT_EQ(engine.generation, 4u);
+    EXPECT_EQ(engine.generation(), 4u);
     engine.setTempo(200);
     EXPECT_FALSE(engine.stepTo(5000 + 4409, ignored));
     EXPECT_TRUE(engine.stepTo(5000 + 4410, ignored));

@@ -64,8 +64,8 @@ protected:
 
     void openOver(int32_t previousMode, PresetChooser::Kind kind)
     {
-        sequencer->engine.mode = Menu;
-        sequencer->engine.previousMode = previousMode;
+        sequencer->engine.setMode(previousMode);
+        sequencer->engine.setMode(Menu);
         chooser().open(kind);
     }
 
@@ -245,15 +245,15 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(s.chooser.highlighted, 0u) << "the press behind the opening waits for the next frame";
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_EQ(s.chooser.highlighted, 1u);
-    EXPECT_EQ(engine.menuItem, 7) << "the menu's highlight does not move under the chooser";
+    EXPECT_EQ(engine.menuItem(), 7) << "the menu's highlight does not move under the chooser";
 
     pushButton(ButtonNextSound);  // no use here: the next event is handled in the same frame
     pushButton(ButtonMenu);
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_FALSE(s.chooser.isOpen);
-    EXPECT_EQ(engine.mode, Menu);
-    EXPECT_EQ(engine.previousMode, Running);
-    EXPECT_EQ(engine.selectedSound, 0u);
+    EXPECT_EQ(engine.mode(), Menu);
+    EXPECT_EQ(engine.previousMode(), Running);
+    EXPECT_EQ(engine.selectedSound(), 0u);
 
     engine.setMenuItem(8);
     pushButton(ButtonStartStop);
@@ -299,20 +299,20 @@ TEST_F(PresetChooserTest, LoadAnswersUntilTheNextPress)
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         engine.clearCells();
-        engine.cells[20][20] = 1;
-        const std::vector<int32_t> before = engine.cells.data;
+        engine.setCell(20, 20, 1);
+        const std::vector<int32_t> before = engine.cells().data;
         chooser().highlighted = i;
         press(ButtonStartStop);
         EXPECT_EQ(chooser().message, cases[i].message);
-        EXPECT_EQ(engine.cells.data != before, cases[i].outcome != Unchanged);
-        EXPECT_EQ(engine.cells[20][20], cases[i].outcome == Replaced ? 0 : 1);
-        EXPECT_EQ(engine.mode, Menu);
-        EXPECT_EQ(engine.previousMode, Running);
+        EXPECT_EQ(engine.cells().data != before, cases[i].outcome != Unchanged);
+        EXPECT_EQ(engine.cells()[20][20], cases[i].outcome == Replaced ? 0 : 1);
+        EXPECT_EQ(engine.mode(), Menu);
+        EXPECT_EQ(engine.previousMode(), Running);
         press(ButtonLeft);
         EXPECT_EQ(chooser().message, "");
     }
-    EXPECT_EQ(engine.cells[2][3], 1);
-    const SoundCell* sound = engine.sound(engine.sounds[0][0]);
+    EXPECT_EQ(engine.cells()[2][3], 1);
+    const SoundCell* sound = engine.sound(engine.sounds()[0][0]);
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->sample, "gone.wav");
 }
@@ -324,7 +324,7 @@ TEST_F(PresetChooserTest, SaveAsksBeforeOverwriting)
 {
     writeFile("presets/old.preset", presetWithCell(1, 1));
     const std::string old = readFile("presets/old.preset");
-    sequencer->engine.cells[7][7] = 1;
+    sequencer->engine.setCell(7, 7, 1);
     chooser().open(PresetChooser::Save);
 
     press(ButtonStartStop);
@@ -554,15 +554,15 @@ protected:
     auto state() const
     {
         const Engine& e = sequencer->engine;
-        return std::make_tuple(e.cells.data, e.savedCells.data, e.sounds.data, e.soundTable, e.tempo, e.loopMode,
-                               e.loopLength, e.generation, e.mode, e.previousMode);
+        return std::make_tuple(e.cells().data, e.startPattern().data, e.sounds().data, e.soundTable(), e.tempo(), e.loopMode(),
+                               e.loopLength(), e.generation(), e.mode(), e.previousMode());
     }
 
     // The sound each cell plays, by value, or none.
     std::vector<SoundCell> resolvedSounds() const
     {
         std::vector<SoundCell> result;
-        for (SoundNumber number : sequencer->engine.sounds.data) {
+        for (SoundNumber number : sequencer->engine.sounds().data) {
             const SoundCell* sound = sequencer->engine.sound(number);
             result.push_back(sound != nullptr ? *sound : SoundCell{});
         }
@@ -576,17 +576,17 @@ protected:
     {
         Engine& e = sequencer->engine;
         Song earlier;
-        earlier.table.push_back(SoundCell{e.palette[4].color, e.palette[1].sample});
+        earlier.table.push_back(SoundCell{e.palette()[4].color, e.palette()[1].sample});
         e.applySong(earlier);
-        e.mode = Menu;
-        e.previousMode = Running;
-        e.cells[0][0] = 1;
-        e.cells[25][39] = 1;
-        e.savedCells[10][20] = 1;
-        e.savedCells[3][4] = 1;
-        e.sounds[10][20] = 3;
-        e.sounds[0][39] = 8;
-        e.sounds[5][5] = 9;
+        e.setMode(Running);
+        e.setMode(Menu);
+        e.setCell(0, 0, 1);
+        e.setCell(25, 39, 1);
+        e.setStartCell(10, 20, 1);
+        e.setStartCell(3, 4, 1);
+        e.setSound(10, 20, 3);
+        e.setSound(0, 39, 8);
+        e.setSound(5, 5, 9);
         e.setTempo(-7);
         e.setLoopMode(0);
         e.setLoopLength(4294967295u);
@@ -599,7 +599,7 @@ TEST_F(SequencerPresetFiles, SaveThenLoadGivesBackTheSong)
 {
     compose();
     Engine& engine = sequencer->engine;
-    const Cells composed = living(engine.savedCells);
+    const Cells composed = living(engine.startPattern());
     const std::vector<SoundCell> sounds = resolvedSounds();
     ASSERT_EQ(sequencer->saveFile("presets/song.preset"), "");
 
@@ -613,15 +613,15 @@ TEST_F(SequencerPresetFiles, SaveThenLoadGivesBackTheSong)
     ASSERT_EQ(sequencer->loadFile("presets/song.preset", missing), "");
 
     EXPECT_EQ(missing, 0u);
-    EXPECT_EQ(living(engine.cells), composed);
-    EXPECT_EQ(engine.savedCells.data, engine.cells.data);
+    EXPECT_EQ(living(engine.cells()), composed);
+    EXPECT_EQ(engine.startPattern().data, engine.cells().data);
     EXPECT_EQ(resolvedSounds(), sounds);
-    EXPECT_EQ(engine.tempo, -7);
-    EXPECT_EQ(engine.loopMode, 0);
-    EXPECT_EQ(engine.loopLength, 4294967295u);
-    EXPECT_EQ(engine.generation, 0u);
-    EXPECT_EQ(engine.mode, Menu);
-    EXPECT_EQ(engine.previousMode, Running);
+    EXPECT_EQ(engine.tempo(), -7);
+    EXPECT_EQ(engine.loopMode(), 0);
+    EXPECT_EQ(engine.loopLength(), 4294967295u);
+    EXPECT_EQ(engine.generation(), 0u);
+    EXPECT_EQ(engine.mode(), Menu);
+    EXPECT_EQ(engine.previousMode(), Running);
 }
 
 TEST_F(SequencerPresetFiles, FailedLoadOrSaveChangesNothing)
@@ -660,15 +660,15 @@ TEST_F(SequencerPresetFiles, AutosaveWritesTheSongEvenWithoutTheFolder)
     ASSERT_EQ(sequencer->autosave(), "");
     Song song;
     ASSERT_EQ(PresetFile::load("presets/autosave.preset", song), "");
-    EXPECT_EQ(song.tempo, -7);
-    EXPECT_EQ(living(song.cells), living(sequencer->engine.savedCells));
+    EXPECT_EQ(song.settings.tempo, -7);
+    EXPECT_EQ(living(song.cells), living(sequencer->engine.startPattern()));
 }
 
 // Each sample that is not in the bank counts once however many cells name
 // it; a sound that no cell uses does not count.
 TEST_F(SequencerPresetFiles, LoadReportsHowManySamplesAreNotLoaded)
 {
-    const SoundCell loaded = sequencer->engine.palette[0];
+    const SoundCell loaded = sequencer->engine.palette()[0];
     const std::string legend = "sound.a = [" + loaded.color + " " + loaded.sample +
                                "]\nsound.b = [color02 gone.wav]\n"
                                "sound.c = [color03 also gone.wav]\nsound.d = [color04 unused.wav]\n";
@@ -678,11 +678,11 @@ TEST_F(SequencerPresetFiles, LoadReportsHowManySamplesAreNotLoaded)
     ASSERT_EQ(sequencer->loadFile("presets/missing.preset", missing), "");
     EXPECT_EQ(missing, 2u);
     const Engine& engine = sequencer->engine;
-    EXPECT_EQ(engine.sounds[0][0], 1) << "the palette's sound keeps its number";
-    ASSERT_NE(engine.sound(engine.sounds[3][3]), nullptr);
-    EXPECT_EQ(engine.sound(engine.sounds[3][3])->sample, "also gone.wav");
-    EXPECT_EQ(engine.cells[2][2], 1);
-    EXPECT_EQ(engine.tempo, 150);
+    EXPECT_EQ(engine.sounds()[0][0], 1) << "the palette's sound keeps its number";
+    ASSERT_NE(engine.sound(engine.sounds()[3][3]), nullptr);
+    EXPECT_EQ(engine.sound(engine.sounds()[3][3])->sample, "also gone.wav");
+    EXPECT_EQ(engine.cells()[2][2], 1);
+    EXPECT_EQ(engine.tempo(), 150);
 }
 
 }  // namespace

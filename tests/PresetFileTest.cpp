@@ -53,9 +53,7 @@ void place(Song& song, size_t row, size_t column, const SoundCell& sound)
 // their tables give it.
 void expectSameSong(const Song& actual, const Song& expected)
 {
-    EXPECT_EQ(actual.tempo, expected.tempo);
-    EXPECT_EQ(actual.loopMode, expected.loopMode);
-    EXPECT_EQ(actual.loopLength, expected.loopLength);
+    EXPECT_EQ(actual.settings, expected.settings);
     EXPECT_EQ(actual.cells.cols, expected.cells.cols);
     EXPECT_EQ(actual.cells.data, expected.cells.data);
     ASSERT_EQ(actual.sounds.data.size(), expected.sounds.data.size());
@@ -74,9 +72,9 @@ void expectSameSong(const Song& actual, const Song& expected)
 Song sentinelSong(size_t rows, size_t cols)
 {
     Song song(rows, cols);
-    song.tempo = 77;
-    song.loopMode = 0;
-    song.loopLength = 3;
+    song.settings.tempo = 77;
+    song.settings.loopMode = 0;
+    song.settings.loopLength = 3;
     song.cells[0][0] = 1;
     place(song, 0, 1, SoundCell{"color02", "2-snare.wav"});
     return song;
@@ -90,9 +88,9 @@ Song sentinelSong(size_t rows, size_t cols)
 TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
 {
     Song song;
-    song.tempo = -2147483648;
-    song.loopMode = 0;
-    song.loopLength = 4294967295u;
+    song.settings.tempo = -2147483648;
+    song.settings.loopMode = 0;
+    song.settings.loopLength = 4294967295u;
     song.table.push_back(SoundCell{"color01", "1-kick.wav"});  // in the table, on no cell
     for (int k = 24; k >= 0; --k) {
         const std::string index = std::to_string(k);
@@ -157,9 +155,9 @@ TEST(PresetFile, ReadsAHandWrittenFile)
         {"old Macintosh, byte order mark", "\xEF\xBB\xBF", "\r"},
     };
     Song expected(2, 4);
-    expected.tempo = -1;
-    expected.loopMode = 0;
-    expected.loopLength = 16;
+    expected.settings.tempo = -1;
+    expected.settings.loopMode = 0;
+    expected.settings.loopLength = 16;
     expected.cells.data = {0, 1, 0, 0, 1, 0, 0, 0};
     place(expected, 0, 2, SoundCell{"color03", "3-hat.wav"});
     place(expected, 1, 0, SoundCell{"color01", "1-kick.wav"});

@@ -65,15 +65,15 @@ protected:
     State state() const
     {
         const Engine& e = engine;
-        return State{e.cells.data, e.savedCells.data, e.sounds.data, e.soundTable, e.tempo,
-                     e.loopMode,   e.loopLength,      e.generation,  e.mode,       e.previousMode};
+        return State{e.cells().data, e.startPattern().data, e.sounds().data, e.soundTable(), e.tempo(),
+                     e.loopMode(),   e.loopLength(),      e.generation(),  e.mode(),       e.previousMode()};
     }
 
     // The sound each cell plays, by value, or none.
     std::vector<SoundCell> resolvedSounds() const
     {
         std::vector<SoundCell> result;
-        for (SoundNumber number : engine.sounds.data) {
+        for (SoundNumber number : engine.sounds().data) {
             const SoundCell* sound = engine.sound(number);
             result.push_back(sound != nullptr ? *sound : SoundCell{});
         }
@@ -88,13 +88,13 @@ protected:
         earlier.table.push_back(foreign);
         engine.applySong(earlier);
         Engine& e = engine;
-        e.cells[0][0] = 1;
-        e.cells[25][39] = 1;
-        e.cells[10][20] = 1;
-        e.savedCells[3][4] = 1;
-        e.sounds[10][20] = 3;
-        e.sounds[0][39] = 8;
-        e.sounds[5][5] = 9;  // the earlier song's sound
+        e.setCell(0, 0, 1);
+        e.setCell(25, 39, 1);
+        e.setCell(10, 20, 1);
+        e.setStartCell(3, 4, 1);
+        e.setSound(10, 20, 3);
+        e.setSound(0, 39, 8);
+        e.setSound(5, 5, 9);  // the earlier song's sound
         e.setTempo(-7);
         e.setLoopMode(0);
         e.setLoopLength(4294967295u);
@@ -102,8 +102,8 @@ protected:
 
     void setModes(int32_t mode, int32_t previousMode)
     {
-        engine.mode = mode;
-        engine.previousMode = previousMode;
+        engine.setMode(previousMode);
+        engine.setMode(mode);
     }
 
     Engine engine{StartValues(), shippedPalette()};
@@ -125,7 +125,7 @@ TEST_F(PresetsTest, MakeSongThenApplySongGivesBackTheSong)
         SCOPED_TRACE(testing::Message() << "mode " << test.mode << " over " << test.previousMode);
         compose();
         setModes(test.mode, test.previousMode);
-        const Cells composed = living(test.keepsStartPattern ? engine.savedCells : engine.cells);
+        const Cells composed = living(test.keepsStartPattern ? engine.startPattern() : engine.cells());
         const std::vector<SoundCell> sounds = resolvedSounds();
         const Song song = engine.makeSong();
         EXPECT_EQ(living(song.cells), composed);
@@ -138,15 +138,15 @@ TEST_F(PresetsTest, MakeSongThenApplySongGivesBackTheSong)
         engine.setGeneration(33);
         engine.applySong(song);
 
-        EXPECT_EQ(living(engine.cells), composed);
-        EXPECT_EQ(engine.savedCells.data, engine.cells.data);
+        EXPECT_EQ(living(engine.cells()), composed);
+        EXPECT_EQ(engine.startPattern().data, engine.cells().data);
         EXPECT_EQ(resolvedSounds(), sounds);
-        EXPECT_EQ(engine.tempo, -7);
-        EXPECT_EQ(engine.loopMode, 0);
-        EXPECT_EQ(engine.loopLength, 4294967295u);
-        EXPECT_EQ(engine.generation, 0u);
-        EXPECT_EQ(engine.mode, test.mode);
-        EXPECT_EQ(engine.previousMode, test.previousMode);
+        EXPECT_EQ(engine.tempo(), -7);
+        EXPECT_EQ(engine.loopMode(), 0);
+        EXPECT_EQ(engine.loopLength(), 4294967295u);
+        EXPECT_EQ(engine.generation(), 0u);
+        EXPECT_EQ(engine.mode(), test.mode);
+        EXPECT_EQ(engine.previousMode(), test.previousMode);
     }
 }
 
@@ -158,30 +158,30 @@ TEST_F(PresetsTest, ApplySongRenumbersTheSongsSoundsAgainstThePalette)
 {
     const SoundCell other{"color01", "other.wav"};
     Song song;
-    song.table = {foreign, engine.palette[3], other, engine.palette[0], foreign};
+    song.table = {foreign, engine.palette()[3], other, engine.palette()[0], foreign};
     for (SoundNumber number = 1; number <= 6; ++number)
         song.sounds[0][number] = number;
-    const uint32_t changes = engine.soundTableChanges;
+    const uint32_t changes = engine.soundTableChanges();
 
     engine.applySong(song);
 
-    std::vector<SoundCell> table = engine.palette;
+    std::vector<SoundCell> table = engine.palette();
     table.push_back(foreign);
     table.push_back(other);
-    EXPECT_EQ(engine.soundTable, table);
-    EXPECT_EQ(std::vector<SoundNumber>(engine.sounds[0] + 1, engine.sounds[0] + 7),
+    EXPECT_EQ(engine.soundTable(), table);
+    EXPECT_EQ(std::vector<SoundNumber>(engine.sounds()[0] + 1, engine.sounds()[0] + 7),
               (std::vector<SoundNumber>{9, 4, 10, 1, 9, noSound}));
-    EXPECT_NE(engine.soundTableChanges, changes) << "the screen must look its pictures and samples up again";
+    EXPECT_NE(engine.soundTableChanges(), changes) << "the screen must look its pictures and samples up again";
 
     Song next;
     next.table = {other};
     next.sounds[1][1] = 1;
     engine.applySong(next);
-    table.resize(engine.palette.size());
+    table.resize(engine.palette().size());
     table.push_back(other);
-    EXPECT_EQ(engine.soundTable, table);
-    EXPECT_EQ(engine.sounds[1][1], 9);
-    EXPECT_EQ(engine.sounds[0][1], noSound) << "the sounds are the song's, not added to the old ones";
+    EXPECT_EQ(engine.soundTable(), table);
+    EXPECT_EQ(engine.sounds()[1][1], 9);
+    EXPECT_EQ(engine.sounds()[0][1], noSound) << "the sounds are the song's, not added to the old ones";
 }
 
 // The pattern's top-left corner lands on the cursor and what passes an
@@ -202,29 +202,27 @@ TEST_F(PresetsTest, StampingAddsThePatternAtTheCursorAndWraps)
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << "cursor " << int{test.row} << "," << int{test.column});
         engine.clearCells();
-        engine.cells[13][13] = 1;
-        engine.cursor.row = test.row;
-        engine.cursor.column = test.column;
+        engine.setCell(13, 13, 1);
+        engine.setCursor(test.row, test.column);
         ASSERT_EQ(engine.stampPattern(glider()), "");
         Cells expected = test.expected;
         expected.insert({13, 13});
-        EXPECT_EQ(living(engine.cells), expected);
-        EXPECT_TRUE(living(engine.savedCells).empty()) << "stopped: the start pattern stays";
+        EXPECT_EQ(living(engine.cells()), expected);
+        EXPECT_TRUE(living(engine.startPattern()).empty()) << "stopped: the start pattern stays";
     }
 }
 
 TEST_F(PresetsTest, StampingWhileRunningAddsToTheStartPatternToo)
 {
     setModes(Menu, Running);
-    engine.savedCells[20][20] = 1;
-    engine.cursor.row = 25;
-    engine.cursor.column = 0;
+    engine.setStartCell(20, 20, 1);
+    engine.setCursor(25, 0);
     ASSERT_EQ(engine.stampPattern(glider()), "");
     const Cells stamped = {{25, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}};
-    EXPECT_EQ(living(engine.cells), stamped);
+    EXPECT_EQ(living(engine.cells()), stamped);
     Cells saved = stamped;
     saved.insert({20, 20});
-    EXPECT_EQ(living(engine.savedCells), saved);
+    EXPECT_EQ(living(engine.startPattern()), saved);
 }
 
 TEST_F(PresetsTest, StampingRefusesAPatternLargerThanTheGrid)
@@ -241,10 +239,9 @@ TEST_F(PresetsTest, StampingRefusesAPatternLargerThanTheGrid)
     }
     EXPECT_EQ(engine.stampPattern(refused[0]), "pattern is 41 by 1, the grid holds 40 by 26");
     // The whole grid fits from anywhere, wrapped.
-    engine.cursor.row = 7;
-    engine.cursor.column = 30;
+    engine.setCursor(7, 30);
     EXPECT_EQ(engine.stampPattern(Pattern{40, 26, std::vector<uint8_t>(40 * 26, 1)}), "");
-    EXPECT_EQ(living(engine.cells).size(), 40u * 26u);
+    EXPECT_EQ(living(engine.cells()).size(), 40u * 26u);
 }
 
 TEST(PresetFolder, NewPresetTakesTheLowestFreeNumber)

@@ -58,12 +58,12 @@ protected:
 
     void placeSound(int row, int col, int paletteEntry)
     {
-        sequencer->engine.sounds[row][col] = static_cast<SoundNumber>(paletteEntry + 1);
+        sequencer->engine.setSound(row, col, static_cast<SoundNumber>(paletteEntry + 1));
     }
 
     SDL_Surface* paletteImage(int paletteEntry)
     {
-        return display->colorImage(sequencer->engine.palette[paletteEntry].color);
+        return display->colorImage(sequencer->engine.palette()[paletteEntry].color);
     }
 
     // Every pixel of the w by h part of image at (sx, sy) lies at (x, y) on screen.
@@ -202,9 +202,9 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
         {Running, Stopped, 4294967295u, "RUNNING - GENERATION 0000000000"},
     };
     for (const Case& c : cases) {
-        sequencer->engine.mode = c.mode;
-        sequencer->engine.previousMode = c.previousMode;
-        sequencer->engine.generation = c.generation;
+        sequencer->engine.setMode(c.previousMode);
+        sequencer->engine.setMode(c.mode);
+        sequencer->engine.setGeneration(c.generation);
         EXPECT_EQ(sequencer->statusText(), c.text);
         drawFrame();
         expectTextAt(4, 227, c.text);
@@ -217,8 +217,8 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
 TEST_F(RenderTest, NotesStandRightOfTheStatusText)
 {
     Engine& engine = sequencer->engine;
-    engine.mode = Running;
-    engine.generation = 4294967294u;
+    engine.setMode(Running);
+    engine.setGeneration(4294967294u);
     const std::string status = sequencer->statusText();
     const int statusEnd = 4 + textWidth(fontHandle.font, status.c_str());
     std::vector<std::string> notes{"nothing to undo", "nothing to redo"};
@@ -232,8 +232,7 @@ TEST_F(RenderTest, NotesStandRightOfTheStatusText)
         SCOPED_TRACE(note);
         const int x = 316 - textWidth(fontHandle.font, note.c_str());
         EXPECT_GE(x, statusEnd + 6) << "the note meets the status text";
-        engine.note = note;
-        ++engine.noteCount;
+        engine.say(note);
         drawFrame();
         expectTextAt(x, 227, note);
         expectTextAt(4, 227, status);
@@ -279,13 +278,13 @@ TEST_F(RenderTest, ANoteGoesAfterItsTime)
 TEST_F(RenderTest, SoundUnderDeadCellShowsWholeSquareAndUnderLivingCellOnlyItsFrame)
 {
     Song song;
-    song.table.push_back(SoundCell{sequencer->engine.palette[4].color, "gone.wav"});
+    song.table.push_back(SoundCell{sequencer->engine.palette()[4].color, "gone.wav"});
     song.sounds[5][14] = 1;  // dead cell: square at (112, 56)
     sequencer->engine.applySong(song);
     placeSound(5, 10, 2);  // dead cell: square at (80, 56)
     placeSound(5, 12, 6);  // living cell: square at (96, 56)
-    sequencer->engine.cells[5][12] = 1;
-    sequencer->engine.cells[25][39] = 1;  // living cell without sound, last grid square (312, 216)
+    sequencer->engine.setCell(5, 12, 1);
+    sequencer->engine.setCell(25, 39, 1);  // living cell without sound, last grid square (312, 216)
     drawFrame();
 
     SDL_Surface* cell = display->image("cell");
@@ -322,8 +321,7 @@ TEST_F(RenderTest, GridCursorSitsOnItsCellAndIsKeyedMagenta)
     SDL_Surface* cursor = display->image("cursor");
     for (const Case& c : cases) {
         SDL_SetColorKey(cursor, 0, 0);
-        sequencer->engine.cursor.column = c.column;
-        sequencer->engine.cursor.row = c.row;
+        sequencer->engine.setCursor(c.row, c.column);
         drawFrame();
         sequencer->drawCursor();
         EXPECT_TRUE(cursor->flags & SDL_SRCCOLORKEY);
@@ -336,7 +334,7 @@ TEST_F(RenderTest, PaletteShowsEverySwatchWithCursorAndNameOnTheSelectedOne)
 {
     sequencer->drawCursor();  // keys the cursor, as every frame before the palette is seen
     for (uint32_t selected : {0u, 7u}) {
-        sequencer->engine.selectedSound = selected;
+        sequencer->engine.setSelectedSound(selected);
         drawFrame();
         for (uint32_t k = 0; k < 8; ++k) {
             SDL_Surface* swatch = paletteImage(k);
@@ -346,7 +344,7 @@ TEST_F(RenderTest, PaletteShowsEverySwatchWithCursorAndNameOnTheSelectedOne)
                 expectImageAt(swatch, 2 + 10 * k, 3);
             }
         }
-        expectTextAt(90, 3, sequencer->engine.palette[selected].sample);
+        expectTextAt(90, 3, sequencer->engine.palette()[selected].sample);
     }
 }
 
@@ -362,7 +360,7 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
     sequencer->engine.setMode(Menu);
 
     for (int item : {0, 9}) {
-        sequencer->engine.menuItem = item;
+        sequencer->engine.setMenuItem(item);
         drawFrame();
         sequencer->drawMenuPanel();
 
@@ -418,17 +416,16 @@ SDL_Surface* makePicture(SDL_Surface* like, int w, int h, bool keyed)
 TEST_F(RenderTest, DirectCopyDrawsWhatSdlDraws)
 {
     Engine& engine = sequencer->engine;
-    for (uint32_t r = 0; r < engine.rows; ++r) {
-        for (uint32_t c = 0; c < engine.cols; ++c) {
-            engine.cells[r][c] = (r + 2 * c) % 3 != 0;
+    for (uint32_t r = 0; r < engine.rows(); ++r) {
+        for (uint32_t c = 0; c < engine.cols(); ++c) {
+            engine.setCell(r, c, (r + 2 * c) % 3 != 0);
             if ((r * c) % 5 != 1) {
                 placeSound(r, c, (r + c) % 8);
             }
         }
     }
-    engine.cursor.column = 39;
-    engine.cursor.row = 25;
-    engine.selectedSound = 3;
+    engine.setCursor(25, 39);
+    engine.setSelectedSound(3);
     sequencer->drawCursor();  // keys the cursor, as every frame before the palette is seen
 
     SDL_Surface* shown = screen();

@@ -130,24 +130,24 @@ std::string outcome(const EngineReplay& replay, bool quit)
     out << "# The outcome of replay-session.txt, as replay_test records it.\n";
     out << (quit ? "quit at " : "no quit by ") << replay.now << " ms, " << replay.pending.size()
         << " events left\n";
-    out << "mode " << modeName(e.mode) << ", previous mode " << modeName(e.previousMode) << '\n';
-    out << "generation " << e.generation << '\n';
-    out << "loop mode " << int{e.loopMode} << ", loop length " << e.loopLength << ", tempo " << e.tempo << '\n';
-    out << "selected sound " << e.selectedSound << ", menu item " << e.menuItem << '\n';
-    out << "cursor row " << int{e.cursor.row} << ", column " << int{e.cursor.column} << '\n';
-    out << "pens: cell " << penName(e.cellPen) << ", sound " << penName(e.soundPen) << '\n';
+    out << "mode " << modeName(e.mode()) << ", previous mode " << modeName(e.previousMode()) << '\n';
+    out << "generation " << e.generation() << '\n';
+    out << "loop mode " << int{e.loopMode()} << ", loop length " << e.loopLength() << ", tempo " << e.tempo() << '\n';
+    out << "selected sound " << e.selectedSound() << ", menu item " << e.menuItem() << '\n';
+    out << "cursor row " << int{e.cursor().row} << ", column " << int{e.cursor().column} << '\n';
+    out << "pens: cell " << penName(e.cellPen()) << ", sound " << penName(e.soundPen()) << '\n';
     out << "cells:\n";
-    writeCells(out, e.cells);
+    writeCells(out, e.cells());
     out << "saved cells:\n";
-    writeCells(out, e.savedCells);
+    writeCells(out, e.startPattern());
     out << "sounds:\n";
-    writeSounds(out, e.sounds);
+    writeSounds(out, e.sounds());
     out << "sounds asked for (frame: sound@row,column):\n";
     const std::vector<NoteEvent>& notes = replay.recorder.notes;
     for (size_t i = 0; i < notes.size(); ++i) {
         if (i == 0 || notes[i].frame != notes[i - 1].frame)
             out << (i == 0 ? "" : "\n") << notes[i].frame << ':';
-        out << ' ' << notes[i].sound << '@' << notes[i].cell / e.cols << ',' << notes[i].cell % e.cols;
+        out << ' ' << notes[i].sound << '@' << notes[i].cell / e.cols() << ',' << notes[i].cell % e.cols();
     }
     if (!notes.empty())
         out << '\n';

@@ -17,33 +17,33 @@ using SequencerFrameLoop = SequencerWorld;
 TEST_F(SequencerConstruction, StartsEmptyAndStopped)
 {
     const Engine& s = sequencer->engine;
-    for (int32_t cell : s.cells.data)
+    for (int32_t cell : s.cells().data)
         ASSERT_EQ(cell, 0);
-    for (int32_t cell : s.savedCells.data)
+    for (int32_t cell : s.startPattern().data)
         ASSERT_EQ(cell, 0);
-    for (SoundNumber sound : s.sounds.data)
+    for (SoundNumber sound : s.sounds().data)
         ASSERT_EQ(sound, noSound);
-    EXPECT_EQ(s.cells.data.size(), 26u * 40u);
-    EXPECT_EQ(s.cursor.column, 0);
-    EXPECT_EQ(s.cursor.row, 0);
-    EXPECT_EQ(s.mode, Stopped);
-    EXPECT_EQ(s.previousMode, Stopped);
-    EXPECT_EQ(s.menuItem, 0);
-    EXPECT_EQ(s.generation, 0u);
-    EXPECT_EQ(s.loopMode, 1);
-    EXPECT_EQ(s.loopLength, 8u);
-    EXPECT_EQ(s.tempo, 200);
-    EXPECT_EQ(s.selectedSound, 0u);
-    EXPECT_EQ(s.cellPen, PenIdle);
-    EXPECT_EQ(s.soundPen, PenIdle);
+    EXPECT_EQ(s.cells().data.size(), 26u * 40u);
+    EXPECT_EQ(s.cursor().column, 0);
+    EXPECT_EQ(s.cursor().row, 0);
+    EXPECT_EQ(s.mode(), Stopped);
+    EXPECT_EQ(s.previousMode(), Stopped);
+    EXPECT_EQ(s.menuItem(), 0);
+    EXPECT_EQ(s.generation(), 0u);
+    EXPECT_EQ(s.loopMode(), 1);
+    EXPECT_EQ(s.loopLength(), 8u);
+    EXPECT_EQ(s.tempo(), 200);
+    EXPECT_EQ(s.selectedSound(), 0u);
+    EXPECT_EQ(s.cellPen(), PenIdle);
+    EXPECT_EQ(s.soundPen(), PenIdle);
 
     const std::vector<std::string> samples = sampleNames(*soundBank);
     ASSERT_GE(samples.size(), 8u);
-    ASSERT_EQ(s.palette.size(), 8u);
-    EXPECT_EQ(s.soundTable, s.palette);
+    ASSERT_EQ(s.palette().size(), 8u);
+    EXPECT_EQ(s.soundTable(), s.palette());
     for (size_t k = 0; k < 8; ++k) {
-        EXPECT_EQ(s.palette[k].color, "color0" + std::to_string(k + 1));
-        EXPECT_EQ(s.palette[k].sample, samples[k]);
+        EXPECT_EQ(s.palette()[k].color, "color0" + std::to_string(k + 1));
+        EXPECT_EQ(s.palette()[k].sample, samples[k]);
     }
 
     SDL_Surface* panel = display->image("pattern_menu");
@@ -83,7 +83,7 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     testing::internal::CaptureStdout();
     Sequencer fewer(*display, fontHandle, *soundBank, *settings, StartValues());
     testing::internal::GetCapturedStdout();
-    const std::vector<SoundCell>& palette = fewer.engine.palette;
+    const std::vector<SoundCell>& palette = fewer.engine.palette();
     ASSERT_EQ(palette.size(), 8u);
     for (size_t k = 0; k < 8; ++k) {
         EXPECT_EQ(palette[k].color, "color0" + std::to_string(k % 5 + 1)) << k;
@@ -95,13 +95,13 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     testing::internal::CaptureStdout();
     Sequencer none(*display, fontHandle, *soundBank, *settings, StartValues());
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(none.engine.palette.size(), 8u);
-    for (const SoundCell& entry : none.engine.palette) {
+    ASSERT_EQ(none.engine.palette().size(), 8u);
+    for (const SoundCell& entry : none.engine.palette()) {
         EXPECT_EQ(entry.color, "");
         EXPECT_EQ(entry.sample, "");
     }
-    none.engine.cells[0][0] = 1;
-    none.engine.sounds[0][0] = 1;
+    none.engine.setCell(0, 0, 1);
+    none.engine.setSound(0, 0, 1);
     none.engine.press(ButtonStartStop);
     EXPECT_EQ(none.step(), 1);
 }
@@ -126,8 +126,8 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Engine& s = sequencer->engine;
-        s.mode = test.mode;
-        s.previousMode = test.previousMode;
+        s.setMode(test.previousMode);
+        s.setMode(test.mode);
         s.setMenuItem(7);  // "load preset ...": buttons 14 and 15 change nothing there
         s.setLoopMode(0);
         s.setTempo(-1);
@@ -136,8 +136,8 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
             pushButton(14);
         pushButton(9);
         EXPECT_EQ(sequencer->run(), 1);
-        EXPECT_EQ(s.generation, test.generations);
-        EXPECT_EQ(s.mode, test.mode);
+        EXPECT_EQ(s.generation(), test.generations);
+        EXPECT_EQ(s.mode(), test.mode);
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
 {
     settings->frameDelay = 20;
     Engine& s = sequencer->engine;
-    s.mode = Menu;
+    s.setMode(Menu);
     s.setMenuItem(7);
     for (int frame = 0; frame < 5; ++frame)
         pushButton(14);
@@ -261,8 +261,8 @@ protected:
     auto state() const
     {
         const Engine& e = sequencer->engine;
-        return std::make_tuple(e.cells.data, e.sounds.data, e.mode, e.previousMode, e.cursor.row,
-                               e.cursor.column, e.selectedSound, e.menuItem, e.cellPen, e.soundPen,
+        return std::make_tuple(e.cells().data, e.sounds().data, e.mode(), e.previousMode(), e.cursor().row,
+                               e.cursor().column, e.selectedSound(), e.menuItem(), e.cellPen(), e.soundPen(),
                                sequencer->chooser.isOpen);
     }
 };
@@ -293,9 +293,9 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Engine& e = sequencer->engine;
-        e.mode = c.mode;
-        e.previousMode = c.previousMode;
-        e.menuItem = c.menuItem;
+        e.setMode(c.previousMode);
+        e.setMode(c.mode);
+        e.setMenuItem(c.menuItem);
         sequencer->chooser.close();
         pushButton(c.button);
         pushButton(7);  // ignored in every mode, so it only shows whether handling went on
@@ -313,29 +313,29 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
 TEST_F(SequencerInput, EventsAfterAnEndingPressWaitForTheNextFrame)
 {
     Engine& e = sequencer->engine;
-    e.mode = Running;
+    e.setMode(Running);
     pushButton(ButtonCellPen);
     pushButton(ButtonRight);
     pushButton(ButtonCellPen, false);
     pushButton(ButtonRight);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.cursor.column, 0);
-    EXPECT_EQ(e.cells[0][0], 1);
+    EXPECT_EQ(e.cursor().column, 0);
+    EXPECT_EQ(e.cells()[0][0], 1);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.cursor.column, 2);
-    EXPECT_EQ(e.cells[0][1], 1);
-    EXPECT_EQ(e.cells[0][2], 0) << "the pen was up for the last move";
-    EXPECT_EQ(e.cellPen, PenIdle);
+    EXPECT_EQ(e.cursor().column, 2);
+    EXPECT_EQ(e.cells()[0][1], 1);
+    EXPECT_EQ(e.cells()[0][2], 0) << "the pen was up for the last move";
+    EXPECT_EQ(e.cellPen(), PenIdle);
 
     // Opening the menu goes on with the same frame, now in the menu.
     pushButton(ButtonMenu);
     pushButton(ButtonDown);
     pushButton(ButtonDown);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.menuItem, 1);
+    EXPECT_EQ(e.menuItem(), 1);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.menuItem, 2);
-    EXPECT_EQ(e.cursor.row, 0);
+    EXPECT_EQ(e.menuItem(), 2);
+    EXPECT_EQ(e.cursor().row, 0);
 }
 
 // A held key arrives as repeated key-downs. In the menu a held minus keeps
@@ -344,20 +344,19 @@ TEST_F(SequencerInput, EventsAfterAnEndingPressWaitForTheNextFrame)
 TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
 {
     Engine& e = sequencer->engine;
-    e.mode = Menu;
-    e.menuItem = 4;  // tempo
+    e.setMode(Menu);
+    e.setMenuItem(4);  // tempo
     pushKeyDowns(SDLK_MINUS, 3);
     for (int frame = 0; frame < 4; ++frame)
         EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.tempo, 197);
+    EXPECT_EQ(e.tempo(), 197);
 
-    e.mode = Stopped;
-    e.cursor.row = 5;
-    e.cursor.column = 5;
+    e.setMode(Stopped);
+    e.setCursor(5, 5);
     pushKeyDowns(SDLK_SPACE, 3);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.cells[5][5], 1);
-    EXPECT_EQ(e.cellPen, PenPaint);
+    EXPECT_EQ(e.cells()[5][5], 1);
+    EXPECT_EQ(e.cellPen(), PenPaint);
 }
 
 // A gamepad's buttons 16 and 17 reach the engine in every mode, also past
@@ -365,8 +364,8 @@ TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
 TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
 {
     Engine& e = sequencer->engine;
-    e.mode = Menu;
-    e.menuItem = 7;
+    e.setMode(Menu);
+    e.setMenuItem(7);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
     ASSERT_TRUE(sequencer->chooser.isOpen);
@@ -374,16 +373,16 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
     for (int k = 0; k < 3; ++k)
         pushButton(ButtonVolumeDown);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.volume, 5);
-    EXPECT_EQ(e.note, "volume: 5");
+    EXPECT_EQ(e.volume(), 5);
+    EXPECT_EQ(e.note(), "volume: 5");
     EXPECT_TRUE(sequencer->chooser.isOpen);
     EXPECT_EQ(sequencer->chooser.highlighted, highlighted);
 
     sequencer->chooser.close();
     pushButton(ButtonVolumeUp);
-    e.mode = Stopped;
+    e.setMode(Stopped);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.volume, 6);
+    EXPECT_EQ(e.volume(), 6);
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's
@@ -401,7 +400,7 @@ TEST_F(SequencerInput, OtherEventsHaveNoEffect)
     events[4].type = SDL_MOUSEMOTION;
     events[5].type = SDL_ACTIVEEVENT;
     events[5].active.state = SDL_APPINPUTFOCUS;
-    sequencer->engine.cellPen = PenPaint;  // a pen down shows any stray move or release
+    sequencer->engine.press(ButtonCellPen);  // a pen down shows any stray move or release
     const auto before = state();
     for (SDL_Event& event : events)
         ASSERT_EQ(SDL_PushEvent(&event), 0);

@@ -47,10 +47,10 @@ protected:
     static void blinker(Engine& engine)
     {
         for (uint32_t column = 9; column <= 11; ++column) {
-            engine.cells[10][column] = 1;
-            engine.sounds[10][column] = 1;
+            engine.setCell(10, column, 1);
+            engine.setSound(10, column, 1);
         }
-        engine.sounds[9][10] = 8;
+        engine.setSound(9, 10, 8);
     }
 
     std::vector<std::vector<int16_t>> data;
@@ -106,7 +106,7 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
             for (unsigned frame = 0; frame < turn % 4; ++frame) {
                 while (live.stepTo(mixer.position() + 1024, generation)) {
                     if (first == 0)
-                        first = live.sampleClock.last();
+                        first = live.sampleClock().last();
                     mostSounds = std::max(mostSounds, generation.notes.size());
                     mixer.play(NoteBatch{generation.notes.data(), generation.notes.size()});
                     generation.notes.clear();
@@ -177,8 +177,8 @@ TEST_F(SongRenderTest, TempoBelowOneAdvancesOncePerBlock)
     engine.setLoopMode(0);
     engine.setTempo(0);
     for (uint32_t cell : {5 * 40 + 5, 5 * 40 + 6, 6 * 40 + 5, 6 * 40 + 6})
-        engine.cells.data[cell] = 1;
-    engine.sounds[5][5] = 2;
+        engine.setCell(cell / engine.cols(), cell % engine.cols(), 1);
+    engine.setSound(5, 5, 2);
     const std::vector<int16_t> out = render(engine, 4);
     ASSERT_EQ(out.size() / 2, 3u * 512 + 600);
     EXPECT_EQ(out[0], 200);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "EngineReplay.h"
@@ -34,9 +36,9 @@ Song composedSong()
     song.sounds[5][5] = 2;
     song.sounds[13][13] = 3;
     song.sounds[20][30] = 2;
-    song.tempo = 1000;
-    song.loopMode = 1;
-    song.loopLength = 6;
+    song.settings.tempo = 1000;
+    song.settings.loopMode = 1;
+    song.settings.loopLength = 6;
     return song;
 }
 
@@ -50,9 +52,9 @@ Song otherSong()
     song.table = {otherForeign, shippedPalette()[7]};
     song.sounds[0][0] = 1;
     song.sounds[2][5] = 2;
-    song.tempo = 900;
-    song.loopMode = 0;
-    song.loopLength = 3;
+    song.settings.tempo = 900;
+    song.settings.loopMode = 0;
+    song.settings.loopLength = 3;
     return song;
 }
 
@@ -96,9 +98,9 @@ public:
 
     void moveTo(int row, int column)
     {
-        while (engine.cursor.row != row)
+        while (engine.cursor().row != row)
             tap(ButtonDown);
-        while (engine.cursor.column != column)
+        while (engine.cursor().column != column)
             tap(ButtonRight);
     }
 
@@ -118,7 +120,7 @@ public:
     void menuEntry(int entry)
     {
         tap(ButtonMenu);
-        while (engine.menuItem != entry)
+        while (engine.menuItem() != entry)
             tap(ButtonDown);
         tap(ButtonStartStop);
         tap(ButtonMenu);
@@ -130,9 +132,9 @@ public:
     {
         tap(ButtonStartStop);
         const uint32_t giveUp = replay.now + 5000;
-        while (engine.generation == 0 && replay.now < giveUp)
+        while (engine.generation() == 0 && replay.now < giveUp)
             ASSERT_TRUE(replay.runUntil(replay.now + 1));
-        ASSERT_EQ(engine.generation, 1u);
+        ASSERT_EQ(engine.generation(), 1u);
     }
 
     Engine& engine;
@@ -145,14 +147,14 @@ protected:
     {
         std::srand(1);
         engine.applySong(composedSong());
-        engine.history = History();  // the session starts with this song
+        engine.clearHistory();  // the session starts with this song
     }
 
     State state() const
     {
-        State s{engine.makeSong().cells.data, engine.cells.data, {}, engine.soundTable,
-                engine.tempo, engine.loopMode, engine.loopLength};
-        for (SoundNumber number : engine.sounds.data) {
+        State s{engine.makeSong().cells.data, engine.cells().data, {}, engine.soundTable(),
+                engine.tempo(), engine.loopMode(), engine.loopLength()};
+        for (SoundNumber number : engine.sounds().data) {
             const SoundCell* sound = engine.sound(number);
             s.sounds.push_back(sound != nullptr ? *sound : SoundCell{});
         }
@@ -216,11 +218,11 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
         for (const EditCase& edit : edits) {
             SCOPED_TRACE(testing::Message() << edit.name << (running ? " while running" : " while stopped"));
             engine.applySong(composedSong());
-            engine.history = History();
-            engine.cursor = Cursor();
+            engine.clearHistory();
+            engine.setCursor(0, 0);
             if (running)
                 session.start();
-            const int32_t mode = engine.mode;
+            const int32_t mode = engine.mode();
             const size_t played = session.replay.recorder.notes.size();
             const State before = state();
             edit.edit(session);
@@ -228,16 +230,16 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
             ASSERT_NE(after, before) << "the edit changed nothing";
 
             session.tap(ButtonUndo);
-            EXPECT_EQ(engine.note, std::string("undo: ") + edit.note);
+            EXPECT_EQ(engine.note(), std::string("undo: ") + edit.note);
             EXPECT_EQ(state(), before);
             session.tap(ButtonUndo);
-            EXPECT_EQ(engine.note, "nothing to undo") << "more than one step";
+            EXPECT_EQ(engine.note(), "nothing to undo") << "more than one step";
             session.tap(ButtonRedo);
-            EXPECT_EQ(engine.note, std::string("redo: ") + edit.note);
+            EXPECT_EQ(engine.note(), std::string("redo: ") + edit.note);
             EXPECT_EQ(state(), after);
             session.tap(ButtonRedo);
-            EXPECT_EQ(engine.note, "nothing to redo");
-            EXPECT_EQ(engine.mode, mode);
+            EXPECT_EQ(engine.note(), "nothing to redo");
+            EXPECT_EQ(engine.mode(), mode);
             EXPECT_EQ(session.replay.recorder.notes.size(), played) << "a generation passed during the edit";
             if (running)
                 session.tap(ButtonStartStop);
@@ -250,10 +252,10 @@ TEST_F(UndoTest, TheHistoryStartsEmpty)
     Engine fresh(StartValues(), shippedPalette());
     Session at(fresh);
     at.tap(ButtonUndo);
-    EXPECT_EQ(fresh.note, "nothing to undo");
+    EXPECT_EQ(fresh.note(), "nothing to undo");
     at.tap(ButtonRedo);
-    EXPECT_EQ(fresh.note, "nothing to redo");
-    EXPECT_EQ(fresh.noteCount, 2u) << "every press shows its note, also the same one again";
+    EXPECT_EQ(fresh.note(), "nothing to redo");
+    EXPECT_EQ(fresh.noteCount(), 2u) << "every press shows its note, also the same one again";
 }
 
 // A new edit after an undo drops what could be redone; an edit that changes
@@ -266,7 +268,7 @@ TEST_F(UndoTest, ANewEditDropsTheStepsToRedo)
     session.tap(ButtonUndo);
     session.menuEntry(1);  // the sounds are already gone
     session.tap(ButtonRedo);
-    EXPECT_EQ(engine.note, "redo: clear cells");
+    EXPECT_EQ(engine.note(), "redo: clear cells");
     session.tap(ButtonUndo);
     EXPECT_EQ(state(), cleared);
 
@@ -274,14 +276,14 @@ TEST_F(UndoTest, ANewEditDropsTheStepsToRedo)
     session.stroke(ButtonCellPen, 3);
     const State painted = state();
     session.tap(ButtonRedo);
-    EXPECT_EQ(engine.note, "nothing to redo");
+    EXPECT_EQ(engine.note(), "nothing to redo");
     EXPECT_EQ(state(), painted);
     session.tap(ButtonUndo);
     EXPECT_EQ(state(), cleared);
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note, "undo: clear sounds");
+    EXPECT_EQ(engine.note(), "undo: clear sounds");
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note, "nothing to undo");
+    EXPECT_EQ(engine.note(), "nothing to undo");
 }
 
 // Undo reaches back exactly History::depth steps, the oldest ones forgotten.
@@ -297,11 +299,11 @@ TEST_F(UndoTest, UndoReachesBackAHundredSteps)
     }
     for (int k = 105; k > 5; --k) {
         session.tap(ButtonUndo);
-        ASSERT_EQ(engine.note, "undo: pen stroke") << "undo " << 106 - k;
+        ASSERT_EQ(engine.note(), "undo: pen stroke") << "undo " << 106 - k;
         ASSERT_EQ(state(), states[k - 1]) << "undo " << 106 - k;
     }
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note, "nothing to undo");
+    EXPECT_EQ(engine.note(), "nothing to undo");
     EXPECT_EQ(state(), states[5]);
     for (int k = 0; k < 100; ++k)
         session.tap(ButtonRedo);
@@ -326,7 +328,7 @@ TEST_F(UndoTest, AStrokeHeldThroughAnotherEditSplitsAroundIt)
         session.tap(ButtonUndo);
         EXPECT_EQ(state(), expected);
     }
-    EXPECT_EQ(engine.note, "undo: pen stroke");
+    EXPECT_EQ(engine.note(), "undo: pen stroke");
 }
 
 // Undone, a song load brings back the old table of sounds (and tells the
@@ -335,33 +337,33 @@ TEST_F(UndoTest, AStrokeHeldThroughAnotherEditSplitsAroundIt)
 TEST_F(UndoTest, ALoadUndoneBringsBackTheTableAndTheSettingsItChanged)
 {
     Song other = otherSong();
-    other.tempo = engine.tempo;
+    other.settings.tempo = engine.tempo();
     const State composed = state();
-    const uint32_t changes = engine.soundTableChanges;
+    const uint32_t changes = engine.soundTableChanges();
     engine.applySong(other);
-    ASSERT_NE(engine.soundTable, composed.table);
+    ASSERT_NE(engine.soundTable(), composed.table);
     session.tap(ButtonMenu);
-    while (engine.menuItem != 4)
+    while (engine.menuItem() != 4)
         session.tap(ButtonDown);
     session.tap(ButtonSoundPen);  // tempo up by one: a setting, not a step
     session.tap(ButtonMenu);
-    const int32_t chosenTempo = engine.tempo;
+    const int32_t chosenTempo = engine.tempo();
 
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note, "undo: load song");
-    EXPECT_EQ(engine.soundTable, composed.table);
-    EXPECT_GT(engine.soundTableChanges, changes + 1);
-    EXPECT_EQ(engine.loopMode, composed.loopMode);
-    EXPECT_EQ(engine.loopLength, composed.loopLength);
-    EXPECT_EQ(engine.tempo, chosenTempo);
+    EXPECT_EQ(engine.note(), "undo: load song");
+    EXPECT_EQ(engine.soundTable(), composed.table);
+    EXPECT_GT(engine.soundTableChanges(), changes + 1);
+    EXPECT_EQ(engine.loopMode(), composed.loopMode);
+    EXPECT_EQ(engine.loopLength(), composed.loopLength);
+    EXPECT_EQ(engine.tempo(), chosenTempo);
     State expected = composed;
     expected.tempo = chosenTempo;
     EXPECT_EQ(state(), expected);
 
-    const uint32_t beforeRedo = engine.soundTableChanges;
+    const uint32_t beforeRedo = engine.soundTableChanges();
     session.tap(ButtonRedo);
-    EXPECT_EQ(engine.loopMode, other.loopMode);
-    EXPECT_GT(engine.soundTableChanges, beforeRedo);
+    EXPECT_EQ(engine.loopMode(), other.settings.loopMode);
+    EXPECT_GT(engine.soundTableChanges(), beforeRedo);
     EXPECT_EQ(state().sounds[2 * 40 + 5], otherSong().table[1]);
 }
 
@@ -370,20 +372,20 @@ TEST_F(UndoTest, ALoadUndoneBringsBackTheTableAndTheSettingsItChanged)
 TEST_F(UndoTest, WhileRunningTheMusicGoesOnThroughUndo)
 {
     session.start();
-    const Grid<int32_t> startPattern = engine.savedCells;
+    const Grid<int32_t> startPattern = engine.startPattern();
     session.menuEntry(0);
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.mode, Running);
-    EXPECT_EQ(engine.savedCells.data, startPattern.data);
+    EXPECT_EQ(engine.mode(), Running);
+    EXPECT_EQ(engine.startPattern().data, startPattern.data);
     const size_t played = session.replay.recorder.notes.size();
-    const uint32_t generation = engine.generation;
+    const uint32_t generation = engine.generation();
     ASSERT_TRUE(session.replay.runUntil(session.replay.now + 1001));
-    EXPECT_EQ(engine.generation, generation + 1);
+    EXPECT_EQ(engine.generation(), generation + 1);
     EXPECT_GT(session.replay.recorder.notes.size(), played) << "the undone clear left the grid silent";
     // The loop restore puts back what undo gave back.
-    while (engine.generation != 0)
+    while (engine.generation() != 0)
         ASSERT_TRUE(session.replay.runUntil(session.replay.now + 100));
-    EXPECT_EQ(engine.cells.data, startPattern.data);
+    EXPECT_EQ(engine.cells().data, startPattern.data);
 }
 
 // Cells painted while running belong to the generation on the grid, which a
@@ -395,13 +397,52 @@ TEST_F(UndoTest, APenStrokeWhileRunningIsGoneAfterTheStop)
     session.start();
     session.moveTo(20, 20);
     session.stroke(ButtonCellPen, 4);
-    EXPECT_EQ(engine.cells[20][22], 1);
-    EXPECT_EQ(engine.savedCells[20][22], 0) << "a stroke while running is not part of the song";
+    EXPECT_EQ(engine.cells()[20][22], 1);
+    EXPECT_EQ(engine.startPattern()[20][22], 0) << "a stroke while running is not part of the song";
     session.tap(ButtonStartStop);
     const State stopped = state();
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note, "undo: pen stroke");
+    EXPECT_EQ(engine.note(), "undo: pen stroke");
     EXPECT_EQ(state(), stopped);
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note, "undo: clear sounds");
+    EXPECT_EQ(engine.note(), "undo: clear sounds");
+}
+
+// The loop's restore replaces the generation on the grid just as a stop
+// does: a pen stroke or "randomize cells" made in the pass before is gone
+// with it, and neither its undo nor its redo changes the restored pattern.
+TEST(UndoAfterRestore, AnEditOfThePassBeforeChangesNothing)
+{
+    const std::pair<const char*, void (*)(Engine&)> edits[] = {
+        {"pen stroke",
+         [](Engine& e) {
+             e.setCursor(10, 10);  // the blinker's centre
+             e.press(ButtonCellPen);
+             e.release(ButtonCellPen);
+         }},
+        {"random cells", [](Engine& e) { e.randomizeCells(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        Engine engine(StartValues(), shippedPalette());
+        for (uint32_t c = 9; c <= 11; ++c)
+            engine.setCell(10, c, 1);
+        engine.setLoopLength(2);
+        engine.start();
+        engine.advanceGeneration();  // generation 1 of the loop
+        edit(engine);
+        engine.advanceGeneration();  // the restore
+        ASSERT_EQ(engine.generation(), 0u);
+        const Grid<int32_t> restored = engine.cells();
+        ASSERT_EQ(restored.data, engine.startPattern().data);
+
+        engine.undo();
+        EXPECT_EQ(engine.note(), std::string("undo: ") + name);
+        EXPECT_EQ(engine.cells().data, restored.data);
+        engine.redo();
+        EXPECT_EQ(engine.note(), std::string("redo: ") + name);
+        EXPECT_EQ(engine.cells().data, restored.data);
+        engine.advanceGeneration();
+        EXPECT_EQ(std::count(engine.cells().data.begin(), engine.cells().data.end(), 1), 3) << "a blinker still";
+    }
 }

@@ -187,7 +187,7 @@ TEST_F(ScaledWorld, TheFrameLoopShowsTheLogicalScreenInThreeByThreeBlocks)
     pushButton(ButtonDown);
     pushButton(ButtonQuit);
     ASSERT_EQ(sequencer->run(), 1);
-    EXPECT_EQ(engine.menuItem, 1);
+    EXPECT_EQ(engine.menuItem(), 1);
     EXPECT_TRUE(blocksMatch(screen, display->window, 3));
     SDL_FreeSurface(screen);
 }
