@@ -12,6 +12,7 @@
 
 #include "audio/SoundBank.h"
 #include "audio/WaveWriter.h"
+#include "engine/AudioFormat.h"
 #include "engine/Engine.h"
 #include "engine/SongRender.h"
 #include "engine/StartValues.h"
@@ -129,7 +130,7 @@ int run(const Arguments& arguments)
     if (SDL_Init(SDL_INIT_AUDIO) < 0)
         return fail(std::string("SDL could not start: ") + SDL_GetError(), 1);
     DirectoryLister lister;
-    SoundBank bank(lister, 22050, AUDIO_S16LSB, 2, 512, true);
+    SoundBank bank(lister, AudioFormat::rate, AUDIO_S16SYS, AudioFormat::channels, AudioFormat::bufferFrames, true);
     if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
         const std::string reason = Mix_GetError();
         SDL_Quit();

@@ -15,6 +15,7 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
+#include "engine/AudioFormat.h"
 #include "engine/StartValues.h"
 #include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
@@ -140,7 +141,8 @@ int startAndRun(const char* file)
     FontHandle* font = makeFontHandle(*display);
     say("font created.");
 
-    auto* soundBank = new SoundBank(*lister, 22050, AUDIO_S16LSB, 2, 512);
+    auto* soundBank = new SoundBank(*lister, AudioFormat::rate, AUDIO_S16SYS, AudioFormat::channels,
+                                    AudioFormat::bufferFrames);
     say("audio done.");
 
     auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, StartValues());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/WaveCheck.h"
+#include "engine/AudioFormat.h"
 #include "support/DirectoryLister.h"
 #include "support/RegularFile.h"
 
@@ -57,7 +58,7 @@ SampleFrames SoundBank::frames(const Mix_Chunk* chunk)
     Uint16 format = 0;
     int channels = 0;
     if (chunk == nullptr || Mix_QuerySpec(&frequency, &format, &channels) == 0 || format != AUDIO_S16SYS ||
-        channels != 2)
+        channels != AudioFormat::channels)
         return SampleFrames{};
     return SampleFrames{reinterpret_cast<const int16_t*>(chunk->abuf), chunk->alen / 4};
 }

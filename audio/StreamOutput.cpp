@@ -2,6 +2,7 @@
 
 #include <SDL/SDL_mixer.h>
 
+#include "engine/AudioFormat.h"
 #include "engine/SampleClock.h"
 
 StreamOutput::StreamOutput() : lastTicks(SDL_GetTicks())
@@ -9,7 +10,7 @@ StreamOutput::StreamOutput() : lastTicks(SDL_GetTicks())
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    if (Mix_QuerySpec(&frequency, &format, &channels) == 0 || format != AUDIO_S16SYS || channels != 2)
+    if (Mix_QuerySpec(&frequency, &format, &channels) == 0 || format != AUDIO_S16SYS || channels != AudioFormat::channels)
         return;
     Mix_SetPostMix(&StreamOutput::hook, this);
     registered = true;

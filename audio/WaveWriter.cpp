@@ -1,5 +1,7 @@
 #include "audio/WaveWriter.h"
 
+#include "engine/AudioFormat.h"
+
 #include <vector>
 
 namespace {
@@ -27,7 +29,6 @@ bool WaveWriter::writeHeader(std::FILE* file, uint64_t frames)
 {
     if (frames > maxFrames)
         return false;
-    const uint32_t rate = 22050;
     const uint32_t bytes = static_cast<uint32_t>(frames * 4);
     std::vector<uint8_t> header;
     putTag(header, "RIFF");
@@ -36,9 +37,9 @@ bool WaveWriter::writeHeader(std::FILE* file, uint64_t frames)
     putTag(header, "fmt ");
     put32(header, 16);
     put16(header, 1);  // PCM
-    put16(header, 2);  // channels
-    put32(header, rate);
-    put32(header, rate * 4);  // bytes per second
+    put16(header, AudioFormat::channels);
+    put32(header, AudioFormat::rate);
+    put32(header, AudioFormat::rate * 4);  // bytes per second
     put16(header, 4);         // bytes per frame
     put16(header, 16);        // bits per value
     putTag(header, "data");

@@ -19,13 +19,13 @@ const char* const patternMenuFile = "data/pmenu.bmp";
 const char* const fontFile = "data/font.bmp";
 
 // "data/sound01.bmp" to "data/sound08.bmp" for index 0 to 7.
-std::string soundFile(int index)
+std::string soundFile(size_t index)
 {
     return "data/sound0" + std::to_string(index + 1) + ".bmp";
 }
 
 // "color01" to "color08" for index 0 to 7.
-std::string colorName(int index)
+std::string colorName(size_t index)
 {
     return "color0" + std::to_string(index + 1);
 }
@@ -75,14 +75,14 @@ Display::Display(int width, int height, int bitsPerPixel, int flags, const Setti
     menuImage = loadPicture(menuFile);
     statusImage = loadPicture(statusFile);
     patternMenuImage = loadPicture(patternMenuFile);
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < paletteSize; ++i)
         soundImages[i] = loadPicture(soundFile(i));
     images["cell"] = cellImage;
     images["cursor"] = cursorImage;
     images["menu"] = menuImage;
     images["status"] = statusImage;
     images["pattern_menu"] = patternMenuImage;
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < paletteSize; ++i)
         colorImages[colorName(i)] = soundImages[i];
     SDL_ShowCursor(0);
     makeFontImage();
@@ -139,7 +139,7 @@ std::string Display::missingImage() const
         return cursorFile;
     if (!patternMenuImage)
         return patternMenuFile;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < paletteSize; ++i) {
         if (!soundImages[i])
             return soundFile(i);
     }

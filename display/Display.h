@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "engine/SoundCell.h"
+
 class Settings;
 
 // The video surface and every picture the program draws, looked up by name.
@@ -54,7 +56,7 @@ public:
     SDL_Surface* statusImage = nullptr;
     SDL_Surface* patternMenuImage = nullptr;
     SDL_Surface* fontImage = nullptr;
-    SDL_Surface* soundImages[8] = {};
+    SDL_Surface* soundImages[paletteSize] = {};
     std::map<std::string, SDL_Surface*> colorImages;
     // The width by height picture everything draws on. At scale 1 it is the
     // video surface itself; above that, a 32-bit software surface in the

@@ -14,6 +14,7 @@
 #include "engine/SongSettings.h"
 #include "engine/SoundCell.h"
 #include "engine/StartValues.h"
+#include "engine/VolumeRamp.h"
 
 enum Mode { Stopped = 0, Running = 1, Menu = 2 };
 enum PenState { PenPaint = 1, PenErase = 2, PenIdle = 3 };
@@ -108,7 +109,7 @@ public:
     // Sets the volume, kept within 0 to fullVolume, with a note of the
     // level (Input.cpp); the volume buttons step it by one.
     void setVolume(int level);
-    static constexpr int fullVolume = 8;
+    static constexpr int fullVolume = VolumeRamp::unity;
 
     // Menu (Menu.cpp). The clearing and randomizing are steps of the history.
     void clearCells();
@@ -217,7 +218,7 @@ private:
     uint32_t selectedSound_;
     int cellPen_ = PenIdle;
     int soundPen_ = PenIdle;
-    int volume_ = 8;
+    int volume_ = fullVolume;
     Cursor cursor_;
     History history_;
     std::string note_;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/AudioFormat.h"
+
 // When the generations of a run sound, in frames of the audio stream at
 // 22050 per second. The n-th generation after an anchor sounds at
 // anchor + round(n * tempo * 22050 / 1000), worked out in whole numbers, so
@@ -10,7 +12,7 @@
 // anchor, so it applies from the next generation on.
 class SampleClock {
 public:
-    static constexpr uint32_t rate = 22050;
+    static constexpr uint32_t rate = AudioFormat::rate;
 
     // The frames k generations take at tempo milliseconds (at least 1),
     // rounded to the nearest frame, halves up.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/AudioFormat.h"
 #include "engine/Engine.h"
 #include "engine/VoiceMixer.h"
 
@@ -15,7 +16,7 @@ public:
     // Takes count stereo frames; returns false when they could not be kept.
     using Writer = std::function<bool(const int16_t* frames, uint32_t count)>;
 
-    static constexpr uint32_t blockFrames = 512;
+    static constexpr uint32_t blockFrames = AudioFormat::bufferFrames;
 
     // What a render plays unless told: two whole loops in loop mode,
     // otherwise 32 generations.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// The palette's sounds: one per colour picture of data/.
+constexpr size_t paletteSize = 8;
 
 // A sound: the colour it is drawn with and the sample it plays. The palette
 // holds eight; a song's table holds the ones its cells refer to by number.

@@ -4,6 +4,7 @@
 
 #include "audio/SoundBank.h"
 #include "display/Display.h"
+#include "engine/AudioFormat.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace {
 // generation comes when its time has passed.
 uint64_t clockLead(const StreamOutput& output)
 {
-    return output.active() ? 1024 : 0;
+    return output.active() ? 2 * AudioFormat::bufferFrames : 0;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ const int bottomLineY = 224;
 const int bottomBandY = 225;
 const int statusTextX = 4;
 const int statusTextY = 227;
+// The grid starts this many cell heights down, under the top band.
+const int gridTopRow = 2;
 const int noteRightX = 316;  // the status text's margin, on the right
 const int paletteX = 2;
 const int paletteY = 3;
@@ -100,7 +102,7 @@ void Sequencer::drawSounds()
                 continue;
             const Stamp& picture = stamps[number];
             if (picture.image != nullptr)
-                picture.drawWhole(c * picture.image->w, (r + 2) * picture.image->h);
+                picture.drawWhole(c * picture.image->w, (r + gridTopRow) * picture.image->h);
         }
     }
 }
@@ -120,7 +122,7 @@ void Sequencer::drawCells()
     for (uint32_t r = 0; r < engine.rows(); ++r) {
         for (uint32_t c = 0; c < engine.cols(); ++c) {
             if (cells[r][c] == 1) {
-                cell.draw(0, 0, c * w + 1, (r + 2) * h + 1, w - 2, h - 2);
+                cell.draw(0, 0, c * w + 1, (r + gridTopRow) * h + 1, w - 2, h - 2);
             }
         }
     }
@@ -152,7 +154,7 @@ void Sequencer::drawCursor()
     }
     // Set on every call; the palette and menu cursors rely on it staying set.
     SDL_SetColorKey(image, SDL_SRCCOLORKEY, SDL_MapRGB(image->format, 255, 0, 255));
-    Stamp(image, display.screen).drawWhole(engine.cursor().column * image->w, (engine.cursor().row + 2) * image->h);
+    Stamp(image, display.screen).drawWhole(engine.cursor().column * image->w, (engine.cursor().row + gridTopRow) * image->h);
 }
 
 void Sequencer::drawMenuPanel()

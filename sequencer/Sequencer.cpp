@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr size_t paletteSize = 8;
-
 // The k-th key of a name table, starting over from the first key when the
 // table holds fewer than k + 1 names; empty when it holds none. A short
 // samples directory thus still gives eight entries and never reads past
