@@ -144,6 +144,17 @@ private:
     size_t line;
 };
 
+// A sound's own record: "sound." and its letter (version 1) or number
+// (version 2). Keys below a sound ("sound.1.level") belong to a later
+// version, as do longer names in version 1.
+bool isSoundKey(const std::string& key, int version)
+{
+    if (key.compare(0, 6, "sound.") != 0)
+        return false;
+    const std::string label = key.substr(6);
+    return version == 1 ? label.size() == 1 : label.find('.') == std::string::npos;
+}
+
 // Sound numbers of version 2: 1 to 65535 in plain digits, no leading zero,
 // so that one number has one spelling.
 const long long largestSoundNumber = 65535;
@@ -325,7 +336,7 @@ std::string parseRecords(const std::string& text, size_t start, int version, Son
             if (!readNumber(record.value, false, 0, UINT32_MAX, number))
                 return at + "loop.length must be a whole number from 0 to 4294967295";
             song.loopLength = static_cast<uint32_t>(number);
-        } else if (record.key.compare(0, 6, "sound.") == 0 && (version == 2 || record.key.size() == 7)) {
+        } else if (isSoundKey(record.key, version)) {
             const std::string label = record.key.substr(6);
             if (version == 1 && !isLegendLetter(label[0]))
                 return at + "sound letters are a to z without o";

@@ -392,6 +392,50 @@ TEST(PresetFile, RefusesMalformedVersionTwoFiles)
               "");
 }
 
+// Keys of a later version are skipped in both versions, the keys a later
+// version adds under a sound too; the keys this version knows are still
+// read strictly, and a mistake names its line.
+TEST(PresetFile, BothVersionsSkipTheKeysOfALaterVersion)
+{
+    const std::string settings = "tempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";
+    const std::string later = "sound.X.volume = [3]\nsound.X.level = [-6 dB]\nsound.X.midi = [1 60]\n"
+                              "transport.swing = [\nanything\n]\n";
+    struct Case {
+        const char* title;
+        std::string head;   // the version line and the sound record, lines 1 to 5
+        std::string label;  // the sound's letter or number
+        std::string cells;  // grid and, in version 2, the sound layer
+    };
+    const Case cases[] = {
+        {"version 1", "gliderbeat preset 1\n" + settings + "sound.a = [color01 1-kick.wav]\n", "a",
+         "grid = [\n.A.\n]\n"},
+        {"version 2", "gliderbeat preset 2\n" + settings + "sound.1 = [color01 1-kick.wav]\n", "1",
+         "grid = [\n.O.\n]\nsounds = [\n. 1 .\n]\n"},
+    };
+    Song expected(1, 3);
+    expected.tempo = 1;
+    expected.cells.data = {0, 1, 0};
+    place(expected, 0, 1, SoundCell{"color01", "1-kick.wav"});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        std::string keys = later;
+        for (size_t at = keys.find('X'); at != std::string::npos; at = keys.find('X'))
+            keys.replace(at, 1, test.label);
+        Song song(1, 3);
+        ASSERT_EQ(PresetFile::parse(test.head + keys + test.cells, song), "");
+        expectSameSong(song, expected);
+
+        const std::string bad = "sound." + test.label + " = [color09 1-kick.wav]\n";
+        Song refused = sentinelSong(1, 3);
+        EXPECT_EQ(PresetFile::parse(test.head + keys + bad + test.cells, refused),
+                  "line 12: sound." + test.label + " again, first on line 5");
+        const std::string head = test.head.substr(0, test.head.rfind("sound."));
+        EXPECT_EQ(PresetFile::parse(head + keys + bad + test.cells, refused),
+                  "line 11: unknown colour 'color09', want color01 to color08");
+        expectSameSong(refused, sentinelSong(1, 3));
+    }
+}
+
 TEST(PresetFile, RefusesSongsThatCannotBeWritten)
 {
     struct Case {
