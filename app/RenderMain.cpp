@@ -16,7 +16,6 @@
 #include "engine/SongRender.h"
 #include "engine/StartValues.h"
 #include "preset/PresetFile.h"
-#include "preset/TextFile.h"
 #include "support/AtomicFile.h"
 #include "support/DirectoryLister.h"
 
@@ -93,11 +92,11 @@ uint32_t longestSample(const std::vector<SampleFrames>& frames)
 }
 
 // Renders into a temporary file beside out and renames it over out once
-// whole. Returns "" or why out was not written.
-std::string render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-                   const std::string& out)
+// whole; fails with why out was not written.
+Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
+              const std::string& out)
 {
-    const AtomicFile::Result result = AtomicFile::write(out, [&](std::FILE* file) {
+    return AtomicFile::write(out, [&](std::FILE* file) {
         uint64_t written = 0;
         const SongRender::Writer write = [&](const int16_t* frames, uint32_t count) {
             written += count;
@@ -106,17 +105,15 @@ std::string render(Engine& engine, const std::vector<SampleFrames>& samples, uin
         return WaveWriter::writeHeader(file, 0) && SongRender::play(engine, samples, generations, write) &&
                WaveWriter::writeHeader(file, written);
     });
-    if (result != AtomicFile::Written)
-        return "couldn't write '" + out + "': " + errorText(errno);
-    return "";
 }
 
 int run(const Arguments& arguments)
 {
     const StartValues start;
     Song song(start.rows, start.cols);
-    const std::string error = PresetFile::load(arguments.song, song);
-    if (!error.empty()) {
+    const Status loaded = PresetFile::load(arguments.song, song);
+    if (!loaded) {
+        const std::string& error = loaded.error();
         // Messages about opening the file name it already.
         if (error.find(arguments.song) != std::string::npos)
             return fail(error, 2);
@@ -129,7 +126,7 @@ int run(const Arguments& arguments)
     if (SDL_Init(SDL_INIT_AUDIO) < 0)
         return fail(std::string("SDL could not start: ") + SDL_GetError(), 1);
     DirectoryLister lister;
-    SoundBank bank(lister, 22050, AUDIO_S16LSB, 2, 512, true);
+    SoundBank bank(lister, 22050, AUDIO_S16LSB, 2, 512);
     if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
         const std::string reason = Mix_GetError();
         SDL_Quit();
@@ -149,7 +146,7 @@ int run(const Arguments& arguments)
     if (SongRender::spanFrames(engine, generations) + longestSample(samples) > WaveWriter::maxFrames)
         message = "the song at tempo " + std::to_string(engine.tempo) + " is too long for a WAV file";
     else
-        message = render(engine, samples, generations, arguments.out);
+        message = render(engine, samples, generations, arguments.out).error();
     Mix_CloseAudio();
     SDL_Quit();
     return message.empty() ? 0 : fail(message, 2);

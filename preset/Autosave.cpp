@@ -19,12 +19,12 @@ std::string Autosave::previousPath(const std::string& folder, int n)
 
 void Autosave::keepPrevious(const std::string& folder)
 {
-    std::string latest;
-    if (!readTextFile(latestPath(folder), maxTextFileSize, latest).empty())
+    const Result<std::string> latest = readTextFile(latestPath(folder), maxTextFileSize);
+    if (!latest)
         return;
     // Leaving twice without a change would otherwise push older songs out.
-    std::string newest;
-    if (readTextFile(previousPath(folder, kept), maxTextFileSize, newest).empty() && newest == latest)
+    const Result<std::string> newest = readTextFile(previousPath(folder, kept), maxTextFileSize);
+    if (newest && newest.value() == latest.value())
         return;
     // A gap left by a file deleted by hand is closed before the oldest goes.
     int free = 1;
@@ -35,7 +35,9 @@ void Autosave::keepPrevious(const std::string& folder)
         free = 1;
     for (int n = free; n < kept; ++n)
         std::rename(previousPath(folder, n + 1).c_str(), previousPath(folder, n).c_str());
-    AtomicFile::write(previousPath(folder, kept), [&latest](std::FILE* file) {
-        return std::fwrite(latest.data(), 1, latest.size(), file) == latest.size();
+    const std::string& text = latest.value();
+    // A history that cannot be kept is no reason to keep the song from being saved.
+    [[maybe_unused]] const Status copied = AtomicFile::write(previousPath(folder, kept), [&text](std::FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
 }

@@ -1,7 +1,6 @@
 #include "sequencer/Sequencer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <map>
 
@@ -49,8 +48,6 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       exactClock(settings.clockExact != 0 && output.active())
 {
     refreshSounds();
-    std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber));
-    std::fflush(stdout);
 
     // The cursor's magenta is see-through wherever the cursor is drawn, in
     // the palette too, from the first frame on: a loop at rest keeps that

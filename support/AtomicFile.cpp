@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ErrorText.h"
+
 namespace {
 
 // mkstemp makes files only the owner may read; the new file gets the
@@ -35,13 +37,18 @@ bool finish(std::FILE* file)
     return error == 0;
 }
 
-// Removes the temporary file without losing the reason of the failure.
-AtomicFile::Result discard(const std::vector<char>& name, AtomicFile::Result result)
+// The folder as a message shows it: "presets/", or "./" for a bare name.
+std::string shownFolder(const std::string& path)
 {
-    const int error = errno;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// Removes the temporary file; the reason names what could not be written.
+Failure discard(const std::vector<char>& name, const std::string& shown, int error)
+{
     unlink(name.data());
-    errno = error;
-    return result;
+    return fail("couldn't write " + shown + ": " + errorText(error));
 }
 
 // The new name must itself survive a power cut right after the rename.
@@ -78,33 +85,32 @@ std::string temporaryPattern(const std::string& path)
 
 }  // namespace
 
-AtomicFile::Result AtomicFile::write(const std::string& path, const std::function<bool(std::FILE*)>& fill)
+Status AtomicFile::write(const std::string& path, const std::function<bool(std::FILE*)>& fill)
 {
+    const std::string folder = shownFolder(path);
     const std::string pattern = temporaryPattern(path);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0)
-        return WriteFailed;
+        return fail("couldn't write " + folder + ": " + errorText(errno));
     giveUsualPermissions(fd);
     std::FILE* file = fdopen(fd, "wb");
     if (!file) {
         const int error = errno;
         close(fd);
-        errno = error;
-        return discard(name, WriteFailed);
+        return discard(name, folder, error);
     }
     errno = 0;
     const bool filled = fill(file);
     const int fillError = errno != 0 ? errno : EIO;
     const bool finished = finish(file);
-    if (!filled || !finished) {
-        if (!filled)
-            errno = fillError;
-        return discard(name, WriteFailed);
-    }
+    if (!filled)
+        return discard(name, folder, fillError);
+    if (!finished)
+        return discard(name, folder, errno);
     if (std::rename(name.data(), path.c_str()) != 0)
-        return discard(name, RenameFailed);
+        return discard(name, path, errno);
     syncFolderOf(path);
-    return Written;
+    return {};
 }

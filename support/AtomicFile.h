@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "support/Result.h"
+
 // Replaces a file as a whole: the new content goes into a temporary file in
 // the same directory, which is renamed over the old one only once it has been
 // written and synced completely. A reader sees the old file or the new one,
@@ -13,12 +15,12 @@
 // "autosave.k3Xq9Z"), so any file whose name the folder holds can be replaced.
 class AtomicFile {
 public:
-    enum Result { Written, WriteFailed, RenameFailed };
-
     // Calls fill with the temporary file open for writing; fill returns false
-    // when it could not write everything. Returns Written when path now holds
-    // the new content. Otherwise path is untouched, the temporary file is
-    // gone, and errno tells why the temporary file could not be written
-    // (WriteFailed) or could not replace path (RenameFailed).
-    static Result write(const std::string& path, const std::function<bool(std::FILE*)>& fill);
+    // when it could not write everything. Succeeds when path holds the new
+    // content. Otherwise path is untouched, the temporary file is gone, and
+    // the reason names the folder when the temporary file could not be
+    // written ("couldn't write presets/: no space left on device") or path
+    // when it could not replace it ("couldn't write presets/a: is a
+    // directory").
+    static Status write(const std::string& path, const std::function<bool(std::FILE*)>& fill);
 };

@@ -80,13 +80,13 @@ TEST(AtomicFile, TemporaryNameIsNeverLongerThanTheFilesOwn)
         const fs::path path = folder.path / test.name;
         for (const std::string content : {"old", "new"}) {
             std::string temporary;
-            const AtomicFile::Result result = AtomicFile::write(path.string(), [&](std::FILE* file) {
+            const Status result = AtomicFile::write(path.string(), [&](std::FILE* file) {
                 for (const std::string& name : namesIn(folder.path))
                     if (name != test.name)
                         temporary = name;
                 return std::fputs(content.c_str(), file) >= 0;
             });
-            ASSERT_EQ(result, AtomicFile::Written) << std::strerror(errno);
+            ASSERT_EQ(result.error(), "");
             EXPECT_EQ(readAll(path), content);
             EXPECT_EQ(temporary.size(), test.start.size() + 7) << temporary;
             EXPECT_EQ(temporary.rfind(test.start + ".", 0), 0u) << temporary;

@@ -74,9 +74,9 @@ protected:
     {
         Song song;
         song.cells[row][column] = 1;
-        std::string text;
-        EXPECT_EQ(PresetFile::format(song, text), "");
-        return text;
+        const Result<std::string> text = PresetFile::format(song);
+        EXPECT_EQ(text.error(), "");
+        return text.ok() ? text.value() : "";
     }
 
     // Draws the frame of the menu mode over a stopped grid.
@@ -332,7 +332,7 @@ TEST_F(PresetChooserTest, SaveAsksBeforeOverwriting)
     EXPECT_EQ(chooser().rows, (Rows{"new preset", "old.preset", "preset-01.preset"}));
     EXPECT_EQ(chooser().highlighted, 0u);
     Song song;
-    ASSERT_EQ(PresetFile::load("presets/preset-01.preset", song), "");
+    ASSERT_EQ(PresetFile::load("presets/preset-01.preset", song).error(), "");
     EXPECT_EQ(song.cells[7][7], 1);
     press(ButtonSelect);
     EXPECT_EQ(chooser().message, "saved preset-02.preset");
@@ -349,7 +349,7 @@ TEST_F(PresetChooserTest, SaveAsksBeforeOverwriting)
     EXPECT_EQ(readFile("presets/old.preset"), old);
     press(ButtonSelect);
     EXPECT_EQ(chooser().message, "saved old.preset");
-    ASSERT_EQ(PresetFile::load("presets/old.preset", song), "");
+    ASSERT_EQ(PresetFile::load("presets/old.preset", song).error(), "");
     EXPECT_EQ(song.cells[1][1], 0);
     EXPECT_EQ(song.cells[7][7], 1);
 }
@@ -659,7 +659,7 @@ TEST_F(SequencerPresetFiles, AutosaveWritesTheSongEvenWithoutTheFolder)
     compose();
     ASSERT_EQ(sequencer->autosave(), "");
     Song song;
-    ASSERT_EQ(PresetFile::load("presets/autosave.preset", song), "");
+    ASSERT_EQ(PresetFile::load("presets/autosave.preset", song).error(), "");
     EXPECT_EQ(song.tempo, -7);
     EXPECT_EQ(living(song.cells), living(sequencer->engine.savedCells));
 }

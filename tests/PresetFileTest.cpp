@@ -70,6 +70,15 @@ void expectSameSong(const Song& actual, const Song& expected)
     }
 }
 
+// The reason the writer refuses song, or "" with text holding the file.
+std::string format(const Song& song, std::string& text)
+{
+    const Result<std::string> written = PresetFile::format(song);
+    if (written)
+        text = written.value();
+    return written.error();
+}
+
 // A song unlike the defaults, to see that a refused file changes nothing.
 Song sentinelSong(size_t rows, size_t cols)
 {
@@ -109,9 +118,9 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
 
     TemporaryDirectory temporary;
     const std::string path = (temporary.path / "song.preset").string();
-    ASSERT_EQ(PresetFile::save(path, song), "");
+    ASSERT_EQ(PresetFile::save(path, song).error(), "");
     Song loaded;
-    ASSERT_EQ(PresetFile::load(path, loaded), "");
+    ASSERT_EQ(PresetFile::load(path, loaded).error(), "");
     expectSameSong(loaded, expected);
     ASSERT_EQ(loaded.table.size(), 25u);
     EXPECT_EQ(loaded.table.front(), song.table.back()) << "the first sound of the grid has the first letter";
@@ -119,7 +128,7 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
     // Writing the loaded song again gives the same text: nothing drifts
     // from one save to the next.
     std::string again;
-    ASSERT_EQ(PresetFile::format(loaded, again), "");
+    ASSERT_EQ(format(loaded, again), "");
     EXPECT_EQ(again, readAll(path));
 }
 
@@ -170,7 +179,7 @@ TEST(PresetFile, ReadsAHandWrittenFile)
         for (const std::string& line : lines)
             text += line + test.lineEnd;
         Song song(2, 4);
-        ASSERT_EQ(PresetFile::parse(text, song), "");
+        ASSERT_EQ(PresetFile::parse(text, song).error(), "");
         expectSameSong(song, expected);
     }
 }
@@ -251,12 +260,12 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.title);
         Song song = sentinelSong(2, 3);
-        EXPECT_EQ(PresetFile::parse(test.text, song), test.message);
+        EXPECT_EQ(PresetFile::parse(test.text, song).error(), test.message);
         expectSameSong(song, sentinelSong(2, 3));
     }
     // The fixture itself reads, so each case fails for its own reason.
     Song song(2, 3);
-    EXPECT_EQ(PresetFile::parse(head + sound + grid, song), "");
+    EXPECT_EQ(PresetFile::parse(head + sound + grid, song).error(), "");
 }
 
 namespace {
@@ -281,13 +290,13 @@ Song songOfSounds(size_t count)
 TEST(PresetFile, ASongOfMoreThan25SoundsIsWrittenInVersionTwo)
 {
     std::string text;
-    ASSERT_EQ(PresetFile::format(songOfSounds(25), text), "");
+    ASSERT_EQ(format(songOfSounds(25), text), "");
     EXPECT_EQ(text.substr(0, text.find('\n')), "gliderbeat preset 1");
     EXPECT_NE(text.find("sound.z = [color01 24.wav]\ngrid = [\nABCDEFGHIJKLM\nnpqrstuvwxyza\n]\n"),
               std::string::npos)
         << text;
 
-    ASSERT_EQ(PresetFile::format(songOfSounds(26), text), "");
+    ASSERT_EQ(format(songOfSounds(26), text), "");
     std::string expected =
         "gliderbeat preset 2\n"
         "tempo = [200]\n"
@@ -307,7 +316,7 @@ TEST(PresetFile, ASongOfMoreThan25SoundsIsWrittenInVersionTwo)
         "]\n";
     EXPECT_EQ(text, expected);
     Song loaded(2, 13);
-    ASSERT_EQ(PresetFile::parse(text, loaded), "");
+    ASSERT_EQ(PresetFile::parse(text, loaded).error(), "");
     expectSameSong(loaded, songOfSounds(26));
 }
 
@@ -323,13 +332,13 @@ TEST(PresetFile, EverySongTheGridCanHoldIsWrittenAndReadBack)
     song.sounds[0][0] = noSound;
     TemporaryDirectory temporary;
     const std::string path = (temporary.path / "crowded.preset").string();
-    ASSERT_EQ(PresetFile::save(path, song), "");
+    ASSERT_EQ(PresetFile::save(path, song).error(), "");
     Song loaded;
-    ASSERT_EQ(PresetFile::load(path, loaded), "");
+    ASSERT_EQ(PresetFile::load(path, loaded).error(), "");
     expectSameSong(loaded, song);
     EXPECT_EQ(loaded.table.size(), 1039u);
     std::string again;
-    ASSERT_EQ(PresetFile::format(loaded, again), "");
+    ASSERT_EQ(format(loaded, again), "");
     EXPECT_EQ(again, readAll(path));
 }
 
@@ -375,20 +384,20 @@ TEST(PresetFile, RefusesMalformedVersionTwoFiles)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.title);
         Song song = sentinelSong(2, 3);
-        EXPECT_EQ(PresetFile::parse(test.text, song), test.message);
+        EXPECT_EQ(PresetFile::parse(test.text, song).error(), test.message);
         expectSameSong(song, sentinelSong(2, 3));
     }
     // The fixture itself reads, blanks around the fields as the writer
     // aligns them, so each case fails for its own reason.
     Song song(2, 3);
-    ASSERT_EQ(PresetFile::parse(head + sound + grid + "sounds = [\n .  7  .\n 7  .  7 \n]\n", song), "");
+    ASSERT_EQ(PresetFile::parse(head + sound + grid + "sounds = [\n .  7  .\n 7  .  7 \n]\n", song).error(), "");
     EXPECT_EQ(song.cells.data, (std::vector<int32_t>{0, 1, 0, 1, 0, 1}));
     ASSERT_EQ(song.table.size(), 1u);
     EXPECT_EQ(song.sounds.data, (std::vector<SoundNumber>{0, 1, 0, 1, 0, 1}));
     // A version 1 file keeps reading a "sounds" key as one of a later version.
     Song old(2, 3);
     EXPECT_EQ(PresetFile::parse("gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n"
-                                "grid = [\n...\n...\n]\nsounds = [anything]\n", old),
+                                "grid = [\n...\n...\n]\nsounds = [anything]\n", old).error(),
               "");
 }
 
@@ -422,15 +431,15 @@ TEST(PresetFile, BothVersionsSkipTheKeysOfALaterVersion)
         for (size_t at = keys.find('X'); at != std::string::npos; at = keys.find('X'))
             keys.replace(at, 1, test.label);
         Song song(1, 3);
-        ASSERT_EQ(PresetFile::parse(test.head + keys + test.cells, song), "");
+        ASSERT_EQ(PresetFile::parse(test.head + keys + test.cells, song).error(), "");
         expectSameSong(song, expected);
 
         const std::string bad = "sound." + test.label + " = [color09 1-kick.wav]\n";
         Song refused = sentinelSong(1, 3);
-        EXPECT_EQ(PresetFile::parse(test.head + keys + bad + test.cells, refused),
+        EXPECT_EQ(PresetFile::parse(test.head + keys + bad + test.cells, refused).error(),
                   "line 12: sound." + test.label + " again, first on line 5");
         const std::string head = test.head.substr(0, test.head.rfind("sound."));
-        EXPECT_EQ(PresetFile::parse(head + keys + bad + test.cells, refused),
+        EXPECT_EQ(PresetFile::parse(head + keys + bad + test.cells, refused).error(),
                   "line 11: unknown colour 'color09', want color01 to color08");
         expectSameSong(refused, sentinelSong(1, 3));
     }
@@ -461,7 +470,7 @@ TEST(PresetFile, RefusesSongsThatCannotBeWritten)
         Song song(4, 10);
         test.change(song);
         std::string text = "untouched";
-        EXPECT_EQ(PresetFile::format(song, text), test.message);
+        EXPECT_EQ(format(song, text), test.message);
         EXPECT_EQ(text, "untouched");
     }
 }
@@ -481,7 +490,7 @@ TEST(PresetFile, ShippedSongsUseShippedSounds)
         SCOPED_TRACE(entry.path().filename().string());
         ++songs;
         Song song;
-        ASSERT_EQ(PresetFile::load(entry.path().string(), song), "");
+        ASSERT_EQ(PresetFile::load(entry.path().string(), song).error(), "");
         int sounding = 0;
         for (size_t i = 0; i < song.sounds.data.size(); ++i) {
             const SoundCell* sound = song.sound(song.sounds.data[i]);
@@ -516,7 +525,7 @@ TEST(PresetFile, LoadTakesRegularFilesOnly)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Song song = sentinelSong(2, 3);
-        EXPECT_EQ(PresetFile::load((dir / test.name).string(), song), test.message);
+        EXPECT_EQ(PresetFile::load((dir / test.name).string(), song).error(), test.message);
         expectSameSong(song, sentinelSong(2, 3));
     }
 }
@@ -571,10 +580,10 @@ Song fullSong()
 TEST_F(PresetSave, MakesAMissingFolderAndReplacesTheOldFile)
 {
     fs::remove("presets");
-    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
-    ASSERT_EQ(PresetFile::save("presets/song.preset", fullSong()), "");
+    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)).error(), "");
+    ASSERT_EQ(PresetFile::save("presets/song.preset", fullSong()).error(), "");
     Song loaded;
-    ASSERT_EQ(PresetFile::load("presets/song.preset", loaded), "");
+    ASSERT_EQ(PresetFile::load("presets/song.preset", loaded).error(), "");
     expectSameSong(loaded, fullSong());
     EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});
 }
@@ -587,9 +596,9 @@ TEST_F(PresetSave, LongestNamesCanBeOverwritten)
         const std::string path = "presets/" + std::string(length - 7, 'x') + ".preset";
         writeAll(path, readAll(GLIDERBEAT_SOURCE_DIR "/assets/presets/heartbeat.preset"));
         Song song;
-        ASSERT_EQ(PresetFile::load(path, song), "");
-        EXPECT_EQ(PresetFile::save(path, sentinelSong(26, 40)), "");
-        ASSERT_EQ(PresetFile::load(path, song), "");
+        ASSERT_EQ(PresetFile::load(path, song).error(), "");
+        EXPECT_EQ(PresetFile::save(path, sentinelSong(26, 40)).error(), "");
+        ASSERT_EQ(PresetFile::load(path, song).error(), "");
         expectSameSong(song, sentinelSong(26, 40));
         fs::remove(path);
         EXPECT_TRUE(fs::is_empty("presets"));
@@ -602,12 +611,12 @@ namespace {
 // save leaves the old file byte for byte and no temporary file behind.
 void expectOldFileKept(const std::function<void()>& fail, const std::string& message)
 {
-    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
+    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)).error(), "");
     const std::string old = readAll("presets/song.preset");
     fail();
     const std::set<std::string> before = namesIn("presets");
 
-    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()), message);
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()).error(), message);
     EXPECT_EQ(readAll("presets/song.preset"), old);
     EXPECT_EQ(namesIn("presets"), before);
 }
@@ -664,12 +673,12 @@ TEST_F(PresetSave, RefusesWhatIsNotAFolderOrAFile)
 {
     fs::remove("presets");
     writeAll("presets", "not a folder");
-    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()), "couldn't write presets/: not a directory");
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()).error(), "couldn't write presets/: not a directory");
     EXPECT_EQ(readAll("presets"), "not a folder");
 
     fs::remove("presets");
     fs::create_directories("presets/song.preset");
-    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()),
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()).error(),
               "couldn't write presets/song.preset: is a directory");
     EXPECT_TRUE(fs::is_empty("presets/song.preset"));
     EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});

@@ -103,8 +103,8 @@ TEST_F(RenderProgram, HelpAndEveryFailure)
         {"presets/missing.preset out/a.wav", 2, "presets/missing.preset"},
         {"broken.preset out/a.wav", 2, "couldn't load 'broken.preset': line 2"},
         {"presets/glider.cells out/a.wav", 2, "couldn't load 'presets/glider.cells': line 1"},
-        {"presets/heartbeat.preset nowhere/a.wav", 2, "couldn't write 'nowhere/a.wav'"},
-        {"presets/heartbeat.preset out/taken.wav", 2, "couldn't write 'out/taken.wav'"},
+        {"presets/heartbeat.preset nowhere/a.wav", 2, "couldn't write nowhere/: no such file or directory"},
+        {"presets/heartbeat.preset out/taken.wav", 2, "couldn't write out/taken.wav: is a directory"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments);
