@@ -5,12 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "SequencerWorld.h"
 #include "TemporaryDirectory.h"
-#include "engine/Buttons.h"
 #include "preset/Autosave.h"
-#include "preset/PresetFile.h"
-#include "engine/Song.h"
 
 namespace fs = std::filesystem;
 
@@ -92,42 +88,4 @@ TEST(Autosave, NothingToKeepChangesNothing)
     fs::create_directory(Autosave::latestPath(dir.string()));
     Autosave::keepPrevious(dir.string());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-}
-
-namespace {
-
-class AutosaveOnLeaving : public SequencerWorld {
-protected:
-    void SetUp() override
-    {
-        SequencerWorld::SetUp();
-        fs::remove_all("presets");
-        fs::create_directory("presets");
-    }
-};
-
-}  // namespace
-
-// A stray "clear sounds" before leaving: the song from before is the
-// newest of the kept ones, right before the latest in the load list, and
-// loads as it was.
-TEST_F(AutosaveOnLeaving, TheSessionBeforeAStrayClearCanBeLoaded)
-{
-    Engine& engine = sequencer->engine;
-    engine.cells[3][4] = 1;
-    engine.sounds[3][4] = 3;  // the third sound of the palette
-    ASSERT_EQ(sequencer->autosave(), "");
-    const std::string good = readAll("presets/autosave.preset");
-    engine.clearSounds();
-    ASSERT_EQ(sequencer->autosave(), "");
-    EXPECT_NE(readAll("presets/autosave.preset"), good);
-    EXPECT_EQ(readAll("presets/autosave-5.preset"), good);
-
-    sequencer->chooser.open(PresetChooser::Load);
-    EXPECT_EQ(sequencer->chooser.rows, (Names{"autosave-5.preset", "autosave.preset"}));
-    sequencer->chooser.highlighted = 0;
-    sequencer->chooser.press(*sequencer, ButtonStartStop);
-    EXPECT_EQ(sequencer->chooser.message, "loaded autosave-5.preset");
-    ASSERT_NE(engine.sound(engine.sounds[3][4]), nullptr);
-    EXPECT_EQ(*engine.sound(engine.sounds[3][4]), engine.palette[2]);
 }

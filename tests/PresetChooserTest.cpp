@@ -685,4 +685,28 @@ TEST_F(SequencerPresetFiles, LoadReportsHowManySamplesAreNotLoaded)
     EXPECT_EQ(engine.tempo, 150);
 }
 
+// A stray "clear sounds" before leaving: the song from before is the
+// newest of the kept ones, right before the latest in the load list, and
+// loads as it was.
+TEST_F(PresetChooserTest, TheSessionBeforeAStrayClearCanBeLoaded)
+{
+    Engine& engine = sequencer->engine;
+    engine.cells[3][4] = 1;
+    engine.sounds[3][4] = 3;  // the third sound of the palette
+    ASSERT_EQ(sequencer->autosave(), "");
+    const std::string good = readFile("presets/autosave.preset");
+    engine.clearSounds();
+    ASSERT_EQ(sequencer->autosave(), "");
+    EXPECT_NE(readFile("presets/autosave.preset"), good);
+    EXPECT_EQ(readFile("presets/autosave-5.preset"), good);
+
+    sequencer->chooser.open(PresetChooser::Load);
+    EXPECT_EQ(sequencer->chooser.rows, (Rows{"autosave-5.preset", "autosave.preset"}));
+    sequencer->chooser.highlighted = 0;
+    sequencer->chooser.press(*sequencer, ButtonStartStop);
+    EXPECT_EQ(sequencer->chooser.message, "loaded autosave-5.preset");
+    ASSERT_NE(engine.sound(engine.sounds[3][4]), nullptr);
+    EXPECT_EQ(*engine.sound(engine.sounds[3][4]), engine.palette[2]);
+}
+
 }  // namespace
