@@ -19,6 +19,7 @@
 #include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
 #include "sequencer/Sequencer.h"
+#include "support/AtomicFile.h"
 #include "support/DirectoryLister.h"
 
 namespace {
@@ -26,9 +27,9 @@ namespace {
 // SDL turns Ctrl+C and SIGTERM into an SDL_QUIT event, which the input
 // handler ignores on purpose (the handheld has no such event). Started from a
 // terminal, the program could then not be stopped, so both signals get their
-// usual meaning back. They are held back while SDL starts, so that one sent
-// in the meantime is not swallowed by SDL's handler but acts once the
-// defaults are back.
+// usual meaning back, with the clean-up of a file being written (SIGHUP
+// too). They are held back while SDL starts, so that one sent in the
+// meantime is not swallowed by SDL's handler but acts once ours are in place.
 sigset_t stopSignals()
 {
     sigset_t signals;
@@ -45,6 +46,7 @@ int initialiseSdl()
     const int result = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    AtomicFile::removeOnSignals();
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
     return result;
 }
@@ -101,6 +103,9 @@ int startAndRun(const char* file)
         shutdown("error: initialization of SDL failed.");
         return 1;
     }
+    // Files a copy killed in the middle of a write left behind.
+    AtomicFile::removeStale("data");
+    AtomicFile::removeStale(presetFolder);
     report(Channel::Progress, "shit! it^'s cool! :PP");
     auto* lister = new DirectoryLister;
     report(Channel::Progress, "system loaded ...");
@@ -188,7 +193,9 @@ int main(int argc, char* argv[])
     // Anything else that looks like an option is refused rather than opened
     // as a file; a file whose name starts with a dash is named ./-file.
     if (argc > 2 || first.rfind('-', 0) == 0) {
-        std::fprintf(stderr, "%s", usage);
+        const std::string wrong = argc > 2 ? "want at most one file, not " + std::to_string(argc - 1) + " arguments"
+                                           : "unknown option '" + first + "'";
+        std::fprintf(stderr, "gliderbeat: %s\n%s", wrong.c_str(), usage);
         return 2;
     }
     return startAndRun(argc == 2 ? argv[1] : nullptr);

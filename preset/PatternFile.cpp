@@ -1,14 +1,11 @@
 #include "preset/PatternFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <utility>
 
+#include "preset/PresetFolder.h"
 #include "preset/TextFile.h"
-#include "support/ErrorText.h"
 #include "support/TextLines.h"
 
 namespace {
@@ -278,13 +275,8 @@ Result<Pattern> PatternFile::load(const std::string& path, uint32_t maxWidth, ui
     std::string ending = path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
     for (char& c : ending)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ending != ".cells" && ending != ".rle") {
-        // A name that does not exist is most likely mistyped, whatever its ending.
-        struct stat status;
-        if (stat(path.c_str(), &status) != 0)
-            return fail("couldn't read " + path + ": " + errorText(errno));
-        return fail(path + " is neither a .preset song nor a .cells or .rle pattern");
-    }
+    if (ending != ".cells" && ending != ".rle")
+        return PresetFolder::neitherKind(path);
     const Result<std::string> text = readTextFile(path, maxPatternFileSize);
     if (!text)
         return fail(text.error());

@@ -394,8 +394,8 @@ Status unwritable(const SoundCell& sound)
 
 Status PresetFile::parse(const std::string& file, Song& song)
 {
-    if (file.size() > maxTextFileSize)
-        return fail("file is over 64 KiB");
+    if (file.size() > maxSongFileSize)
+        return fail("file is over " + std::to_string(maxSongFileSize / 1024) + " KiB");
     // Files from other systems read alike: every line end becomes "\n", and
     // a byte order mark at the start is dropped.
     const std::string text = TextLines::joined(file);
@@ -483,12 +483,16 @@ Result<std::string> PresetFile::format(const Song& song)
         }
         out += "]\n";
     }
+    // Whatever is written must load again.
+    if (out.size() > maxSongFileSize)
+        return fail("the song takes " + std::to_string((out.size() + 1023) / 1024) + " KiB, more than the " +
+                    std::to_string(maxSongFileSize / 1024) + " KiB a song file may have");
     return out;
 }
 
 Status PresetFile::load(const std::string& path, Song& song)
 {
-    const Result<std::string> text = readTextFile(path, maxTextFileSize);
+    const Result<std::string> text = readTextFile(path, maxSongFileSize);
     if (!text)
         return fail(text.error());
     return parse(text.value(), song);

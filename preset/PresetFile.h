@@ -15,9 +15,9 @@ public:
     // On failure the reason names the line ("line 12: 38 cells, want 40") and song is unchanged.
     static Status parse(const std::string& text, Song& song);
     // The text of a preset file for song; only the sounds its cells use are written. Fails when a
-    // name cannot be written (a "]" or a line end in it).
+    // name cannot be written (a "]" or a line end in it), or the text would be too big to load.
     static Result<std::string> format(const Song& song);
-    // Reads a file: regular files only, at most 64 KiB; song unchanged on failure.
+    // Reads a file: regular files only, at most 512 KiB; song unchanged on failure.
     static Status load(const std::string& path, Song& song);
     // Writes atomically (temp file in the same folder, flushed, fsync'ed, renamed); the old file is
     // intact on any failure ("couldn't write presets/: read-only file system").

@@ -37,6 +37,5 @@ std::string Sequencer::saveFile(const std::string& path) const
 
 std::string Sequencer::autosave() const
 {
-    Autosave::keepPrevious(presetFolder);
-    return saveFile(Autosave::latestPath(presetFolder));
+    return Autosave::save(presetFolder, engine.makeSong()).error();
 }

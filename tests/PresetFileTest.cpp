@@ -254,8 +254,8 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
         {"value on the next line", head + "tempo =\n[5]\n", "line 5: want '[' after 'tempo ='"},
         {"binary data", head + sound + std::string("grid = [\n.a.\nA\0O\n]\n", 19), 
          "line 8: binary data (a NUL byte)"},
-        {"over 64 KiB", head + sound + grid + "padding = [" + std::string(65536, ' ') + "]\n",
-         "file is over 64 KiB"},
+        {"over 512 KiB", head + sound + grid + "padding = [" + std::string(512 * 1024, ' ') + "]\n",
+         "file is over 512 KiB"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.title);
@@ -340,6 +340,38 @@ TEST(PresetFile, EverySongTheGridCanHoldIsWrittenAndReadBack)
     std::string again;
     ASSERT_EQ(format(loaded, again), "");
     EXPECT_EQ(again, readAll(path));
+}
+
+// The largest song the program can write: every cell a sound of its own,
+// each sample named with the 255 bytes a file name can have. The writer's
+// largest file loads again; a song beyond it is refused by the writer rather
+// than written too big to load, and the file it would replace stays.
+TEST(PresetFile, TheLargestSongLoadsAgainAndNoLargerOneIsWritten)
+{
+    const auto crowded = [](size_t nameLength) {
+        Song song;
+        for (size_t i = 0; i < song.cells.data.size(); ++i) {
+            song.cells.data[i] = 1;
+            const std::string number = std::to_string(i) + ".wav";
+            place(song, i / 40, i % 40, SoundCell{"color08", std::string(nameLength - number.size(), 'n') + number});
+        }
+        return song;
+    };
+    TemporaryDirectory temporary;
+    const std::string path = (temporary.path / "largest.preset").string();
+    const Song largest = crowded(255);
+    ASSERT_EQ(PresetFile::save(path, largest).error(), "");
+    EXPECT_GT(fs::file_size(path), 64u * 1024);
+    Song loaded;
+    ASSERT_EQ(PresetFile::load(path, loaded).error(), "");
+    expectSameSong(loaded, largest);
+    EXPECT_EQ(loaded.table.size(), 1040u);
+
+    const std::string written = readAll(path);
+    const std::string refusal = PresetFile::save(path, crowded(600)).error();
+    EXPECT_EQ(refusal.rfind("the song takes ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("more than the 512 KiB a song file may have"), std::string::npos) << refusal;
+    EXPECT_EQ(readAll(path), written);
 }
 
 // Version 2 is read as strictly as version 1, with its own mistakes.
@@ -511,7 +543,7 @@ TEST(PresetFile, LoadTakesRegularFilesOnly)
     const fs::path& dir = temporary.path;
     ASSERT_EQ(mkfifo((dir / "pipe.preset").c_str(), 0600), 0);
     fs::create_directory(dir / "folder.preset");
-    writeAll(dir / "big.preset", "gliderbeat preset 1\n" + std::string(65536, ' '));
+    writeAll(dir / "big.preset", "gliderbeat preset 1\n" + std::string(512 * 1024, ' '));
     struct Case {
         std::string name;
         std::string message;
@@ -520,7 +552,7 @@ TEST(PresetFile, LoadTakesRegularFilesOnly)
         {"missing.preset", "couldn't read " + (dir / "missing.preset").string() + ": no such file or directory"},
         {"pipe.preset", (dir / "pipe.preset").string() + " is not a regular file"},
         {"folder.preset", (dir / "folder.preset").string() + " is not a regular file"},
-        {"big.preset", (dir / "big.preset").string() + " is over 64 KiB"},
+        {"big.preset", (dir / "big.preset").string() + " is over 512 KiB"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
