@@ -2,6 +2,7 @@
 // with the sample clock, and writes what the mixer makes into a WAV file.
 
 #include <SDL/SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +18,7 @@
 #include "engine/SongRender.h"
 #include "engine/StartValues.h"
 #include "preset/PresetFile.h"
-#include "preset/TextFile.h"
+#include "preset/PresetFolder.h"
 #include "support/AtomicFile.h"
 #include "support/DirectoryLister.h"
 
@@ -29,7 +30,9 @@ const char* const usage =
     "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
     "then the last sounds ring out. Run it in the run directory: the samples come\n"
-    "from samples/ as gliderbeat loads them.\n";
+    "from samples/ as gliderbeat loads them. OUT.wav is a new file or replaces a\n"
+    "regular one, never the song, a link, a pipe or a device; '-' is no standard\n"
+    "output here (a WAV's sizes are written last), name it ./- for such a file.\n";
 
 struct Arguments {
     std::string song;
@@ -79,7 +82,8 @@ std::string parse(int argc, char** argv, Arguments& arguments)
     return "";
 }
 
-int fail(const std::string& message, int status)
+// Says message on standard error and gives status back, for the exit.
+int stop(const std::string& message, int status)
 {
     std::fprintf(stderr, "gliderbeat-render: %s\n", message.c_str());
     return status;
@@ -93,12 +97,69 @@ uint32_t longestSample(const std::vector<SampleFrames>& frames)
     return longest;
 }
 
-// Renders into a temporary file beside out and renames it over out once
-// whole. Returns "" or why out was not written.
-std::string render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-                   const std::string& out)
+// What stands at a path that is no regular file, for a message.
+std::string kindOf(mode_t mode)
 {
-    const AtomicFile::Result result = AtomicFile::write(out, [&](std::FILE* file) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "no regular file";
+}
+
+// Whether the WAV may go to out: only a new file or one that replaces a
+// regular file, never the song itself. Whatever else stands there (a
+// device, a pipe, a folder, a link to anything) is left alone, neither
+// replaced nor written through.
+Status checkOutput(const std::string& song, const std::string& out)
+{
+    if (out == "-")
+        return fail("writes no WAV to standard output; name a file (./- for one named -)");
+    struct stat target;
+    if (lstat(out.c_str(), &target) != 0)
+        return {};  // nothing there yet; a folder that is missing shows at the write
+    if (!S_ISREG(target.st_mode))
+        return fail("won't write over " + out + ": it is " + kindOf(target.st_mode));
+    struct stat source;
+    if (stat(song.c_str(), &source) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+        return fail("won't write over " + out + ": it is the song itself");
+    return {};
+}
+
+// The folder of path, for the removal of stale temporary files.
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why the WAV would be too long, naming the value that makes it so: the
+// tempo when a single generation is already too long, else the number of
+// generations asked for, else the loop length that the two loops take.
+std::string tooLong(const Song& song, const Arguments& arguments, bool oneGenerationFits)
+{
+    const std::string atTempo = " at tempo " + std::to_string(song.settings.tempo);
+    if (oneGenerationFits && arguments.generations != 0)
+        return "--generations " + std::to_string(arguments.generations) + atTempo + " is too long for a WAV file";
+    if (oneGenerationFits && song.settings.loopMode != 0)
+        return "loop.length = [" + std::to_string(song.settings.loopLength) + "]" + atTempo +
+               " is too long for a WAV file: two whole loops are played unless --generations says fewer";
+    return "the song" + atTempo + " is too long for a WAV file";
+}
+
+// Renders into a temporary file beside out and renames it over out once
+// whole, if out is still what was checked; fails with why out was not
+// written.
+Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
+              const Arguments& arguments)
+{
+    const std::string& out = arguments.out;
+    const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
+    return AtomicFile::write(out, [&](std::FILE* file) {
         uint64_t written = 0;
         const SongRender::Writer write = [&](const int16_t* frames, uint32_t count) {
             written += count;
@@ -106,35 +167,44 @@ std::string render(Engine& engine, const std::vector<SampleFrames>& samples, uin
         };
         return WaveWriter::writeHeader(file, 0) && SongRender::play(engine, samples, generations, write) &&
                WaveWriter::writeHeader(file, written);
-    });
-    if (result != AtomicFile::Written)
-        return "couldn't write '" + out + "': " + errorText(errno);
-    return "";
+    }, stillWritable);
 }
 
 int run(const Arguments& arguments)
 {
+    // The same names as the program's: a song is a .preset file.
+    const Status named = PresetFolder::songName(arguments.song);
+    if (!named)
+        return stop(named.error(), 2);
+    const Status writable = checkOutput(arguments.song, arguments.out);
+    if (!writable)
+        return stop(writable.error(), 2);
+    AtomicFile::removeStale(folderOf(arguments.out));
+
     const StartValues start;
     Song song(start.rows, start.cols);
-    const std::string error = PresetFile::load(arguments.song, song);
-    if (!error.empty()) {
+    const Status loaded = PresetFile::load(arguments.song, song);
+    if (!loaded) {
+        const std::string& error = loaded.error();
         // Messages about opening the file name it already.
         if (error.find(arguments.song) != std::string::npos)
-            return fail(error, 2);
-        return fail("couldn't load '" + arguments.song + "': " + error, 2);
+            return stop(error, 2);
+        return stop("couldn't load '" + arguments.song + "': " + error, 2);
     }
 
     // SDL_mixer decodes and converts the samples as it does for the
     // program; the dummy driver opens no device.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_AUDIO) < 0)
-        return fail(std::string("SDL could not start: ") + SDL_GetError(), 1);
+        return stop(std::string("SDL could not start: ") + SDL_GetError(), 1);
+    // Ctrl+C, SIGTERM and SIGHUP take the unfinished WAV with them.
+    AtomicFile::removeOnSignals();
     DirectoryLister lister;
-    SoundBank bank(lister, AudioFormat::rate, AUDIO_S16SYS, AudioFormat::channels, AudioFormat::bufferFrames, true);
+    SoundBank bank(lister, AudioFormat::rate, AUDIO_S16SYS, AudioFormat::channels, AudioFormat::bufferFrames);
     if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
         const std::string reason = Mix_GetError();
         SDL_Quit();
-        return fail("the mixer could not start: " + reason, 1);
+        return stop("the mixer could not start: " + reason, 1);
     }
     SDL_PauseAudio(1);
 
@@ -146,14 +216,17 @@ int run(const Arguments& arguments)
     const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable());
     const uint32_t generations =
         arguments.generations != 0 ? arguments.generations : SongRender::defaultGenerations(engine);
+    const auto fits = [&](uint32_t count) {
+        return SongRender::spanFrames(engine, count) + longestSample(samples) <= WaveWriter::maxFrames;
+    };
     std::string message;
-    if (SongRender::spanFrames(engine, generations) + longestSample(samples) > WaveWriter::maxFrames)
-        message = "the song at tempo " + std::to_string(engine.tempo()) + " is too long for a WAV file";
+    if (!fits(generations))
+        message = tooLong(song, arguments, fits(1));
     else
-        message = render(engine, samples, generations, arguments.out);
+        message = render(engine, samples, generations, arguments).error();
     Mix_CloseAudio();
     SDL_Quit();
-    return message.empty() ? 0 : fail(message, 2);
+    return message.empty() ? 0 : stop(message, 2);
 }
 
 }  // namespace
@@ -163,7 +236,7 @@ int main(int argc, char** argv)
     Arguments arguments;
     const std::string error = parse(argc, argv, arguments);
     if (!error.empty())
-        return fail(error + " (gliderbeat-render --help)", 2);
+        return stop(error + " (gliderbeat-render --help)", 2);
     if (arguments.help) {
         std::fputs(usage, stdout);
         return 0;

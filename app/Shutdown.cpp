@@ -3,14 +3,12 @@
 #include <SDL/SDL.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include "app/Report.h"
 
 void shutdown(const std::string& message)
 {
-    std::printf("%s\n", message.c_str());
-    std::fflush(stdout);
-    std::printf("shutting down ...\n");
-    std::fflush(stdout);
+    report(Channel::Progress, message);
+    report(Channel::Progress, "shutting down ...");
     SDL_Quit();
     launch("/usr/gp2x", "/usr/gp2x/gp2xmenu");
 }

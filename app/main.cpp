@@ -4,9 +4,9 @@
 
 #include <csignal>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
+#include "app/Report.h"
 #include "app/ScreenStack.h"
 #include "app/Shutdown.h"
 #include "audio/SoundBank.h"
@@ -20,22 +20,17 @@
 #include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
 #include "sequencer/Sequencer.h"
+#include "support/AtomicFile.h"
 #include "support/DirectoryLister.h"
 
 namespace {
 
-void say(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
 // SDL turns Ctrl+C and SIGTERM into an SDL_QUIT event, which the input
 // handler ignores on purpose (the handheld has no such event). Started from a
 // terminal, the program could then not be stopped, so both signals get their
-// usual meaning back. They are held back while SDL starts, so that one sent
-// in the meantime is not swallowed by SDL's handler but acts once the
-// defaults are back.
+// usual meaning back, with the clean-up of a file being written (SIGHUP
+// too). They are held back while SDL starts, so that one sent in the
+// meantime is not swallowed by SDL's handler but acts once ours are in place.
 sigset_t stopSignals()
 {
     sigset_t signals;
@@ -52,26 +47,21 @@ int initialiseSdl()
     const int result = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    AtomicFile::removeOnSignals();
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
     return result;
 }
 
-// The program's one font, made from the sheet the Display read back.
+// The program's one font, made from the sheet the Display read back, or
+// null when there is no sheet to make it from.
 FontHandle* makeFontHandle(Display& display)
 {
+    BitmapFont* font = makeFont(display.image("font"));
+    if (font == nullptr)
+        return nullptr;
     auto* handle = new FontHandle;
-    handle->font = makeFont(display.image("font"));
-    if (handle->font == nullptr)
-        throw std::runtime_error("Couldn't initialize font.");
+    handle->font = font;
     return handle;
-}
-
-// SDL's reason for a failure, on standard error; standard output keeps its
-// fixed lines.
-void explain(const std::string& reason)
-{
-    std::fprintf(stderr, "%s\n", reason.c_str());
-    std::fflush(stderr);
 }
 
 // The file named on the command line, loaded before the first frame.
@@ -89,9 +79,9 @@ bool loadArgument(Sequencer& sequencer, const char* file)
     // Messages about opening the file name it already; those about its
     // contents ("line 12: ...") do not.
     if (error.find(file) != std::string::npos)
-        std::fprintf(stderr, "error: %s\n", error.c_str());
+        report(Channel::Problem, "error: " + error);
     else
-        std::fprintf(stderr, "error: couldn't load '%s': %s\n", file, error.c_str());
+        report(Channel::Problem, "error: couldn't load '" + std::string(file) + "': " + error);
     return false;
 }
 
@@ -100,52 +90,63 @@ void autosave(const Sequencer& sequencer)
 {
     const std::string error = sequencer.autosave();
     if (!error.empty())
-        std::fprintf(stderr, "error: couldn't save '%s': %s\n",
-                     Autosave::latestPath(presetFolder).c_str(), error.c_str());
+        report(Channel::Problem, "error: couldn't save '" + Autosave::latestPath(presetFolder) + "': " + error);
 }
 
 // Returns the exit status: 0 after the user quit, 1 when start-up stopped
 // early, 2 when the file named on the command line could not be loaded.
-// Except for that last case the launcher has been tried and could not run.
+// Except for those last two cases and a font that cannot be made, the
+// launcher has been tried and could not run.
 int startAndRun(const char* file)
 {
     if (initialiseSdl() < 0) {
-        explain(SDL_GetError());  // before shutdown's SDL_Quit clears it
+        report(Channel::Problem, SDL_GetError());  // before shutdown's SDL_Quit clears it
         shutdown("error: initialization of SDL failed.");
         return 1;
     }
-    say("shit! it^'s cool! :PP");
+    // Files a copy killed in the middle of a write left behind.
+    AtomicFile::removeStale("data");
+    AtomicFile::removeStale(presetFolder);
+    report(Channel::Progress, "shit! it^'s cool! :PP");
     auto* lister = new DirectoryLister;
-    say("system loaded ...");
+    report(Channel::Progress, "system loaded ...");
 
     auto* config = new Config("config.ini");
-    if (config->load() == 1) {
+    if (!config->load()) {
         shutdown("error: couldn't load '" + config->filename + "' ...");
         return 1;
     }
 
     auto* settings = new Settings(*config);
     for (const std::string& problem : settings->problems)
-        say(problem.c_str());
+        report(Channel::Progress, problem);
 
     auto* display = new Display(320, 240, 32, SDL_NOFRAME, *settings);
+    reportFontSheet(*display);
     // Nothing may be drawn from a picture that did not load.
     const std::string missing = display->missingImage();
     if (!missing.empty()) {
-        explain(display->loadErrors[missing]);
+        report(Channel::Problem, display->loadErrors[missing]);
         shutdown("error: couldn't load '" + missing + "' ...");
         return 1;
     }
-    say("display done.");
+    report(Channel::Progress, "display done.");
 
     FontHandle* font = makeFontHandle(*display);
-    say("font created.");
+    if (font == nullptr) {
+        report(Channel::Problem, "Couldn't initialize font.");
+        SDL_Quit();
+        return 1;
+    }
+    report(Channel::Progress, "font created.");
 
     auto* soundBank = new SoundBank(*lister, AudioFormat::rate, AUDIO_S16SYS, AudioFormat::channels,
                                     AudioFormat::bufferFrames);
-    say("audio done.");
+    reportSamples(*soundBank);
+    report(Channel::Progress, "audio done.");
 
     auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, StartValues());
+    report(Channel::Progress, "pattern " + std::to_string(sequencer->engine.patternNumber()) + " created.");
     ScreenStack.push_back(sequencer);
     if (file != nullptr && !loadArgument(*sequencer, file)) {
         SDL_Quit();
@@ -194,15 +195,10 @@ int main(int argc, char* argv[])
     // Anything else that looks like an option is refused rather than opened
     // as a file; a file whose name starts with a dash is named ./-file.
     if (argc > 2 || first.rfind('-', 0) == 0) {
-        std::fprintf(stderr, "%s", usage);
+        const std::string wrong = argc > 2 ? "want at most one file, not " + std::to_string(argc - 1) + " arguments"
+                                           : "unknown option '" + first + "'";
+        std::fprintf(stderr, "gliderbeat: %s\n%s", wrong.c_str(), usage);
         return 2;
     }
-    try {
-        return startAndRun(argc == 2 ? argv[1] : nullptr);
-    } catch (const std::runtime_error& error) {
-        // Only the font can fail this way; the launcher is not started for it.
-        std::fprintf(stderr, "%s\n", error.what());
-        SDL_Quit();
-        return 1;
-    }
+    return startAndRun(argc == 2 ? argv[1] : nullptr);
 }

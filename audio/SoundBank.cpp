@@ -1,7 +1,6 @@
 #include "audio/SoundBank.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "audio/WaveCheck.h"
@@ -16,32 +15,32 @@ namespace {
 // The file is read once; the mixer decodes the bytes already in memory.
 Mix_Chunk* loadSample(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    if (!RegularFile::read(path, bytes) || !WaveCheck::loadable(bytes.data(), bytes.size()))
+    const Result<std::vector<uint8_t>> read = RegularFile::read(path);
+    if (!read)
+        return nullptr;
+    const std::vector<uint8_t>& bytes = read.value();
+    if (!WaveCheck::loadable(bytes.data(), bytes.size()))
         return nullptr;
     return Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
 }
 
 }  // namespace
 
-SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize,
-                     bool quiet)
+SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize)
     : lister(lister), frequency(frequency), format(format), channels(channels), chunkSize(chunkSize)
 {
     // Without a device every load fails, but the names are still registered
     // so the palette can be built and the program runs silently.
-    if (Mix_OpenAudio(frequency, format, channels, chunkSize) < 0 && !quiet) {
-        std::printf("audio error\n");
-        std::fflush(stdout);
-    }
-    for (const DirectoryEntry& entry : lister.list("samples")) {
-        if (entry.name == "." || entry.name == "..") {
+    deviceOpen = Mix_OpenAudio(frequency, format, channels, chunkSize) >= 0;
+    // A samples folder that cannot be read leaves the palette without
+    // sounds, as an empty one does.
+    const Result<std::vector<DirectoryEntry>> entries = lister.list("samples");
+    if (!entries)
+        return;
+    for (const DirectoryEntry& entry : entries.value()) {
+        if (entry.name == "." || entry.name == "..")
             continue;
-        }
-        if (!quiet) {
-            std::printf("loading %s ...\n", entry.name.c_str());
-            std::fflush(stdout);
-        }
+        loadOrder.push_back(entry.name);
         chunks[entry.name] = loadSample("samples/" + entry.name);
     }
 }

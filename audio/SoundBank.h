@@ -16,11 +16,9 @@ class DirectoryLister;
 // The bank owns its samples and never releases them.
 class SoundBank {
 public:
-    // Opens the audio device (prints "audio error" when it cannot) and loads
-    // the samples, printing one "loading" line each unless quiet. Never
-    // stops the program.
-    SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize,
-              bool quiet = false);
+    // Opens the audio device and loads the samples; see deviceOpen and
+    // loadOrder. Never stops the program and prints nothing.
+    SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize);
 
     // The sample loaded under name, or null for an unknown name or a failed
     // load; the bank keeps ownership.
@@ -48,4 +46,10 @@ public:
     // In byte order of the names (so "Snare.wav" before "kick.wav"); a failed
     // load is registered with a null sample.
     std::map<std::string, Mix_Chunk*> chunks;
+    // Whether the audio device opened; without it every load fails and the
+    // program runs silently.
+    bool deviceOpen = false;
+    // The entries of "samples" in the order they were loaded, the
+    // directory's order; empty when the folder could not be read.
+    std::vector<std::string> loadOrder;
 };

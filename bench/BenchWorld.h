@@ -27,7 +27,7 @@ struct BenchWorld {
         DirectoryLister lister;
         forceWindowScale();
         config = std::make_unique<Config>("config.ini");
-        config->load();
+        [[maybe_unused]] const Status loaded = config->load();
         settings = std::make_unique<Settings>(*config);
         display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings);
         fontHandle.font = makeFont(display->image("font"));

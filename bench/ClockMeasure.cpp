@@ -66,9 +66,9 @@ void writeBlinker(const fs::path& path, int tempo)
     for (uint32_t column = 9; column <= 11; ++column)
         song.cells[10][column] = 1;
     song.sounds[10][10] = 1;
-    const std::string error = PresetFile::save(path.string(), song);
-    if (!error.empty())
-        std::fprintf(stderr, "couldn't write %s: %s\n", path.c_str(), error.c_str());
+    const Status saved = PresetFile::save(path.string(), song);
+    if (!saved)
+        std::fprintf(stderr, "%s\n", saved.error().c_str());
 }
 
 // The left channel of a 16-bit PCM WAV file's data (mono, or stereo's left).
@@ -249,9 +249,9 @@ bool measureRender()
     Engine engine(StartValues(), shippedPalette());
     engine.randomizeCells();
     engine.randomizeSounds();
-    const std::string error = PresetFile::save((run.path / "busy.preset").string(), engine.makeSong());
-    if (!error.empty()) {
-        std::fprintf(stderr, "couldn't write busy.preset: %s\n", error.c_str());
+    const Status saved = PresetFile::save((run.path / "busy.preset").string(), engine.makeSong());
+    if (!saved) {
+        std::fprintf(stderr, "%s\n", saved.error().c_str());
         return false;
     }
     const std::string generations = "3000";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "TemporaryDirectory.h"
 #include "preset/PresetFile.h"
@@ -43,8 +44,11 @@ void presetFormat(benchmark::State& state)
     const Song song = fullSong();
     std::string text;
     for (auto _ : state) {
-        if (!PresetFile::format(song, text).empty())
+        Result<std::string> formatted = PresetFile::format(song);
+        if (!formatted)
             state.SkipWithError("format failed");
+        else
+            text = std::move(formatted.value());
         benchmark::DoNotOptimize(text);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -52,11 +56,10 @@ void presetFormat(benchmark::State& state)
 
 void presetParse(benchmark::State& state)
 {
-    std::string text;
-    PresetFile::format(fullSong(), text);
+    const std::string text = PresetFile::format(fullSong()).value();
     Song song;
     for (auto _ : state) {
-        if (!PresetFile::parse(text, song).empty())
+        if (!PresetFile::parse(text, song))
             state.SkipWithError("parse failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -65,11 +68,11 @@ void presetParse(benchmark::State& state)
 void presetLoad(benchmark::State& state)
 {
     const std::string path = folder() + "/load.preset";
-    if (!PresetFile::save(path, fullSong()).empty())
+    if (!PresetFile::save(path, fullSong()))
         state.SkipWithError("cannot write the file to load");
     Song song;
     for (auto _ : state) {
-        if (!PresetFile::load(path, song).empty())
+        if (!PresetFile::load(path, song))
             state.SkipWithError("load failed");
     }
 }
@@ -79,9 +82,9 @@ void presetSave(benchmark::State& state)
     const std::string path = folder() + "/save.preset";
     const Song song = fullSong();
     for (auto _ : state) {
-        const std::string message = PresetFile::save(path, song);
-        if (!message.empty())
-            state.SkipWithError(message.c_str());
+        const Status saved = PresetFile::save(path, song);
+        if (!saved)
+            state.SkipWithError(saved.error().c_str());
     }
 }
 

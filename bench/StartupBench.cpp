@@ -5,14 +5,12 @@
 // the program starts it.
 //
 // Each iteration builds from scratch: what the previous one loaded is freed
-// and the mixer closed, with the clock paused. Their printed lines go to
-// /dev/null while the clock runs, so the write calls are still counted.
+// and the mixer closed, with the clock paused. Neither prints; the program
+// prints their start-up lines afterwards, which costs a few writes.
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,27 +27,6 @@
 
 namespace {
 
-
-// Sends standard output to /dev/null for the object's lifetime.
-struct QuietOutput {
-    QuietOutput() : saved(dup(STDOUT_FILENO))
-    {
-        std::fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-
-    ~QuietOutput()
-    {
-        std::cout.flush();
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-
-    int saved;
-};
 
 // The Display keeps its pictures for the program's life; the benchmark
 // gives them back before the next iteration loads them again.
@@ -73,7 +50,7 @@ void release(std::unique_ptr<SoundBank>& bank)
 std::unique_ptr<Config> loadConfig()
 {
     auto config = std::make_unique<Config>("config.ini");
-    if (config->load() != 0)
+    if (!config->load())
         std::cerr << "config.ini is missing from the run directory\n";
     return config;
 }
@@ -92,7 +69,6 @@ void BM_Display(benchmark::State& state)
 {
     auto config = loadConfig();
     const Settings settings(*config);
-    QuietOutput quiet;
     for (auto _ : state) {
         auto display = buildDisplay(settings);
         state.PauseTiming();
@@ -105,7 +81,6 @@ BENCHMARK(BM_Display)->Unit(benchmark::kMillisecond);
 void BM_SoundBank(benchmark::State& state)
 {
     DirectoryLister lister;
-    QuietOutput quiet;
     for (auto _ : state) {
         auto bank = buildSoundBank(lister);
         state.PauseTiming();
@@ -121,7 +96,6 @@ void BM_DisplayAndSoundBank(benchmark::State& state)
     auto config = loadConfig();
     const Settings settings(*config);
     DirectoryLister lister;
-    QuietOutput quiet;
     for (auto _ : state) {
         auto display = buildDisplay(settings);
         auto bank = buildSoundBank(lister);

@@ -45,15 +45,15 @@ Config::Config(const std::string& filename)
 {
 }
 
-int Config::load()
+Status Config::load()
 {
     // Only a regular file is read: a named pipe could wait forever, and a
     // file that breaks off with a read error counts as unreadable, not as
     // one with fewer settings.
-    std::vector<uint8_t> bytes;
-    if (!RegularFile::read(filename, bytes)) {
-        return 1;
-    }
+    const Result<std::vector<uint8_t>> read = RegularFile::read(filename);
+    if (!read)
+        return fail(read.error());
+    const std::vector<uint8_t>& bytes = read.value();
     // Records are "key separator [value]", separated by any white space;
     // line ends of every system read alike, and a byte order mark is no part
     // of the first key.
@@ -67,7 +67,7 @@ int Config::load()
         dropBracket(in);
         entries.emplace(key, value);  // the first record with a key wins
     }
-    return 0;
+    return {};
 }
 
 int Config::getInt(const std::string& key) const

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "support/Result.h"
+
 // The settings table read from a "key = [value]" file. The file is read once
 // by load; lookups never fail and never report anything.
 class Config {
@@ -10,10 +12,10 @@ public:
     // Stores the path; the file is not touched until load.
     explicit Config(const std::string& filename);
 
-    // Reads every record of the file. Returns 1 when it is not a regular
-    // file or cannot be opened or read (entries stay empty), otherwise 0;
-    // problems inside the file are not reported.
-    int load();
+    // Reads every record of the file. Fails when it is not a regular file or
+    // cannot be opened or read (entries stay empty); problems inside the
+    // file are not reported.
+    Status load();
 
     // The value as a base-10 integer (strtol rules, clamped to 32 bits);
     // 0 for a missing key or a value without leading digits.

@@ -2,8 +2,6 @@
 
 #include <SDL/SDL_ttf.h>
 
-#include <iostream>
-
 #include "config/Settings.h"
 #include "display/WindowScale.h"
 #include "support/AtomicFile.h"
@@ -50,15 +48,11 @@ int fontStyle(const Settings& settings)
 // Writes the sheet beside the old one and renames it into place: a link at
 // "data/font.bmp" is replaced rather than followed, and a write that fails
 // (a full card) leaves the last good sheet as it was.
-void saveFontSheet(SDL_Surface* sheet)
+Status saveFontSheet(SDL_Surface* sheet)
 {
-    const bool saved = AtomicFile::write(fontFile, [sheet](std::FILE* file) {
+    return AtomicFile::write(fontFile, [sheet](std::FILE* file) {
         return SDL_SaveBMP_RW(sheet, SDL_RWFromFP(file, 0), 1) == 0;
-    }) == AtomicFile::Written;
-    if (!saved)
-        std::cout << "Fatal Error: could not save the font Surface!" << std::endl;
-    else
-        std::cout << "font has been created and saved." << std::endl;
+    });
 }
 
 } // namespace
@@ -149,13 +143,15 @@ std::string Display::missingImage() const
 void Display::makeFontImage()
 {
     const Settings::Colour& colour = settings.text;
-    SDL_Surface* sheet = renderFontSheet("data/" + settings.fontName, fontStyle(settings), settings.fontSize,
-                                         colour.r, colour.g, colour.b);
+    const Result<SDL_Surface*> sheet = renderFontSheet("data/" + settings.fontName, fontStyle(settings),
+                                                       settings.fontSize, colour.r, colour.g, colour.b);
     if (sheet) {
-        saveFontSheet(sheet);
-        SDL_FreeSurface(sheet);
+        fontSheetMade = {};
+        fontSheetSaved = saveFontSheet(sheet.value());
+        SDL_FreeSurface(sheet.value());
     } else {
-        std::cout << "Error: could not create the font Surface." << std::endl;
+        fontSheetMade = fail(sheet.error());
+        fontSheetSaved = fail("no sheet was made");
     }
     // A sheet stored by an earlier start stands in when this one failed.
     fontImage = loadBitmap(fontFile);

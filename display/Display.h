@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/SoundCell.h"
+#include "support/Result.h"
 
 class Settings;
 
@@ -16,8 +17,8 @@ public:
     // Sets the video mode (see scale), opens joystick 0, loads the pictures
     // of "data/" in the screen's format, hides the mouse cursor and makes the
     // font sheet (registered as "font", as read back) from the font
-    // settings. Failures are not fatal here; see missingImage. settings must
-    // outlive the Display.
+    // settings. Failures are not fatal here and nothing is printed; see
+    // missingImage and fontSheetMade. settings must outlive the Display.
     Display(int width, int height, int bitsPerPixel, int flags, const Settings& settings);
 
     // The surface registered under name, or null (the name is then
@@ -32,11 +33,11 @@ public:
     static int blit(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h);
 
     // Renders the characters 33 to 126 of a TrueType font into a font sheet.
-    // Returns the sheet (owned by the caller) or null after printing why; a
-    // sheet too wide for the font's positions is refused before any glyph
-    // is drawn.
-    SDL_Surface* renderFontSheet(const std::string& path, int style, int size, int red, int green,
-                                 int blue);
+    // Returns the sheet (owned by the caller) or why there is none ("couldn't
+    // load 10 pt font from data/x.ttf: ..."); a sheet too wide for the font's
+    // positions is refused before any glyph is drawn.
+    Result<SDL_Surface*> renderFontSheet(const std::string& path, int style, int size, int red, int green,
+                                         int blue);
 
     // The file of the first picture the screen draws that failed to load
     // ("data/cursor.bmp"), or the empty text when every one loaded.
@@ -70,6 +71,11 @@ public:
     const Settings& settings;
     // SDL's reason for each picture file that failed to load, by file.
     std::map<std::string, std::string> loadErrors;
+    // Whether this start drew a font sheet, or why it could not; and whether
+    // it was stored for the next start. Without either, the sheet an earlier
+    // start stored is read back.
+    Status fontSheetMade;
+    Status fontSheetSaved;
 
 private:
     // Sets screen, window and scale. A scaled mode the video driver refuses

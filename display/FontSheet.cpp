@@ -1,7 +1,6 @@
 #include <SDL/SDL_ttf.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -78,13 +77,12 @@ long measuredSheetWidth(TTF_Font* font)
     return width;
 }
 
-bool refuseWidth(long width, int size)
+Status checkWidth(long width, int size)
 {
     if (width < sheetWidthLimit)
-        return false;
-    std::fprintf(stderr, "Error: the %d pt font sheet would be %ld pixels wide; at most %ld fit\n", size, width,
-                 sheetWidthLimit - 1);
-    return true;
+        return {};
+    return fail("the " + std::to_string(size) + " pt font sheet would be " + std::to_string(width) +
+                " pixels wide; at most " + std::to_string(sheetWidthLimit - 1) + " fit");
 }
 
 // The glyphs' palette, with black kept for the transparent background and
@@ -107,15 +105,13 @@ void putMarker(SDL_Surface* sheet, int x)
     SDL_FillRect(sheet, &pixel, markerIndex);
 }
 
-// Lays the glyphs side by side on a new sheet. Returns null (after saying
-// why) when SDL cannot make the surface.
-SDL_Surface* assembleSheet(const std::vector<SDL_Surface*>& glyphs, int width)
+// Lays the glyphs side by side on a new sheet, or says why SDL could not
+// make the surface.
+Result<SDL_Surface*> assembleSheet(const std::vector<SDL_Surface*>& glyphs, int width)
 {
     SDL_Surface* sheet = SDL_CreateRGBSurface(0, width, glyphs.front()->h, 8, 0, 0, 0, 0);
-    if (!sheet) {
-        std::fprintf(stderr, "Error: couldn't create the font sheet: %s\n", SDL_GetError());
-        return nullptr;
-    }
+    if (!sheet)
+        return fail(std::string("couldn't create the font sheet: ") + SDL_GetError());
     copyPalette(sheet, glyphs.front());
     int pen = 0;
     for (SDL_Surface* glyph : glyphs) {
@@ -130,48 +126,44 @@ SDL_Surface* assembleSheet(const std::vector<SDL_Surface*>& glyphs, int width)
 
 } // namespace
 
-SDL_Surface* Display::renderFontSheet(const std::string& path, int style, int size, int red,
-                                      int green, int blue)
+Result<SDL_Surface*> Display::renderFontSheet(const std::string& path, int style, int size, int red,
+                                              int green, int blue)
 {
-    if (TTF_Init() < 0) {
-        std::fprintf(stderr, "Error: couldn't initialize TTF: %s\n", SDL_GetError());
-        return nullptr;
-    }
+    if (TTF_Init() < 0)
+        return fail(std::string("couldn't initialize TTF: ") + SDL_GetError());
+    const std::string unloadable = "couldn't load " + std::to_string(size) + " pt font from " + path + ": ";
     // The font library draws glyphs two pixels high for a size of 0 or below.
     if (size < 1) {
-        std::fprintf(stderr, "Error: couldn't load %d pt font from %s: the size must be 1 or more\n", size,
-                     path.c_str());
         TTF_Quit();
-        return nullptr;
+        return fail(unloadable + "the size must be 1 or more");
     }
     TTF_Font* font = openFont(path, size);
     if (!font) {
-        std::fprintf(stderr, "Error: couldn't load %d pt font from %s: %s\n", size, path.c_str(),
-                     SDL_GetError());
+        const std::string reason = SDL_GetError();
         TTF_Quit();  // TTF_Init counts its callers; leave it as it was found
-        return nullptr;
+        return fail(unloadable + reason);
     }
     TTF_SetFontStyle(font, style);
-    if (refuseWidth(measuredSheetWidth(font), size)) {
+    const Status measured = checkWidth(measuredSheetWidth(font), size);
+    if (!measured) {
         TTF_CloseFont(font);
         TTF_Quit();
-        return nullptr;
+        return fail(measured.error());
     }
     const SDL_Color foreground = {static_cast<Uint8>(red), static_cast<Uint8>(green),
                                   static_cast<Uint8>(blue), 0};
     std::vector<SDL_Surface*> glyphs = renderGlyphs(font, foreground);
     TTF_CloseFont(font);
     TTF_Quit();
-    if (glyphs.empty()) {
-        std::fprintf(stderr, "Error: couldn't render the charset: %s\n", SDL_GetError());
-        return nullptr;
-    }
+    if (glyphs.empty())
+        return fail(std::string("couldn't render the charset: ") + SDL_GetError());
     const long width = sheetWidth(glyphs);
-    if (refuseWidth(width, size)) {
+    const Status fits = checkWidth(width, size);
+    if (!fits) {
         freeGlyphs(glyphs);
-        return nullptr;
+        return fail(fits.error());
     }
-    SDL_Surface* sheet = assembleSheet(glyphs, static_cast<int>(width));
+    Result<SDL_Surface*> sheet = assembleSheet(glyphs, static_cast<int>(width));
     freeGlyphs(glyphs);
     return sheet;
 }

@@ -8,11 +8,11 @@
 
 SDL_RWops* openRegularFileStream(const std::string& path)
 {
-    const int fd = RegularFile::open(path);
-    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+    const Result<int> fd = RegularFile::open(path);
+    std::FILE* file = fd ? fdopen(fd.value(), "rb") : nullptr;
     if (!file) {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd)
+            ::close(fd.value());
         SDL_SetError("Couldn't open %s", path.c_str());
         return nullptr;
     }

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     close(fd);
     if (written) {
         Config config(path);
-        config.load();
+        // A file that cannot be read leaves the table empty, which is read all the same.
+        [[maybe_unused]] const Status loaded = config.load();
         for (const char* key : {"font.name", "font.size", "menu.a", "background.r", "foreground.b"}) {
             config.getInt(key);
             config.getString(key);

@@ -42,34 +42,31 @@ void preset(const std::string& text, size_t rows, size_t cols)
 {
     Song song(rows, cols);
     const Song untouched = song;
-    if (!PresetFile::parse(text, song).empty()) {
+    if (!PresetFile::parse(text, song)) {
         check(sameSong(song, untouched));
         return;
     }
     for (int32_t cell : song.cells.data)
         check(cell == 0 || cell == 1);
-    std::string written;
-    check(PresetFile::format(song, written).empty());
+    const Result<std::string> written = PresetFile::format(song);
+    check(written.ok());
     Song again(rows, cols);
-    check(PresetFile::parse(written, again).empty());
+    check(PresetFile::parse(written.value(), again).ok());
     check(sameSong(again, song));
-    std::string rewritten;
-    check(PresetFile::format(again, rewritten).empty());
-    check(rewritten == written);
+    const Result<std::string> rewritten = PresetFile::format(again);
+    check(rewritten.ok());
+    check(rewritten.value() == written.value());
 }
 
 void pattern(const std::string& text, bool rle)
 {
-    Pattern read;
-    read.width = 1;
-    read.height = 1;
-    read.alive = {1};
-    const std::string message =
-        rle ? PatternFile::parseRle(text, read, 40, 26) : PatternFile::parseCells(text, read, 40, 26);
-    if (!message.empty()) {
-        check(read.width == 1 && read.height == 1 && read.alive.size() == 1 && read.alive[0] == 1);
+    const Result<Pattern> parsed =
+        rle ? PatternFile::parseRle(text, 40, 26) : PatternFile::parseCells(text, 40, 26);
+    if (!parsed) {
+        check(!parsed.error().empty());
         return;
     }
+    const Pattern& read = parsed.value();
     check(read.width >= 1 && read.width <= 40 && read.height >= 1 && read.height <= 26);
     check(read.alive.size() == size_t{read.width} * read.height);
     for (uint8_t cell : read.alive)

@@ -1,12 +1,10 @@
 #include "preset/PatternFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <utility>
 
+#include "preset/PresetFolder.h"
 #include "preset/TextFile.h"
 #include "support/TextLines.h"
 
@@ -36,16 +34,17 @@ std::string tooLarge(uint64_t width, uint64_t height, uint32_t maxWidth, uint32_
            std::to_string(maxWidth) + " by " + std::to_string(maxHeight);
 }
 
-// Makes pattern all dead at width by height, or returns why it cannot be:
-// a pattern larger than the grid is refused before anything is allocated.
-std::string makeDead(uint64_t width, uint64_t height, uint32_t maxWidth, uint32_t maxHeight, Pattern& pattern)
+// A pattern all dead at width by height, or why there cannot be one: a
+// pattern larger than the grid is refused before anything is allocated.
+Result<Pattern> makeDead(uint64_t width, uint64_t height, uint32_t maxWidth, uint32_t maxHeight)
 {
     if (width > maxWidth || height > maxHeight)
-        return tooLarge(width, height, maxWidth, maxHeight);
+        return fail(tooLarge(width, height, maxWidth, maxHeight));
+    Pattern pattern;
     pattern.width = static_cast<uint32_t>(width);
     pattern.height = static_cast<uint32_t>(height);
     pattern.alive.assign(width * height, 0);
-    return "";
+    return pattern;
 }
 
 bool isBlank(char c)
@@ -124,9 +123,9 @@ bool isLifeRule(std::string rule)
 }
 
 // "x = W, y = H" with an optional ", rule = R".
-std::string readRleHeader(const std::string& line, size_t lineNumber, uint64_t& width, uint64_t& height)
+Status readRleHeader(const std::string& line, size_t lineNumber, uint64_t& width, uint64_t& height)
 {
-    const std::string want = lineText(lineNumber) + "want the header 'x = WIDTH, y = HEIGHT'";
+    const Failure want = fail(lineText(lineNumber) + "want the header 'x = WIDTH, y = HEIGHT'");
     size_t at = 0;
     if (!readField(line, at, "x", width) || at == line.size() || line[at] != ',')
         return want;
@@ -134,7 +133,7 @@ std::string readRleHeader(const std::string& line, size_t lineNumber, uint64_t& 
     if (!readField(line, at, "y", height))
         return want;
     if (at == line.size())
-        return "";
+        return {};
     if (line[at] != ',')
         return want;
     ++at;
@@ -155,14 +154,13 @@ std::string readRleHeader(const std::string& line, size_t lineNumber, uint64_t& 
         ++start;
     const std::string rule = line.substr(start, end - start);
     if (!isLifeRule(rule))
-        return lineText(lineNumber) + "rule " + rule + " is not Life (B3/S23)";
-    return "";
+        return fail(lineText(lineNumber) + "rule " + rule + " is not Life (B3/S23)");
+    return {};
 }
 
 }  // namespace
 
-std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, uint32_t maxWidth,
-                                    uint32_t maxHeight)
+Result<Pattern> PatternFile::parseCells(const std::string& text, uint32_t maxWidth, uint32_t maxHeight)
 {
     const auto lines = TextLines::split(text);
     // First pass: check every character and measure, allocating nothing.
@@ -181,7 +179,7 @@ std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, u
             --used;
         for (size_t c = 0; c < used; ++c)
             if (line[c] != '.' && line[c] != 'O')
-                return lineText(i + 1) + "unknown cell " + shownByte(line[c]);
+                return fail(lineText(i + 1) + "unknown cell " + shownByte(line[c]));
         firstRow = std::min(firstRow, i);
         ++rows;
         if (used > 0)
@@ -189,45 +187,40 @@ std::string PatternFile::parseCells(const std::string& text, Pattern& pattern, u
         width = std::max<uint64_t>(width, used);
     }
     if (width == 0)
-        return "the pattern is empty";
-    Pattern read;
-    const std::string refusal = makeDead(width, height, maxWidth, maxHeight, read);
-    if (!refusal.empty())
-        return refusal;
+        return fail("the pattern is empty");
+    Result<Pattern> read = makeDead(width, height, maxWidth, maxHeight);
+    if (!read)
+        return read;
     uint32_t row = 0;
     for (size_t i = firstRow; i < lines.size() && row < height; ++i) {
         const std::string_view line = lines[i];
         if (!line.empty() && line[0] == '!')
             continue;
         for (size_t c = 0; c < line.size() && c < width; ++c)
-            read.alive[row * width + c] = line[c] == 'O';
+            read.value().alive[row * width + c] = line[c] == 'O';
         ++row;
     }
-    pattern = std::move(read);
-    return "";
+    return read;
 }
 
-std::string PatternFile::parseRle(const std::string& text, Pattern& pattern, uint32_t maxWidth,
-                                  uint32_t maxHeight)
+Result<Pattern> PatternFile::parseRle(const std::string& text, uint32_t maxWidth, uint32_t maxHeight)
 {
     const auto lines = TextLines::split(text);
     size_t i = 0;
     while (i < lines.size() && (lines[i].empty() || lines[i][0] == '#'))
         ++i;
     if (i == lines.size())
-        return "no header 'x = WIDTH, y = HEIGHT'";
+        return fail("no header 'x = WIDTH, y = HEIGHT'");
     uint64_t width = 0;
     uint64_t height = 0;
-    const std::string message =
-        readRleHeader(std::string(lines[i]), i + 1, width, height);
-    if (!message.empty())
-        return message;
+    const Status header = readRleHeader(std::string(lines[i]), i + 1, width, height);
+    if (!header)
+        return fail(header.error());
     if (width == 0 || height == 0)
-        return "the pattern is empty";
-    Pattern read;
-    const std::string refusal = makeDead(width, height, maxWidth, maxHeight, read);
-    if (!refusal.empty())
-        return refusal;
+        return fail("the pattern is empty");
+    Result<Pattern> read = makeDead(width, height, maxWidth, maxHeight);
+    if (!read)
+        return read;
     uint64_t row = 0;
     uint64_t col = 0;
     for (++i; i < lines.size(); ++i) {
@@ -248,53 +241,45 @@ std::string PatternFile::parseRle(const std::string& text, Pattern& pattern, uin
             const uint64_t run = counted ? count : 1;
             count = 0;
             counted = false;
-            if (c == '!') {
-                pattern = std::move(read);
-                return "";
-            }
+            if (c == '!')
+                return read;
             if (c == '$') {
                 row += run;
                 col = 0;
                 if (row > height)
-                    return at + "more than y = " + std::to_string(height) + " rows";
+                    return fail(at + "more than y = " + std::to_string(height) + " rows");
                 continue;
             }
             if (c != 'b' && c != 'o') {
                 if ((c >= 'A' && c <= 'X') || (c >= 'p' && c <= 'y') || c == '.')
-                    return at + "multi-state cell " + shownByte(c) + " is not Life";
-                return at + "unknown character " + shownByte(c);
+                    return fail(at + "multi-state cell " + shownByte(c) + " is not Life");
+                return fail(at + "unknown character " + shownByte(c));
             }
             if (row >= height)
-                return at + "more than y = " + std::to_string(height) + " rows";
+                return fail(at + "more than y = " + std::to_string(height) + " rows");
             if (run > width - col)
-                return at + "row " + std::to_string(row + 1) + " longer than x = " + std::to_string(width);
+                return fail(at + "row " + std::to_string(row + 1) + " longer than x = " + std::to_string(width));
             if (c == 'o')
                 for (uint64_t n = 0; n < run; ++n)
-                    read.alive[row * width + col + n] = 1;
+                    read.value().alive[row * width + col + n] = 1;
             col += run;
         }
         if (counted)
-            return at + "a count without a cell";
+            return fail(at + "a count without a cell");
     }
-    return "the pattern ends without '!'";
+    return fail("the pattern ends without '!'");
 }
 
-std::string PatternFile::load(const std::string& path, Pattern& pattern, uint32_t maxWidth, uint32_t maxHeight)
+Result<Pattern> PatternFile::load(const std::string& path, uint32_t maxWidth, uint32_t maxHeight)
 {
     std::string ending = path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
     for (char& c : ending)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ending != ".cells" && ending != ".rle") {
-        // A name that does not exist is most likely mistyped, whatever its ending.
-        struct stat status;
-        if (stat(path.c_str(), &status) != 0)
-            return "couldn't read " + path + ": " + errorText(errno);
-        return path + " is neither a .preset song nor a .cells or .rle pattern";
-    }
-    std::string text;
-    const std::string message = readTextFile(path, maxPatternFileSize, text);
-    if (!message.empty())
-        return message;
-    return ending == ".cells" ? parseCells(text, pattern, maxWidth, maxHeight)
-                              : parseRle(text, pattern, maxWidth, maxHeight);
+    if (ending != ".cells" && ending != ".rle")
+        return PresetFolder::neitherKind(path);
+    const Result<std::string> text = readTextFile(path, maxPatternFileSize);
+    if (!text)
+        return fail(text.error());
+    return ending == ".cells" ? parseCells(text.value(), maxWidth, maxHeight)
+                              : parseRle(text.value(), maxWidth, maxHeight);
 }

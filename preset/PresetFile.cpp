@@ -89,33 +89,33 @@ class RecordReader {
 public:
     RecordReader(const std::string& text, size_t start, size_t line) : text(text), at(start), line(line) {}
 
-    // "" and the next record in record, or "" with record.key empty at the
-    // end of the text, or the message.
-    std::string next(Record& record)
+    // The next record in record, record.key empty at the end of the text;
+    // fails on a record that is not "key = [value]".
+    Status next(Record& record)
     {
         skipBlanks();
         record = Record();
         if (at == text.size())
-            return "";
+            return {};
         record.line = line;
         record.key = word();
         const size_t keyEnd = at;
         skipBlanks(false);
         if (at == keyEnd || word() != "=")
-            return lineText(record.line) + "want 'key = [value]'";
+            return fail(lineText(record.line) + "want 'key = [value]'");
         skipBlanks(false);
         if (at == text.size() || text[at] != '[')
-            return lineText(record.line) + "want '[' after '" + record.key + " ='";
+            return fail(lineText(record.line) + "want '[' after '" + record.key + " ='");
         ++at;
         record.valueLine = line;
         const size_t close = text.find(']', at);
         if (close == std::string::npos)
-            return lineText(record.line) + record.key + " has no closing ']'";
+            return fail(lineText(record.line) + record.key + " has no closing ']'");
         record.value = text.substr(at, close - at);
         for (char c : record.value)
             line += c == '\n';
         at = close + 1;
-        return "";
+        return {};
     }
 
 private:
@@ -144,6 +144,17 @@ private:
     size_t line;
 };
 
+// A sound's own record: "sound." and its letter (version 1) or number
+// (version 2). Keys below a sound ("sound.1.level") belong to a later
+// version, as do longer names in version 1.
+bool isSoundKey(const std::string& key, int version)
+{
+    if (key.compare(0, 6, "sound.") != 0)
+        return false;
+    const std::string label = key.substr(6);
+    return version == 1 ? label.size() == 1 : label.find('.') == std::string::npos;
+}
+
 // Sound numbers of version 2: 1 to 65535 in plain digits, no leading zero,
 // so that one number has one spelling.
 const long long largestSoundNumber = 65535;
@@ -155,7 +166,7 @@ bool readSoundNumber(const std::string& text, long long& number)
 
 // A block value (the grid, version 2's sounds): a line end right after "[",
 // then one line per row, then the closing "]" at the start of a line.
-std::string readRows(const Record& record, size_t rows, std::vector<std::string>& lines)
+Status readRows(const Record& record, size_t rows, std::vector<std::string>& lines)
 {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -167,40 +178,40 @@ std::string readRows(const Record& record, size_t rows, std::vector<std::string>
         start = end + 1;
     }
     if (parts.size() < 2 || !parts.front().empty())
-        return lineText(record.valueLine) + "the grid starts on the line after 'grid = ['";
+        return fail(lineText(record.valueLine) + "the grid starts on the line after 'grid = ['");
     const size_t lastLine = record.valueLine + parts.size() - 1;
     if (!parts.back().empty())
-        return lineText(lastLine) + "want ']' alone at the start of the line";
+        return fail(lineText(lastLine) + "want ']' alone at the start of the line");
     const size_t found = parts.size() - 2;
     if (found != rows)
-        return lineText(lastLine) + std::to_string(found) + " rows, want " + std::to_string(rows);
+        return fail(lineText(lastLine) + std::to_string(found) + " rows, want " + std::to_string(rows));
     lines.assign(parts.begin() + 1, parts.end() - 1);
-    return "";
+    return {};
 }
 
 // The grid: one character per cell.
-std::string readGrid(const Record& record, size_t rows, size_t cols, std::vector<std::string>& lines)
+Status readGrid(const Record& record, size_t rows, size_t cols, std::vector<std::string>& lines)
 {
-    const std::string message = readRows(record, rows, lines);
-    if (!message.empty())
-        return message;
+    const Status read = readRows(record, rows, lines);
+    if (!read)
+        return read;
     for (size_t r = 0; r < rows; ++r) {
         if (lines[r].size() != cols)
-            return lineText(record.valueLine + 1 + r) + std::to_string(lines[r].size()) + " cells, want " +
-                   std::to_string(cols);
+            return fail(lineText(record.valueLine + 1 + r) + std::to_string(lines[r].size()) + " cells, want " +
+                        std::to_string(cols));
     }
-    return "";
+    return {};
 }
 
 // Version 2's sounds: per cell a field, "." or a sound number, the fields
 // separated by blanks.
-std::string readSoundLayer(const Record& record, size_t rows, size_t cols,
+Status readSoundLayer(const Record& record, size_t rows, size_t cols,
                            std::vector<std::vector<std::string>>& fields)
 {
     std::vector<std::string> lines;
-    const std::string message = readRows(record, rows, lines);
-    if (!message.empty())
-        return message;
+    const Status read = readRows(record, rows, lines);
+    if (!read)
+        return read;
     fields.assign(rows, {});
     for (size_t r = 0; r < rows; ++r) {
         const std::string& line = lines[r];
@@ -210,30 +221,30 @@ std::string readSoundLayer(const Record& record, size_t rows, size_t cols,
             at = line.find_first_not_of(' ', end);
         }
         if (fields[r].size() != cols)
-            return lineText(record.valueLine + 1 + r) + std::to_string(fields[r].size()) + " sounds, want " +
-                   std::to_string(cols);
+            return fail(lineText(record.valueLine + 1 + r) + std::to_string(fields[r].size()) + " sounds, want " +
+                        std::to_string(cols));
     }
-    return "";
+    return {};
 }
 
 // A sound record's value: the colour, one blank, the sample.
-std::string readSound(const Record& record, SoundCell& sound)
+Status readSound(const Record& record, SoundCell& sound)
 {
     const std::string at = lineText(record.line);
     const size_t space = record.value.find(' ');
     if (space == 0 || space == std::string::npos || space + 1 == record.value.size())
-        return at + record.key + " wants a colour and a sample";
+        return fail(at + record.key + " wants a colour and a sample");
     if (record.value.find('\n') != std::string::npos)
-        return at + record.key + " must stay on one line";
+        return fail(at + record.key + " must stay on one line");
     const std::string color = record.value.substr(0, space);
     if (!isKnownColor(color))
-        return at + "unknown colour '" + color + "', want color01 to color08";
+        return fail(at + "unknown colour '" + color + "', want color01 to color08");
     sound = SoundCell{color, record.value.substr(space + 1)};
-    return "";
+    return {};
 }
 
 // The cells of version 1: a sound's letter, upper case for a living cell.
-std::string readLetterCells(const std::vector<std::string>& gridLines, size_t gridLine,
+Status readLetterCells(const std::vector<std::string>& gridLines, size_t gridLine,
                             const std::map<long long, SoundNumber>& numbers, Song& song)
 {
     for (size_t r = 0; r < gridLines.size(); ++r) {
@@ -243,22 +254,22 @@ std::string readLetterCells(const std::vector<std::string>& gridLines, size_t gr
             const bool known = cell == '.' || cell == 'O' || (std::isalpha(static_cast<unsigned char>(cell)) &&
                                                                 isLegendLetter(letter));
             if (!known)
-                return lineText(gridLine + r) + "unknown cell " + shownByte(cell);
+                return fail(lineText(gridLine + r) + "unknown cell " + shownByte(cell));
             song.cells[r][c] = std::isupper(static_cast<unsigned char>(cell)) ? 1 : 0;
             if (cell == '.' || cell == 'O')
                 continue;
             const auto number = numbers.find(letter);
             if (number == numbers.end())
-                return lineText(gridLine + r) + "letter '" + letter + "' has no sound." + letter;
+                return fail(lineText(gridLine + r) + "letter '" + letter + "' has no sound." + letter);
             song.sounds[r][c] = number->second;
         }
     }
-    return "";
+    return {};
 }
 
 // The cells of version 2: the grid holds only the cells, the sound layer
 // their sounds by number.
-std::string readNumberedCells(const std::vector<std::string>& gridLines, size_t gridLine,
+Status readNumberedCells(const std::vector<std::string>& gridLines, size_t gridLine,
                               const std::vector<std::vector<std::string>>& fields, size_t soundLine,
                               const std::map<long long, SoundNumber>& numbers, Song& song)
 {
@@ -266,7 +277,7 @@ std::string readNumberedCells(const std::vector<std::string>& gridLines, size_t 
         for (size_t c = 0; c < gridLines[r].size(); ++c) {
             const char cell = gridLines[r][c];
             if (cell != '.' && cell != 'O')
-                return lineText(gridLine + r) + "unknown cell " + shownByte(cell);
+                return fail(lineText(gridLine + r) + "unknown cell " + shownByte(cell));
             song.cells[r][c] = cell == 'O' ? 1 : 0;
         }
     }
@@ -277,18 +288,18 @@ std::string readNumberedCells(const std::vector<std::string>& gridLines, size_t 
                 continue;
             long long label = 0;
             if (!readSoundNumber(field, label))
-                return lineText(soundLine + r) + "unknown sound '" + field + "'";
+                return fail(lineText(soundLine + r) + "unknown sound '" + field + "'");
             const auto number = numbers.find(label);
             if (number == numbers.end())
-                return lineText(soundLine + r) + "sound " + field + " has no sound." + field;
+                return fail(lineText(soundLine + r) + "sound " + field + " has no sound." + field);
             song.sounds[r][c] = number->second;
         }
     }
-    return "";
+    return {};
 }
 
 // Reads every record into song, which the caller throws away on failure.
-std::string parseRecords(const std::string& text, size_t start, int version, Song& song)
+Status parseRecords(const std::string& text, size_t start, int version, Song& song)
 {
     const size_t cols = song.cells.cols;
     const size_t rows = cols == 0 ? 0 : song.cells.data.size() / cols;
@@ -303,55 +314,55 @@ std::string parseRecords(const std::string& text, size_t start, int version, Son
     size_t lastLine = 1;
     Record record;
     for (;;) {
-        const std::string message = reader.next(record);
-        if (!message.empty())
-            return message;
+        const Status read = reader.next(record);
+        if (!read)
+            return read;
         if (record.key.empty())
             break;
         lastLine = record.line;
         const std::string at = lineText(record.line);
         if (!seen.emplace(record.key, record.line).second)
-            return at + record.key + " again, first on line " + std::to_string(seen[record.key]);
+            return fail(at + record.key + " again, first on line " + std::to_string(seen[record.key]));
         long long number = 0;
         if (record.key == "tempo") {
             if (!readNumber(record.value, true, INT32_MIN, INT32_MAX, number))
-                return at + "tempo must be a whole number from -2147483648 to 2147483647";
+                return fail(at + "tempo must be a whole number from -2147483648 to 2147483647");
             song.settings.tempo = static_cast<int32_t>(number);
         } else if (record.key == "loop.mode") {
             if (record.value != "0" && record.value != "1")
-                return at + "loop.mode must be 0 or 1";
+                return fail(at + "loop.mode must be 0 or 1");
             song.settings.loopMode = static_cast<uint8_t>(record.value[0] - '0');
         } else if (record.key == "loop.length") {
             if (!readNumber(record.value, false, 0, UINT32_MAX, number))
-                return at + "loop.length must be a whole number from 0 to 4294967295";
+                return fail(at + "loop.length must be a whole number from 0 to 4294967295");
             song.settings.loopLength = static_cast<uint32_t>(number);
-        } else if (record.key.compare(0, 6, "sound.") == 0 && (version == 2 || record.key.size() == 7)) {
+        } else if (isSoundKey(record.key, version)) {
             const std::string label = record.key.substr(6);
             if (version == 1 && !isLegendLetter(label[0]))
-                return at + "sound letters are a to z without o";
+                return fail(at + "sound letters are a to z without o");
             if (version == 1)
                 number = label[0];
             if (version == 2 && !readSoundNumber(label, number))
-                return at + "sound numbers are whole numbers from 1 to 65535";
-            const std::string soundMessage = readSound(record, legend[number]);
-            if (!soundMessage.empty())
-                return soundMessage;
+                return fail(at + "sound numbers are whole numbers from 1 to 65535");
+            const Status sound = readSound(record, legend[number]);
+            if (!sound)
+                return sound;
         } else if (record.key == "grid") {
             gridLine = record.valueLine + 1;
-            const std::string gridMessage = readGrid(record, rows, cols, gridLines);
-            if (!gridMessage.empty())
-                return gridMessage;
+            const Status grid = readGrid(record, rows, cols, gridLines);
+            if (!grid)
+                return grid;
         } else if (record.key == "sounds" && version == 2) {
             soundLine = record.valueLine + 1;
-            const std::string layerMessage = readSoundLayer(record, rows, cols, soundFields);
-            if (!layerMessage.empty())
-                return layerMessage;
+            const Status layer = readSoundLayer(record, rows, cols, soundFields);
+            if (!layer)
+                return layer;
         }
         // Any other key belongs to a later version and is skipped.
     }
     for (const char* key : {"tempo", "loop.mode", "loop.length", "grid", "sounds"}) {
         if (seen.count(key) == 0 && (version == 2 || std::string(key) != "sounds"))
-            return lineText(lastLine) + "no " + key + " in the file";
+            return fail(lineText(lastLine) + "no " + key + " in the file");
     }
 
     // The song's table holds the sounds in the order of their letters or
@@ -368,49 +379,49 @@ std::string parseRecords(const std::string& text, size_t start, int version, Son
 
 // Names go between "[" and "]" on one line, and the colour ends at the
 // first blank.
-std::string unwritable(const SoundCell& sound)
+Status unwritable(const SoundCell& sound)
 {
     if (sound.color.empty() || sound.color.find_first_of(" ]\r\n") != std::string::npos)
-        return "can't write the colour name '" + sound.color + "'";
+        return fail("can't write the colour name '" + sound.color + "'");
     if (sound.sample.empty() || sound.sample.find_first_of("]\r\n") != std::string::npos)
-        return "can't write the sample name '" + sound.sample + "'";
+        return fail("can't write the sample name '" + sound.sample + "'");
     if (sound.color.find('\0') != std::string::npos || sound.sample.find('\0') != std::string::npos)
-        return "can't write a name holding a NUL byte";
-    return "";
+        return fail("can't write a name holding a NUL byte");
+    return {};
 }
 
 }  // namespace
 
-std::string PresetFile::parse(const std::string& file, Song& song)
+Status PresetFile::parse(const std::string& file, Song& song)
 {
-    if (file.size() > maxTextFileSize)
-        return "file is over 64 KiB";
+    if (file.size() > maxSongFileSize)
+        return fail("file is over " + std::to_string(maxSongFileSize / 1024) + " KiB");
     // Files from other systems read alike: every line end becomes "\n", and
     // a byte order mark at the start is dropped.
     const std::string text = TextLines::joined(file);
     const size_t nul = text.find('\0');
     if (nul != std::string::npos) {
         const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
-        return lineText(line) + "binary data (a NUL byte)";
+        return fail(lineText(line) + "binary data (a NUL byte)");
     }
     const size_t end = text.find('\n');
     const std::string first = text.substr(0, end);
     if (first.compare(0, std::strlen(header), header) != 0)
-        return "line 1: not a gliderbeat preset";
+        return fail("line 1: not a gliderbeat preset");
     const std::string version = first.substr(std::strlen(header));
     if (version != "1" && version != "2")
-        return "line 1: unknown preset version " + version;
+        return fail("line 1: unknown preset version " + version);
     const size_t cols = song.cells.cols;
     Song read(cols == 0 ? 0 : song.cells.data.size() / cols, cols);
-    const std::string message =
+    const Status parsed =
         parseRecords(text, end == std::string::npos ? text.size() : end + 1, version[0] - '0', read);
-    if (!message.empty())
-        return message;
+    if (!parsed)
+        return parsed;
     song = std::move(read);
-    return "";
+    return {};
 }
 
-std::string PresetFile::format(const Song& song, std::string& text)
+Result<std::string> PresetFile::format(const Song& song)
 {
     const size_t cols = song.cells.cols;
     const size_t rows = cols == 0 ? 0 : song.cells.data.size() / cols;
@@ -427,9 +438,9 @@ std::string PresetFile::format(const Song& song, std::string& text)
         while (index < used.size() && *used[index] != *sound)
             ++index;
         if (index == used.size()) {
-            const std::string message = unwritable(*sound);
-            if (!message.empty())
-                return message;
+            const Status writable = unwritable(*sound);
+            if (!writable)
+                return fail(writable.error());
             used.push_back(sound);
         }
         numbers[i] = index + 1;
@@ -472,29 +483,29 @@ std::string PresetFile::format(const Song& song, std::string& text)
         }
         out += "]\n";
     }
-    text = std::move(out);
-    return "";
+    // Whatever is written must load again.
+    if (out.size() > maxSongFileSize)
+        return fail("the song takes " + std::to_string((out.size() + 1023) / 1024) + " KiB, more than the " +
+                    std::to_string(maxSongFileSize / 1024) + " KiB a song file may have");
+    return out;
 }
 
-std::string PresetFile::load(const std::string& path, Song& song)
+Status PresetFile::load(const std::string& path, Song& song)
 {
-    std::string text;
-    const std::string message = readTextFile(path, maxTextFileSize, text);
-    if (!message.empty())
-        return message;
-    return parse(text, song);
+    const Result<std::string> text = readTextFile(path, maxSongFileSize);
+    if (!text)
+        return fail(text.error());
+    return parse(text.value(), song);
 }
 
-std::string PresetFile::save(const std::string& path, const Song& song)
+Status PresetFile::save(const std::string& path, const Song& song)
 {
-    std::string text;
-    std::string message = format(song, text);
-    if (!message.empty())
-        return message;
+    const Result<std::string> text = format(song);
+    if (!text)
+        return fail(text.error());
 
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string folderShown = slash == std::string::npos ? "./" : folder;
 
     // A presets folder deleted by hand comes back rather than the song being
     // lost at quit.
@@ -502,12 +513,8 @@ std::string PresetFile::save(const std::string& path, const Song& song)
     if (stat(folder.c_str(), &status) != 0 && errno == ENOENT)
         mkdir(folder.c_str(), 0777);
 
-    const AtomicFile::Result result = AtomicFile::write(path, [&text](std::FILE* file) {
-        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const std::string& bytes = text.value();
+    return AtomicFile::write(path, [&bytes](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     });
-    if (result == AtomicFile::WriteFailed)
-        return "couldn't write " + folderShown + ": " + errorText(errno);
-    if (result == AtomicFile::RenameFailed)
-        return "couldn't write " + path + ": " + errorText(errno);
-    return "";
 }

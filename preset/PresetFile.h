@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Song.h"
+#include "support/Result.h"
 
 // The song file formats "gliderbeat preset 1", which names up to 25 sounds by
 // letters in the grid, and "gliderbeat preset 2", which numbers any number of
@@ -11,14 +12,14 @@
 class PresetFile {
 public:
     // Reads the text of a preset file into song, whose grids give the size the file must have.
-    // Returns "" on success; otherwise the message ("line 12: 38 cells, want 40") and song is unchanged.
-    static std::string parse(const std::string& text, Song& song);
-    // The text of a preset file for song; only the sounds its cells use are written.
-    // Returns "" and fills text, or a message when a name cannot be written (a "]" or a line end in it).
-    static std::string format(const Song& song, std::string& text);
-    // Reads a file: regular files only, at most 64 KiB; "" or the message; song unchanged on failure.
-    static std::string load(const std::string& path, Song& song);
-    // Writes atomically (temp file in the same folder, flushed, fsync'ed, renamed); "" or the message
-    // ("couldn't write presets/: read-only file system"); the old file is intact on any failure.
-    static std::string save(const std::string& path, const Song& song);
+    // On failure the reason names the line ("line 12: 38 cells, want 40") and song is unchanged.
+    static Status parse(const std::string& text, Song& song);
+    // The text of a preset file for song; only the sounds its cells use are written. Fails when a
+    // name cannot be written (a "]" or a line end in it), or the text would be too big to load.
+    static Result<std::string> format(const Song& song);
+    // Reads a file: regular files only, at most 512 KiB; song unchanged on failure.
+    static Status load(const std::string& path, Song& song);
+    // Writes atomically (temp file in the same folder, flushed, fsync'ed, renamed); the old file is
+    // intact on any failure ("couldn't write presets/: read-only file system").
+    static Status save(const std::string& path, const Song& song);
 };

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "support/EndsWith.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -37,4 +39,21 @@ std::string PresetFolder::newPresetPath(const std::string& folder)
         if (lstat(path.c_str(), &status) != 0)
             return path;
     }
+}
+
+Status PresetFolder::songName(const std::string& path)
+{
+    if (isSong(path))
+        return {};
+    if (isPattern(path))
+        return fail(path + " is a pattern, not a song");
+    return neitherKind(path);
+}
+
+Failure PresetFolder::neitherKind(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return fail("couldn't read " + path + ": " + errorText(errno));
+    return fail(path + " is neither a .preset song nor a .cells or .rle pattern");
 }

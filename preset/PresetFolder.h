@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "support/Result.h"
+
 // The folder of the run directory that holds the songs and patterns.
 inline constexpr const char* presetFolder = "presets";
 
@@ -14,4 +16,13 @@ public:
     static bool isPattern(const std::string& name);
     // folder + "/preset-NN.preset" with the lowest NN from 01 that names nothing.
     static std::string newPresetPath(const std::string& folder);
+
+    // Whether path is named as a song, or why not: "X is a pattern, not a
+    // song", or as for neitherKind.
+    static Status songName(const std::string& path);
+    // Why a file named as neither a song nor a pattern is refused: "couldn't
+    // read X: no such file or directory" when there is none (the name is
+    // most likely mistyped), else "X is neither a .preset song nor a .cells
+    // or .rle pattern".
+    static Failure neitherKind(const std::string& path);
 };

@@ -5,18 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <utility>
 
+#include "support/ErrorText.h"
 #include "support/RegularFile.h"
-
-std::string errorText(int error)
-{
-    std::string text = std::strerror(error);
-    if (!text.empty())
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
 
 std::string shownByte(char c)
 {
@@ -28,14 +19,14 @@ std::string shownByte(char c)
     return code;
 }
 
-std::string readTextFile(const std::string& path, size_t maxSize, std::string& text)
+Result<std::string> readTextFile(const std::string& path, size_t maxSize)
 {
-    auto failure = [&path](int error) { return "couldn't read " + path + ": " + errorText(error); };
-    const int fd = RegularFile::open(path);
-    if (fd < 0)
-        return errno == EINVAL ? path + " is not a regular file" : failure(errno);
+    const Result<int> opened = RegularFile::open(path);
+    if (!opened)
+        return fail(opened.error());
+    const int fd = opened.value();
     // The size is checked while reading too, since the file may grow.
-    std::string read;
+    std::string text;
     char buffer[8192];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -44,17 +35,16 @@ std::string readTextFile(const std::string& path, size_t maxSize, std::string& t
         if (got < 0) {
             const int error = errno;
             close(fd);
-            return failure(error);
+            return fail("couldn't read " + path + ": " + errorText(error));
         }
         if (got == 0)
             break;
-        read.append(buffer, static_cast<size_t>(got));
-        if (read.size() > maxSize) {
+        text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > maxSize) {
             close(fd);
-            return path + " is over " + std::to_string(maxSize / 1024) + " KiB";
+            return fail(path + " is over " + std::to_string(maxSize / 1024) + " KiB");
         }
     }
     close(fd);
-    text = std::move(read);
-    return "";
+    return text;
 }

@@ -1,15 +1,10 @@
 #include "sequencer/PresetChooser.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "display/BitmapFont.h"
 #include "engine/Buttons.h"
 #include "preset/PresetFolder.h"
-#include "preset/TextFile.h"
 #include "sequencer/MenuPanel.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
@@ -27,24 +22,6 @@ const char* const newPresetRow = "new preset";
 bool listed(PresetChooser::Kind kind, const std::string& name)
 {
     return PresetFolder::isSong(name) || (kind == PresetChooser::Load && PresetFolder::isPattern(name));
-}
-
-// Why a folder lists nothing at all, not even "." and "..".
-std::string unlistable(const std::string& folder)
-{
-    struct stat status;
-    if (stat(folder.c_str(), &status) != 0) {
-        if (errno == ENOENT)
-            return folder + "/ is missing";
-        return "couldn't read " + folder + "/: " + errorText(errno);
-    }
-    if (!S_ISDIR(status.st_mode))
-        return folder + " is not a folder";
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr)
-        return "couldn't read " + folder + "/: " + errorText(errno);
-    closedir(directory);
-    return "couldn't read " + folder + "/";
 }
 
 // A piece of a message between blanks. The one that holds the file name
@@ -133,15 +110,15 @@ void PresetChooser::readFolder()
     if (kind == Save)
         rows.push_back(newPresetRow);
     // Directories are never songs, whatever their names.
-    const std::vector<DirectoryEntry> entries = DirectoryLister().list(folder);
-    for (const DirectoryEntry& entry : entries) {
-        if (entry.isDirectory == 0 && listed(kind, entry.name))
-            rows.push_back(entry.name);
+    const Result<std::vector<DirectoryEntry>> entries = DirectoryLister().list(folder);
+    if (entries) {
+        for (const DirectoryEntry& entry : entries.value()) {
+            if (entry.isDirectory == 0 && listed(kind, entry.name))
+                rows.push_back(entry.name);
+        }
     }
-    // A folder that can be read lists "." and "..", so no entries at all
-    // means it could not be opened.
     if (rows.empty())
-        emptyText = entries.empty() ? unlistable(folder) : "nothing to load in " + folder + "/";
+        emptyText = entries ? "nothing to load in " + folder + "/" : entries.error();
     if (highlighted >= rows.size())
         highlighted = rows.empty() ? 0 : rows.size() - 1;
 }

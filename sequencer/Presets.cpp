@@ -16,28 +16,26 @@ std::string Sequencer::loadFile(const std::string& path, size_t& missing)
     missing = 0;
     if (PresetFolder::isSong(path)) {
         Song song(engine.rows(), engine.cols());
-        const std::string error = PresetFile::load(path, song);
-        if (!error.empty())
-            return error;
+        const Status loaded = PresetFile::load(path, song);
+        if (!loaded)
+            return loaded.error();
         missing = missingSamples(song);
         engine.applySong(song);
         refreshSounds();
         return "";
     }
-    Pattern pattern;
-    const std::string error = PatternFile::load(path, pattern, engine.cols(), engine.rows());
-    if (!error.empty())
-        return error;
-    return engine.stampPattern(pattern);
+    const Result<Pattern> pattern = PatternFile::load(path, engine.cols(), engine.rows());
+    if (!pattern)
+        return pattern.error();
+    return engine.stampPattern(pattern.value());
 }
 
 std::string Sequencer::saveFile(const std::string& path) const
 {
-    return PresetFile::save(path, engine.makeSong());
+    return PresetFile::save(path, engine.makeSong()).error();
 }
 
 std::string Sequencer::autosave() const
 {
-    Autosave::keepPrevious(presetFolder);
-    return saveFile(Autosave::latestPath(presetFolder));
+    return Autosave::save(presetFolder, engine.makeSong()).error();
 }

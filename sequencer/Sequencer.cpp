@@ -1,7 +1,6 @@
 #include "sequencer/Sequencer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <map>
 
@@ -46,8 +45,6 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       soundBank(soundBank)
 {
     refreshSounds();
-    std::printf("pattern %u created.\n", static_cast<unsigned>(engine.patternNumber()));
-    std::fflush(stdout);
 
     // The cursor's magenta is see-through wherever the cursor is drawn, in
     // the palette too, from the first frame on: a loop at rest keeps that

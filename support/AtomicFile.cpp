@@ -1,15 +1,44 @@
 #include "support/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
-#include <vector>
+
+#include "support/ErrorText.h"
 
 namespace {
+
+const char namePrefix[] = "gliderbeat-";
+const char nameSuffix[] = ".tmp";
+const int randomLength = 6;
+
+// The temporary file being written, for the signal handler: a handler may
+// only call async-signal-safe functions, so the name waits in a fixed buffer
+// and a flag says whether it names a file of this process. Only one write is
+// under way at a time; the program writes from its main thread.
+char pendingName[PATH_MAX];
+volatile std::sig_atomic_t pending = 0;
+
+const int cleanedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void removePendingAndStop(int number)
+{
+    if (pending != 0)
+        unlink(pendingName);
+    // Ends the program as the signal would have: the default action runs
+    // once the handler returns and the signal is no longer blocked.
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
 
 // mkstemp makes files only the owner may read; the new file gets the
 // permissions an ordinary create would have given it.
@@ -35,13 +64,19 @@ bool finish(std::FILE* file)
     return error == 0;
 }
 
-// Removes the temporary file without losing the reason of the failure.
-AtomicFile::Result discard(const std::vector<char>& name, AtomicFile::Result result)
+// The folder as a message shows it: "presets/", or "./" for a bare name.
+std::string shownFolder(const std::string& path)
 {
-    const int error = errno;
-    unlink(name.data());
-    errno = error;
-    return result;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// Removes the temporary file; the reason names what could not be written.
+Failure discard(const std::string& shown, int error)
+{
+    unlink(pendingName);
+    pending = 0;
+    return fail("couldn't write " + shown + ": " + errorText(error));
 }
 
 // The new name must itself survive a power cut right after the rename.
@@ -56,55 +91,120 @@ void syncFolderOf(const std::string& path)
     }
 }
 
-// What mkstemp makes the temporary file's name from: the file's own name
-// with its end replaced by "." and six random characters. It is never longer
-// than the name it stands in for, which the folder already takes (a name of
-// 255 bytes is as long as most file systems allow); only a name shorter than
-// the suffix gets it appended. The cut falls between UTF-8 characters, which
-// file systems that check names require.
-std::string temporaryPattern(const std::string& path)
+// Makes the temporary file beside path; its name is left in pendingName.
+// Returns its descriptor, or -1 with errno set.
+int makeTemporary(const std::string& path)
 {
-    const std::string suffix = ".XXXXXX";
     const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    size_t keep = path.size();
-    if (path.size() - nameStart > suffix.size()) {
-        keep -= suffix.size();
-        while (keep > nameStart && (static_cast<unsigned char>(path[keep]) & 0xC0) == 0x80)
-            --keep;
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = folder + namePrefix + std::to_string(getpid()) + "-" +
+                             std::string(randomLength, 'X') + nameSuffix;
+    if (name.size() >= sizeof pendingName) {
+        errno = ENAMETOOLONG;
+        return -1;
     }
-    return path.substr(0, keep) + suffix;
+    std::memcpy(pendingName, name.c_str(), name.size() + 1);
+    // Pending before the file exists: mkstemps puts the name in place before
+    // it creates the file, so a signal at any moment after finds it.
+    pending = 1;
+    const int fd = mkstemps(pendingName, static_cast<int>(std::strlen(nameSuffix)));
+    if (fd < 0)
+        pending = 0;
+    return fd;
+}
+
+// The process id in a temporary file's name, or 0 when name is none.
+long writerOf(const std::string& name)
+{
+    const size_t prefix = std::strlen(namePrefix);
+    const size_t suffix = std::strlen(nameSuffix);
+    if (name.size() <= prefix + 1 + randomLength + suffix || name.compare(0, prefix, namePrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, nameSuffix) != 0)
+        return 0;
+    const size_t dash = name.size() - suffix - randomLength - 1;
+    if (name[dash] != '-' || dash == prefix)
+        return 0;
+    long pid = 0;
+    for (size_t i = prefix; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 99999999)
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
 }
 
 }  // namespace
 
-AtomicFile::Result AtomicFile::write(const std::string& path, const std::function<bool(std::FILE*)>& fill)
+Status AtomicFile::write(const std::string& path, const std::function<bool(std::FILE*)>& fill,
+                         const std::function<Status()>& beforeReplace)
 {
-    const std::string pattern = temporaryPattern(path);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    const std::string folder = shownFolder(path);
+    const int fd = makeTemporary(path);
     if (fd < 0)
-        return WriteFailed;
+        return fail("couldn't write " + folder + ": " + errorText(errno));
     giveUsualPermissions(fd);
     std::FILE* file = fdopen(fd, "wb");
     if (!file) {
         const int error = errno;
         close(fd);
-        errno = error;
-        return discard(name, WriteFailed);
+        return discard(folder, error);
     }
     errno = 0;
     const bool filled = fill(file);
     const int fillError = errno != 0 ? errno : EIO;
     const bool finished = finish(file);
-    if (!filled || !finished) {
-        if (!filled)
-            errno = fillError;
-        return discard(name, WriteFailed);
+    if (!filled)
+        return discard(folder, fillError);
+    if (!finished)
+        return discard(folder, errno);
+    if (beforeReplace) {
+        const Status ready = beforeReplace();
+        if (!ready) {
+            unlink(pendingName);
+            pending = 0;
+            return ready;
+        }
     }
-    if (std::rename(name.data(), path.c_str()) != 0)
-        return discard(name, RenameFailed);
+    if (std::rename(pendingName, path.c_str()) != 0)
+        return discard(path, errno);
+    pending = 0;
     syncFolderOf(path);
-    return Written;
+    return {};
+}
+
+void AtomicFile::removeOnSignals()
+{
+    for (const int number : cleanedSignals) {
+        struct sigaction previous;
+        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = removePendingAndStop;
+        sigemptyset(&action.sa_mask);
+        sigaction(number, &action, nullptr);
+    }
+}
+
+void AtomicFile::removeStale(const std::string& folder)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return;
+    while (const dirent* entry = readdir(directory)) {
+        const long writer = writerOf(entry->d_name);
+        // A kill without a signal only asks whether the process runs; EPERM
+        // says it does, under another user.
+        if (writer == 0 || kill(static_cast<pid_t>(writer), 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat status;
+        if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            unlink(path.c_str());
+    }
+    closedir(directory);
+}
+
+bool AtomicFile::isTemporaryName(const std::string& name)
+{
+    return writerOf(name) != 0;
 }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -26,15 +29,23 @@ DirectoryEntry makeEntry(const std::string& path, const std::string& name)
     return DirectoryEntry{name, isDirectory, static_cast<int64_t>(status.st_size)};
 }
 
+Failure unopenable(const std::string& path, int error)
+{
+    if (error == ENOENT)
+        return fail(path + "/ is missing");
+    if (error == ENOTDIR)
+        return fail(path + " is not a folder");
+    return fail("couldn't read " + path + "/: " + errorText(error));
+}
+
 }  // namespace
 
-std::vector<DirectoryEntry> DirectoryLister::list(const std::string& path) const
+Result<std::vector<DirectoryEntry>> DirectoryLister::list(const std::string& path) const
 {
-    std::vector<DirectoryEntry> entries;
     DIR* directory = opendir(path.c_str());
-    if (directory == nullptr) {
-        return entries;
-    }
+    if (directory == nullptr)
+        return unopenable(path, errno);
+    std::vector<DirectoryEntry> entries;
     // A read error ends the loop like the end of the directory; what was read
     // so far is still listed.
     while (dirent* entry = readdir(directory)) {

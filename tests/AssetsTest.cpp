@@ -177,7 +177,7 @@ TEST_F(AssetsTest, SoundRimsAreDistinct)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     Config config((assets / "config.ini").string());
-    ASSERT_EQ(config.load(), 0);
+    ASSERT_EQ(config.load().error(), "");
     std::set<Uint32> rims;
     for (int k = 1; k <= 8; ++k) {
         const std::string name = "sound0" + std::to_string(k) + ".bmp";
@@ -234,7 +234,7 @@ TEST_F(AssetsTest, SamplesLoadShortAndModerate)
 TEST_F(AssetsTest, ConfigurationGivesReadableText)
 {
     Config config((assets / "config.ini").string());
-    ASSERT_EQ(config.load(), 0);
+    ASSERT_EQ(config.load().error(), "");
     const char* keys[] = {"font.name",    "font.size",    "font.bold",    "font.italic",  "font.r",
                           "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",

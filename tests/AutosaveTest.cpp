@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "SequencerWorld.h"
 #include "TemporaryDirectory.h"
-#include "engine/Buttons.h"
 #include "preset/Autosave.h"
-#include "preset/PresetFile.h"
-#include "engine/Song.h"
 
 namespace fs = std::filesystem;
 
@@ -42,11 +44,11 @@ Names history(const fs::path& folder)
     return held;
 }
 
-// An autosave as the program makes it: the history first, then the latest.
+// An autosave as the program makes it when it is left.
 void autosave(const fs::path& folder, const std::string& text)
 {
-    Autosave::keepPrevious(folder.string());
-    writeAll(Autosave::latestPath(folder.string()), text);
+    const Status written = Autosave::write(folder.string(), text);
+    EXPECT_EQ(written.error(), "");
 }
 
 }  // namespace
@@ -81,53 +83,118 @@ TEST(Autosave, KeepsTheLastFiveBeforeTheLatestOldestFirst)
     EXPECT_EQ(history(dir), (Names{"1:d", "2:f", "3:g", "4:h", "5:i", "latest:j"}));
 }
 
-TEST(Autosave, NothingToKeepChangesNothing)
+TEST(Autosave, NothingToKeepKeepsNothing)
 {
     TemporaryDirectory folder;
     const fs::path& dir = folder.path;
-    Autosave::keepPrevious(dir.string());
-    EXPECT_TRUE(fs::is_empty(dir));
-    Autosave::keepPrevious((dir / "missing").string());
-    EXPECT_TRUE(fs::is_empty(dir));
+    // A folder deleted by hand comes back.
+    autosave(dir / "missing", "a");
+    EXPECT_EQ(history(dir / "missing"), (Names{"latest:a"}));
+    // What cannot be replaced stays as it was, with nothing beside it.
     fs::create_directory(Autosave::latestPath(dir.string()));
-    Autosave::keepPrevious(dir.string());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(Autosave::write(dir.string(), "b").error(),
+              "couldn't write " + Autosave::latestPath(dir.string()) + ": is a directory");
+    EXPECT_TRUE(fs::is_directory(Autosave::latestPath(dir.string())));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 namespace {
 
-class AutosaveOnLeaving : public SequencerWorld {
+// A small card: a tmpfs of 16 pages mounted over a fresh folder.
+class SmallCard : public testing::Test {
 protected:
     void SetUp() override
     {
-        SequencerWorld::SetUp();
-        fs::remove_all("presets");
-        fs::create_directory("presets");
+        card = (temporary.path / "presets").string();
+        fs::create_directory(card);
+        mounted = mount("tmpfs", card.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted)
+            GTEST_SKIP() << "this user cannot mount a small file system";
     }
+
+    void TearDown() override
+    {
+        if (mounted)
+            umount2(card.c_str(), MNT_DETACH);
+    }
+
+    // Fills the card until pages pages are free.
+    void leaveFree(unsigned long pages)
+    {
+        struct statvfs status;
+        ASSERT_EQ(statvfs(card.c_str(), &status), 0);
+        ASSERT_GE(status.f_bavail, pages);
+        writeAll(fs::path(card) / "filler", std::string((status.f_bavail - pages) * status.f_frsize, 'f'));
+        ASSERT_EQ(statvfs(card.c_str(), &status), 0);
+        ASSERT_EQ(status.f_bavail, pages);
+    }
+
+    TemporaryDirectory temporary;
+    std::string card;
+    bool mounted = false;
 };
+
+// A song of three quarters of a page, different for each name.
+std::string song(const std::string& name)
+{
+    return name + std::string(3000, '.');
+}
 
 }  // namespace
 
-// A stray "clear sounds" before leaving: the song from before is the
-// newest of the kept ones, right before the latest in the load list, and
-// loads as it was.
-TEST_F(AutosaveOnLeaving, TheSessionBeforeAStrayClearCanBeLoaded)
+// The history never takes the room the song being left needs: with one page
+// free the history moves by renaming and the new song takes the page; with
+// none, the oldest kept songs give theirs up.
+TEST_F(SmallCard, TheSongBeingLeftWinsOverTheHistory)
 {
-    Engine& engine = sequencer->engine;
-    engine.setCell(3, 4, 1);
-    engine.setSound(3, 4, 3);  // the third sound of the palette
-    ASSERT_EQ(sequencer->autosave(), "");
-    const std::string good = readAll("presets/autosave.preset");
-    engine.clearSounds();
-    ASSERT_EQ(sequencer->autosave(), "");
-    EXPECT_NE(readAll("presets/autosave.preset"), good);
-    EXPECT_EQ(readAll("presets/autosave-5.preset"), good);
+    autosave(card, song("old"));
+    leaveFree(1);
+    autosave(card, song("new"));
+    EXPECT_EQ(history(card), (Names{"5:" + song("old"), "latest:" + song("new")}));
 
-    sequencer->chooser.open(PresetChooser::Load);
-    EXPECT_EQ(sequencer->chooser.rows, (Names{"autosave-5.preset", "autosave.preset"}));
-    sequencer->chooser.highlighted = 0;
-    sequencer->chooser.press(*sequencer, ButtonStartStop);
-    EXPECT_EQ(sequencer->chooser.message, "loaded autosave-5.preset");
-    ASSERT_NE(engine.sound(engine.sounds()[3][4]), nullptr);
-    EXPECT_EQ(*engine.sound(engine.sounds()[3][4]), engine.palette()[2]);
+    fs::remove(fs::path(card) / "filler");
+    for (const char* name : {"b", "c", "d", "e", "f"})
+        autosave(card, song(name));
+    leaveFree(0);
+    autosave(card, song("g"));
+    const Names kept = history(card);
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_EQ(kept.back(), "latest:" + song("g"));
+    EXPECT_EQ(kept[kept.size() - 2], "5:" + song("f"));
+}
+
+// Two copies of the program sharing one folder, each leaving with its own
+// song at the same moment: both songs are kept, every time.
+TEST(Autosave, TwoCopiesLeavingTogetherKeepBothSongs)
+{
+    TemporaryDirectory folder;
+    const std::string dir = folder.path.string();
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const std::string songs[] = {"first " + std::to_string(round), "second " + std::to_string(round)};
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        pid_t copies[2];
+        for (int k = 0; k < 2; ++k) {
+            copies[k] = fork();
+            if (copies[k] == 0) {
+                close(start[1]);
+                char go;
+                [[maybe_unused]] const ssize_t got = read(start[0], &go, 1);  // returns when the pipe closes
+                _exit(Autosave::write(dir, songs[k]).ok() ? 0 : 1);
+            }
+        }
+        close(start[0]);
+        close(start[1]);
+        for (const pid_t copy : copies) {
+            int status = 0;
+            waitpid(copy, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        Names held = history(dir);
+        for (std::string& entry : held)
+            entry = entry.substr(entry.find(':') + 1);
+        for (const std::string& left : songs)
+            EXPECT_NE(std::find(held.begin(), held.end(), left), held.end()) << left;
+    }
 }

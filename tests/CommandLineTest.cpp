@@ -73,19 +73,19 @@ TEST_F(CommandLineTest, ALoadableFileStartsTheProgramAsUsual)
 
 TEST_F(CommandLineTest, MoreThanOneArgumentOrAnUnknownOptionIsRefusedBeforeAnythingStarts)
 {
-    const std::vector<std::string> cases[] = {
-        {"presets/heartbeat.preset", "presets/glider.cells"},
-        {"-x"},
-        {"--helpful"},
-        {"--version", "presets/heartbeat.preset"},
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"presets/heartbeat.preset", "presets/glider.cells"}, "want at most one file, not 2 arguments"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--helpful"}, "unknown option '--helpful'"},
+        {{"--version", "presets/heartbeat.preset"}, "want at most one file, not 2 arguments"},
     };
-    for (const auto& arguments : cases) {
+    for (const auto& [arguments, wrong] : cases) {
         SCOPED_TRACE(arguments[0]);
         ProgramRun program(run.path, headless, arguments);
         const int status = program.wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
-        EXPECT_EQ(program.err(), "usage: gliderbeat [FILE]\n");
+        EXPECT_EQ(program.err(), "gliderbeat: " + wrong + "\nusage: gliderbeat [FILE]\n");
         EXPECT_EQ(program.out(), "");
     }
 }

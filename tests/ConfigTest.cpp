@@ -70,7 +70,7 @@ TEST_F(ConfigFile, ReadsRecords)
     for (const RecordCase& c : recordCases) {
         SCOPED_TRACE(c.title);
         Config config(write(c.text));
-        EXPECT_EQ(config.load(), 0);
+        EXPECT_EQ(config.load().error(), "");
         EXPECT_EQ(config.entries, c.expected);
     }
 }
@@ -91,7 +91,9 @@ TEST_F(ConfigFile, FileThatCannotBeReadFailsAndLeavesTableEmpty)
     for (const auto& [title, path] : cases) {
         SCOPED_TRACE(title);
         Config config(path);
-        EXPECT_EQ(config.load(), 1);
+        const Status loaded = config.load();
+        EXPECT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.error().find(path), std::string::npos) << loaded.error();
         EXPECT_EQ(config.filename, path);
         EXPECT_TRUE(config.entries.empty());
     }

@@ -88,14 +88,14 @@ TEST_F(DirectoryListerTest, ListsDirectoriesFirstInFoldedNameOrder)
     for (const ListingCase& c : listingCases) {
         SCOPED_TRACE(c.title);
         fs::path path = makeDirectory("case" + std::to_string(index++), c.files, c.directories, c.links);
-        EXPECT_EQ(namesOf(lister.list(path.string())), c.expected);
+        EXPECT_EQ(namesOf(lister.list(path.string()).value()), c.expected);
     }
 }
 
 TEST_F(DirectoryListerTest, EntriesCarryTypeAndSize)
 {
     fs::path path = makeDirectory("fields", {"four.wav"}, {"sub"}, {{"dangling", "missing"}});
-    std::vector<DirectoryEntry> entries = lister.list(path.string());
+    std::vector<DirectoryEntry> entries = lister.list(path.string()).value();
     ASSERT_EQ(namesOf(entries), (Names{".", "..", "sub", "dangling", "four.wav"}));
     EXPECT_EQ(entries[0].isDirectory, 1);
     EXPECT_EQ(entries[1].isDirectory, 1);
@@ -106,11 +106,26 @@ TEST_F(DirectoryListerTest, EntriesCarryTypeAndSize)
     EXPECT_EQ(entries[4].size, 4);
 }
 
-TEST_F(DirectoryListerTest, UnopenableDirectoryGivesEmptyList)
+TEST_F(DirectoryListerTest, UnopenableDirectorySaysWhy)
 {
-    makeDirectory("plain", {"file.wav"}, {}, {});
-    EXPECT_TRUE(lister.list((root / "missing").string()).empty());
-    EXPECT_TRUE(lister.list((root / "plain" / "file.wav").string()).empty());
+    const fs::path plain = makeDirectory("plain", {"file.wav"}, {}, {});
+    const fs::path locked = makeDirectory("locked", {"a.wav"}, {}, {});
+    fs::permissions(locked, fs::perms::none);
+    const std::pair<std::string, std::string> cases[] = {
+        {(root / "missing").string(), (root / "missing").string() + "/ is missing"},
+        {(plain / "file.wav").string(), (plain / "file.wav").string() + " is not a folder"},
+        {locked.string(), "couldn't read " + locked.string() + "/: permission denied"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        // Permissions do not bind the superuser.
+        if (path == locked.string() && geteuid() == 0)
+            continue;
+        const auto listed = lister.list(path);
+        EXPECT_FALSE(listed.ok());
+        EXPECT_EQ(listed.error(), reason);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST(DirectoryListerNameOrder, IsAStrictOrderOnFoldedBytes)

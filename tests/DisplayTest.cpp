@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        ASSERT_EQ(config.load(), 0);
+        ASSERT_EQ(config.load().error(), "");
     }
 
     void TearDown() override

@@ -192,7 +192,7 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     SDL_Delay(2200);
 
     Config config("config.ini");
-    ASSERT_EQ(config.load(), 0);
+    ASSERT_EQ(config.load().error(), "");
     const Screenshot shot = takeScreenshot(screen, run.path / "screen.ppm");
     ASSERT_GE(shot.width, left + 320);
     ASSERT_GE(shot.height, top + 240);
@@ -264,7 +264,7 @@ TEST(EndToEnd, TheWindowShowsTheScreenInWholeNumberBlocks)
     ASSERT_EQ(plain.height, 240);
     // A drawn frame, not an empty window: the top line has the foreground colour.
     Config config(GLIDERBEAT_RUN_DIR "/config.ini");
-    ASSERT_EQ(config.load(), 0);
+    ASSERT_EQ(config.load().error(), "");
     const uint32_t foreground = ((config.getInt("foreground.r") & 0xFF) << 16) |
                                 ((config.getInt("foreground.g") & 0xFF) << 8) |
                                 (config.getInt("foreground.b") & 0xFF);

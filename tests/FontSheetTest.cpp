@@ -13,6 +13,7 @@
 #include "config/Config.h"
 #include "config/Settings.h"
 #include "display/BitmapFont.h"
+#include "app/Report.h"
 #include "display/Display.h"
 
 namespace {
@@ -66,7 +67,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        ASSERT_EQ(shipped.load(), 0);
+        ASSERT_EQ(shipped.load().error(), "");
         fontPath = "data/" + shipped.getString("font.name");
         fontSize = shipped.getInt("font.size");
         settings = std::make_unique<Settings>(shipped);
@@ -94,11 +95,14 @@ protected:
                std::to_string(fontSize) + "]\n";
     }
 
-    // The sheet of the shipped font, size and text colour.
+    // The sheet of the shipped font, size and text colour; null when it
+    // could not be made.
     SDL_Surface* renderShippedSheet()
     {
-        return display->renderFontSheet(fontPath, 0, fontSize, shipped.getInt("font.r"),
-                                        shipped.getInt("font.g"), shipped.getInt("font.b"));
+        const Result<SDL_Surface*> made = display->renderFontSheet(
+            fontPath, 0, fontSize, shipped.getInt("font.r"), shipped.getInt("font.g"), shipped.getInt("font.b"));
+        EXPECT_EQ(made.error(), "");
+        return made ? made.value() : nullptr;
     }
 
     // The shipped text colour as 0xRRGGBB.
@@ -108,17 +112,20 @@ protected:
                                    shipped.getInt("font.b"));
     }
 
-    // Replaces the Display with one built from the given configuration file
-    // and returns what it printed.
+    // Replaces the Display with one built from the given configuration file,
+    // which prints nothing, and returns what the program prints of its font
+    // sheet at start.
     Output buildDisplay(const std::string& configFile)
     {
         releaseImages(*display);
         display.reset();
         Config custom(configFile);
-        EXPECT_EQ(custom.load(), 0);
+        EXPECT_EQ(custom.load().error(), "");
         settings = std::make_unique<Settings>(custom);
-        return captured(
-            [&] { display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings); });
+        const Output built =
+            captured([&] { display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings); });
+        EXPECT_EQ(built.out + built.err, "");
+        return captured([&] { reportFontSheet(*display); });
     }
 
     RunDirectory run;
@@ -197,12 +204,10 @@ TEST_F(FontSheetTest, UnopenableFontIsReportedWithItsPathAsText)
     // A "%" in the name must reach the message as text, not crash a formatter.
     for (const std::string path : {"data/missing.ttf", "data/100%s%n.ttf", "config.ini"}) {
         SCOPED_TRACE(path);
-        const Output output = captured([&] { sheet = display->renderFontSheet(path, 0, 10, 1, 2, 3); });
-        EXPECT_EQ(sheet, nullptr);
-        EXPECT_EQ(output.out, "");
-        EXPECT_EQ(output.err.rfind("Error: couldn't load 10 pt font from " + path + ": ", 0), 0u)
-            << output.err;
-        EXPECT_EQ(output.err.find('\n'), output.err.size() - 1) << "one whole line";
+        const Result<SDL_Surface*> made = display->renderFontSheet(path, 0, 10, 1, 2, 3);
+        EXPECT_FALSE(made.ok());
+        EXPECT_EQ(made.error().rfind("couldn't load 10 pt font from " + path + ": ", 0), 0u) << made.error();
+        EXPECT_EQ(made.error().find('\n'), std::string::npos) << "one line";
     }
 }
 
@@ -217,25 +222,25 @@ TEST_F(FontSheetTest, RefusesSheetsTooWideToMake)
         const char* message;
     } cases[] = {
         {600, "pixels wide"},
-        {300, "Error: couldn't create the font sheet: "},
-        {20000, "Error: the 20000 pt font sheet would be "},
-        {0, "Error: couldn't load 0 pt font from data/DejaVuSansMono.ttf: the size must be 1 or more\n"},
-        {-4, "Error: couldn't load -4 pt font from data/DejaVuSansMono.ttf: the size must be 1 or more\n"},
+        {300, "couldn't create the font sheet: "},
+        {20000, "the 20000 pt font sheet would be "},
+        {0, "couldn't load 0 pt font from data/DejaVuSansMono.ttf: the size must be 1 or more"},
+        {-4, "couldn't load -4 pt font from data/DejaVuSansMono.ttf: the size must be 1 or more"},
     };
     for (const auto& c : cases) {
-        const Output output =
-            captured([&] { sheet = display->renderFontSheet(fontPath, 0, c.size, 255, 255, 255); });
-        EXPECT_EQ(sheet, nullptr) << c.size;
-        EXPECT_NE(output.err.find(c.message), std::string::npos) << output.err;
-        SDL_FreeSurface(sheet);
-        sheet = nullptr;
+        const Result<SDL_Surface*> made = display->renderFontSheet(fontPath, 0, c.size, 255, 255, 255);
+        EXPECT_FALSE(made.ok()) << c.size;
+        EXPECT_NE(made.error().find(c.message), std::string::npos) << made.error();
+        if (made)
+            SDL_FreeSurface(made.value());
     }
 }
 
 TEST_F(FontSheetTest, AWideSheetIsReadWhole)
 {
-    sheet = display->renderFontSheet(fontPath, 0, 250, 255, 255, 255);
-    ASSERT_NE(sheet, nullptr);
+    const Result<SDL_Surface*> made = display->renderFontSheet(fontPath, 0, 250, 255, 255, 255);
+    ASSERT_EQ(made.error(), "");
+    sheet = made.value();
     EXPECT_GT(sheet->w, 10000);
     font = makeFont(sheet);
     EXPECT_EQ(font->boundCount, 2 * 95);

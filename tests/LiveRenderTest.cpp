@@ -104,10 +104,10 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     const SongKind kind = GetParam();
     const std::string song = "presets/" + songName(kind) + ".preset";
     if (kind != SongKind::ShippedLoop) {
-        ASSERT_EQ(PresetFile::save((run.path / song).string(), songEngine(kind).makeSong()), "");
+        ASSERT_EQ(PresetFile::save((run.path / song).string(), songEngine(kind).makeSong()).error(), "");
     }
     Song loaded(26, 40);
-    ASSERT_EQ(PresetFile::load((run.path / song).string(), loaded), "");
+    ASSERT_EQ(PresetFile::load((run.path / song).string(), loaded).error(), "");
     if (kind == SongKind::BusyRandomGrid) {
         ASSERT_GT(mostSoundsInAGeneration(songEngine(kind), 16), 8u);
     }

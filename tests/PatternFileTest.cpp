@@ -31,10 +31,24 @@ std::string picture(const Pattern& pattern)
 
 enum Format { Cells, Rle };
 
+// The reason a pattern is refused, or "" with pattern holding what was read;
+// pattern stays as it was on a refusal.
+std::string taken(const Result<Pattern>& read, Pattern& pattern)
+{
+    if (read)
+        pattern = read.value();
+    return read.error();
+}
+
 std::string parse(Format format, const std::string& text, Pattern& pattern)
 {
-    return format == Cells ? PatternFile::parseCells(text, pattern, 40, 26)
-                           : PatternFile::parseRle(text, pattern, 40, 26);
+    return taken(format == Cells ? PatternFile::parseCells(text, 40, 26) : PatternFile::parseRle(text, 40, 26),
+                 pattern);
+}
+
+std::string load(const std::string& path, Pattern& pattern)
+{
+    return taken(PatternFile::load(path, 40, 26), pattern);
 }
 
 }  // namespace
@@ -175,7 +189,7 @@ TEST(PatternFile, LoadsByTheFileEnding)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Pattern pattern;
-        EXPECT_EQ(PatternFile::load((dir / test.name).string(), pattern, 40, 26), test.message);
+        EXPECT_EQ(load((dir / test.name).string(), pattern), test.message);
         EXPECT_EQ(picture(pattern), test.expected);
     }
 }
@@ -194,7 +208,7 @@ protected:
     {
         Pattern pattern;
         const fs::path path = fs::path(GLIDERBEAT_SOURCE_DIR) / "assets" / "presets" / name;
-        ASSERT_EQ(PatternFile::load(path.string(), pattern, 40, 26), "");
+        ASSERT_EQ(load(path.string(), pattern), "");
         engine.clearCells();
         engine.setCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(col));
         ASSERT_EQ(engine.stampPattern(pattern), "");

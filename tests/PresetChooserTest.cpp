@@ -74,9 +74,9 @@ protected:
     {
         Song song;
         song.cells[row][column] = 1;
-        std::string text;
-        EXPECT_EQ(PresetFile::format(song, text), "");
-        return text;
+        const Result<std::string> text = PresetFile::format(song);
+        EXPECT_EQ(text.error(), "");
+        return text.ok() ? text.value() : "";
     }
 
     // Draws the frame of the menu mode over a stopped grid.
@@ -332,7 +332,7 @@ TEST_F(PresetChooserTest, SaveAsksBeforeOverwriting)
     EXPECT_EQ(chooser().rows, (Rows{"new preset", "old.preset", "preset-01.preset"}));
     EXPECT_EQ(chooser().highlighted, 0u);
     Song song;
-    ASSERT_EQ(PresetFile::load("presets/preset-01.preset", song), "");
+    ASSERT_EQ(PresetFile::load("presets/preset-01.preset", song).error(), "");
     EXPECT_EQ(song.cells[7][7], 1);
     press(ButtonSelect);
     EXPECT_EQ(chooser().message, "saved preset-02.preset");
@@ -349,7 +349,7 @@ TEST_F(PresetChooserTest, SaveAsksBeforeOverwriting)
     EXPECT_EQ(readFile("presets/old.preset"), old);
     press(ButtonSelect);
     EXPECT_EQ(chooser().message, "saved old.preset");
-    ASSERT_EQ(PresetFile::load("presets/old.preset", song), "");
+    ASSERT_EQ(PresetFile::load("presets/old.preset", song).error(), "");
     EXPECT_EQ(song.cells[1][1], 0);
     EXPECT_EQ(song.cells[7][7], 1);
 }
@@ -659,7 +659,7 @@ TEST_F(SequencerPresetFiles, AutosaveWritesTheSongEvenWithoutTheFolder)
     compose();
     ASSERT_EQ(sequencer->autosave(), "");
     Song song;
-    ASSERT_EQ(PresetFile::load("presets/autosave.preset", song), "");
+    ASSERT_EQ(PresetFile::load("presets/autosave.preset", song).error(), "");
     EXPECT_EQ(song.settings.tempo, -7);
     EXPECT_EQ(living(song.cells), living(sequencer->engine.startPattern()));
 }
@@ -683,6 +683,30 @@ TEST_F(SequencerPresetFiles, LoadReportsHowManySamplesAreNotLoaded)
     EXPECT_EQ(engine.sound(engine.sounds()[3][3])->sample, "also gone.wav");
     EXPECT_EQ(engine.cells()[2][2], 1);
     EXPECT_EQ(engine.tempo(), 150);
+}
+
+// A stray "clear sounds" before leaving: the song from before is the
+// newest of the kept ones, right before the latest in the load list, and
+// loads as it was.
+TEST_F(PresetChooserTest, TheSessionBeforeAStrayClearCanBeLoaded)
+{
+    Engine& engine = sequencer->engine;
+    engine.setCell(3, 4, 1);
+    engine.setSound(3, 4, 3);  // the third sound of the palette
+    ASSERT_EQ(sequencer->autosave(), "");
+    const std::string good = readFile("presets/autosave.preset");
+    engine.clearSounds();
+    ASSERT_EQ(sequencer->autosave(), "");
+    EXPECT_NE(readFile("presets/autosave.preset"), good);
+    EXPECT_EQ(readFile("presets/autosave-5.preset"), good);
+
+    sequencer->chooser.open(PresetChooser::Load);
+    EXPECT_EQ(sequencer->chooser.rows, (Rows{"autosave-5.preset", "autosave.preset"}));
+    sequencer->chooser.highlighted = 0;
+    sequencer->chooser.press(*sequencer, ButtonStartStop);
+    EXPECT_EQ(sequencer->chooser.message, "loaded autosave-5.preset");
+    ASSERT_NE(engine.sound(engine.sounds()[3][4]), nullptr);
+    EXPECT_EQ(*engine.sound(engine.sounds()[3][4]), engine.palette()[2]);
 }
 
 }  // namespace

@@ -68,6 +68,15 @@ void expectSameSong(const Song& actual, const Song& expected)
     }
 }
 
+// The reason the writer refuses song, or "" with text holding the file.
+std::string format(const Song& song, std::string& text)
+{
+    const Result<std::string> written = PresetFile::format(song);
+    if (written)
+        text = written.value();
+    return written.error();
+}
+
 // A song unlike the defaults, to see that a refused file changes nothing.
 Song sentinelSong(size_t rows, size_t cols)
 {
@@ -107,9 +116,9 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
 
     TemporaryDirectory temporary;
     const std::string path = (temporary.path / "song.preset").string();
-    ASSERT_EQ(PresetFile::save(path, song), "");
+    ASSERT_EQ(PresetFile::save(path, song).error(), "");
     Song loaded;
-    ASSERT_EQ(PresetFile::load(path, loaded), "");
+    ASSERT_EQ(PresetFile::load(path, loaded).error(), "");
     expectSameSong(loaded, expected);
     ASSERT_EQ(loaded.table.size(), 25u);
     EXPECT_EQ(loaded.table.front(), song.table.back()) << "the first sound of the grid has the first letter";
@@ -117,7 +126,7 @@ TEST(PresetFile, SaveThenLoadGivesBackTheSameSong)
     // Writing the loaded song again gives the same text: nothing drifts
     // from one save to the next.
     std::string again;
-    ASSERT_EQ(PresetFile::format(loaded, again), "");
+    ASSERT_EQ(format(loaded, again), "");
     EXPECT_EQ(again, readAll(path));
 }
 
@@ -168,7 +177,7 @@ TEST(PresetFile, ReadsAHandWrittenFile)
         for (const std::string& line : lines)
             text += line + test.lineEnd;
         Song song(2, 4);
-        ASSERT_EQ(PresetFile::parse(text, song), "");
+        ASSERT_EQ(PresetFile::parse(text, song).error(), "");
         expectSameSong(song, expected);
     }
 }
@@ -243,18 +252,18 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
         {"value on the next line", head + "tempo =\n[5]\n", "line 5: want '[' after 'tempo ='"},
         {"binary data", head + sound + std::string("grid = [\n.a.\nA\0O\n]\n", 19), 
          "line 8: binary data (a NUL byte)"},
-        {"over 64 KiB", head + sound + grid + "padding = [" + std::string(65536, ' ') + "]\n",
-         "file is over 64 KiB"},
+        {"over 512 KiB", head + sound + grid + "padding = [" + std::string(512 * 1024, ' ') + "]\n",
+         "file is over 512 KiB"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.title);
         Song song = sentinelSong(2, 3);
-        EXPECT_EQ(PresetFile::parse(test.text, song), test.message);
+        EXPECT_EQ(PresetFile::parse(test.text, song).error(), test.message);
         expectSameSong(song, sentinelSong(2, 3));
     }
     // The fixture itself reads, so each case fails for its own reason.
     Song song(2, 3);
-    EXPECT_EQ(PresetFile::parse(head + sound + grid, song), "");
+    EXPECT_EQ(PresetFile::parse(head + sound + grid, song).error(), "");
 }
 
 namespace {
@@ -279,13 +288,13 @@ Song songOfSounds(size_t count)
 TEST(PresetFile, ASongOfMoreThan25SoundsIsWrittenInVersionTwo)
 {
     std::string text;
-    ASSERT_EQ(PresetFile::format(songOfSounds(25), text), "");
+    ASSERT_EQ(format(songOfSounds(25), text), "");
     EXPECT_EQ(text.substr(0, text.find('\n')), "gliderbeat preset 1");
     EXPECT_NE(text.find("sound.z = [color01 24.wav]\ngrid = [\nABCDEFGHIJKLM\nnpqrstuvwxyza\n]\n"),
               std::string::npos)
         << text;
 
-    ASSERT_EQ(PresetFile::format(songOfSounds(26), text), "");
+    ASSERT_EQ(format(songOfSounds(26), text), "");
     std::string expected =
         "gliderbeat preset 2\n"
         "tempo = [200]\n"
@@ -305,7 +314,7 @@ TEST(PresetFile, ASongOfMoreThan25SoundsIsWrittenInVersionTwo)
         "]\n";
     EXPECT_EQ(text, expected);
     Song loaded(2, 13);
-    ASSERT_EQ(PresetFile::parse(text, loaded), "");
+    ASSERT_EQ(PresetFile::parse(text, loaded).error(), "");
     expectSameSong(loaded, songOfSounds(26));
 }
 
@@ -321,14 +330,46 @@ TEST(PresetFile, EverySongTheGridCanHoldIsWrittenAndReadBack)
     song.sounds[0][0] = noSound;
     TemporaryDirectory temporary;
     const std::string path = (temporary.path / "crowded.preset").string();
-    ASSERT_EQ(PresetFile::save(path, song), "");
+    ASSERT_EQ(PresetFile::save(path, song).error(), "");
     Song loaded;
-    ASSERT_EQ(PresetFile::load(path, loaded), "");
+    ASSERT_EQ(PresetFile::load(path, loaded).error(), "");
     expectSameSong(loaded, song);
     EXPECT_EQ(loaded.table.size(), 1039u);
     std::string again;
-    ASSERT_EQ(PresetFile::format(loaded, again), "");
+    ASSERT_EQ(format(loaded, again), "");
     EXPECT_EQ(again, readAll(path));
+}
+
+// The largest song the program can write: every cell a sound of its own,
+// each sample named with the 255 bytes a file name can have. The writer's
+// largest file loads again; a song beyond it is refused by the writer rather
+// than written too big to load, and the file it would replace stays.
+TEST(PresetFile, TheLargestSongLoadsAgainAndNoLargerOneIsWritten)
+{
+    const auto crowded = [](size_t nameLength) {
+        Song song;
+        for (size_t i = 0; i < song.cells.data.size(); ++i) {
+            song.cells.data[i] = 1;
+            const std::string number = std::to_string(i) + ".wav";
+            place(song, i / 40, i % 40, SoundCell{"color08", std::string(nameLength - number.size(), 'n') + number});
+        }
+        return song;
+    };
+    TemporaryDirectory temporary;
+    const std::string path = (temporary.path / "largest.preset").string();
+    const Song largest = crowded(255);
+    ASSERT_EQ(PresetFile::save(path, largest).error(), "");
+    EXPECT_GT(fs::file_size(path), 64u * 1024);
+    Song loaded;
+    ASSERT_EQ(PresetFile::load(path, loaded).error(), "");
+    expectSameSong(loaded, largest);
+    EXPECT_EQ(loaded.table.size(), 1040u);
+
+    const std::string written = readAll(path);
+    const std::string refusal = PresetFile::save(path, crowded(600)).error();
+    EXPECT_EQ(refusal.rfind("the song takes ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("more than the 512 KiB a song file may have"), std::string::npos) << refusal;
+    EXPECT_EQ(readAll(path), written);
 }
 
 // Version 2 is read as strictly as version 1, with its own mistakes.
@@ -373,21 +414,65 @@ TEST(PresetFile, RefusesMalformedVersionTwoFiles)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.title);
         Song song = sentinelSong(2, 3);
-        EXPECT_EQ(PresetFile::parse(test.text, song), test.message);
+        EXPECT_EQ(PresetFile::parse(test.text, song).error(), test.message);
         expectSameSong(song, sentinelSong(2, 3));
     }
     // The fixture itself reads, blanks around the fields as the writer
     // aligns them, so each case fails for its own reason.
     Song song(2, 3);
-    ASSERT_EQ(PresetFile::parse(head + sound + grid + "sounds = [\n .  7  .\n 7  .  7 \n]\n", song), "");
+    ASSERT_EQ(PresetFile::parse(head + sound + grid + "sounds = [\n .  7  .\n 7  .  7 \n]\n", song).error(), "");
     EXPECT_EQ(song.cells.data, (std::vector<int32_t>{0, 1, 0, 1, 0, 1}));
     ASSERT_EQ(song.table.size(), 1u);
     EXPECT_EQ(song.sounds.data, (std::vector<SoundNumber>{0, 1, 0, 1, 0, 1}));
     // A version 1 file keeps reading a "sounds" key as one of a later version.
     Song old(2, 3);
     EXPECT_EQ(PresetFile::parse("gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n"
-                                "grid = [\n...\n...\n]\nsounds = [anything]\n", old),
+                                "grid = [\n...\n...\n]\nsounds = [anything]\n", old).error(),
               "");
+}
+
+// Keys of a later version are skipped in both versions, the keys a later
+// version adds under a sound too; the keys this version knows are still
+// read strictly, and a mistake names its line.
+TEST(PresetFile, BothVersionsSkipTheKeysOfALaterVersion)
+{
+    const std::string settings = "tempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";
+    const std::string later = "sound.X.volume = [3]\nsound.X.level = [-6 dB]\nsound.X.midi = [1 60]\n"
+                              "transport.swing = [\nanything\n]\n";
+    struct Case {
+        const char* title;
+        std::string head;   // the version line and the sound record, lines 1 to 5
+        std::string label;  // the sound's letter or number
+        std::string cells;  // grid and, in version 2, the sound layer
+    };
+    const Case cases[] = {
+        {"version 1", "gliderbeat preset 1\n" + settings + "sound.a = [color01 1-kick.wav]\n", "a",
+         "grid = [\n.A.\n]\n"},
+        {"version 2", "gliderbeat preset 2\n" + settings + "sound.1 = [color01 1-kick.wav]\n", "1",
+         "grid = [\n.O.\n]\nsounds = [\n. 1 .\n]\n"},
+    };
+    Song expected(1, 3);
+    expected.settings.tempo = 1;
+    expected.cells.data = {0, 1, 0};
+    place(expected, 0, 1, SoundCell{"color01", "1-kick.wav"});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        std::string keys = later;
+        for (size_t at = keys.find('X'); at != std::string::npos; at = keys.find('X'))
+            keys.replace(at, 1, test.label);
+        Song song(1, 3);
+        ASSERT_EQ(PresetFile::parse(test.head + keys + test.cells, song).error(), "");
+        expectSameSong(song, expected);
+
+        const std::string bad = "sound." + test.label + " = [color09 1-kick.wav]\n";
+        Song refused = sentinelSong(1, 3);
+        EXPECT_EQ(PresetFile::parse(test.head + keys + bad + test.cells, refused).error(),
+                  "line 12: sound." + test.label + " again, first on line 5");
+        const std::string head = test.head.substr(0, test.head.rfind("sound."));
+        EXPECT_EQ(PresetFile::parse(head + keys + bad + test.cells, refused).error(),
+                  "line 11: unknown colour 'color09', want color01 to color08");
+        expectSameSong(refused, sentinelSong(1, 3));
+    }
 }
 
 TEST(PresetFile, RefusesSongsThatCannotBeWritten)
@@ -415,7 +500,7 @@ TEST(PresetFile, RefusesSongsThatCannotBeWritten)
         Song song(4, 10);
         test.change(song);
         std::string text = "untouched";
-        EXPECT_EQ(PresetFile::format(song, text), test.message);
+        EXPECT_EQ(format(song, text), test.message);
         EXPECT_EQ(text, "untouched");
     }
 }
@@ -435,7 +520,7 @@ TEST(PresetFile, ShippedSongsUseShippedSounds)
         SCOPED_TRACE(entry.path().filename().string());
         ++songs;
         Song song;
-        ASSERT_EQ(PresetFile::load(entry.path().string(), song), "");
+        ASSERT_EQ(PresetFile::load(entry.path().string(), song).error(), "");
         int sounding = 0;
         for (size_t i = 0; i < song.sounds.data.size(); ++i) {
             const SoundCell* sound = song.sound(song.sounds.data[i]);
@@ -456,7 +541,7 @@ TEST(PresetFile, LoadTakesRegularFilesOnly)
     const fs::path& dir = temporary.path;
     ASSERT_EQ(mkfifo((dir / "pipe.preset").c_str(), 0600), 0);
     fs::create_directory(dir / "folder.preset");
-    writeAll(dir / "big.preset", "gliderbeat preset 1\n" + std::string(65536, ' '));
+    writeAll(dir / "big.preset", "gliderbeat preset 1\n" + std::string(512 * 1024, ' '));
     struct Case {
         std::string name;
         std::string message;
@@ -465,12 +550,12 @@ TEST(PresetFile, LoadTakesRegularFilesOnly)
         {"missing.preset", "couldn't read " + (dir / "missing.preset").string() + ": no such file or directory"},
         {"pipe.preset", (dir / "pipe.preset").string() + " is not a regular file"},
         {"folder.preset", (dir / "folder.preset").string() + " is not a regular file"},
-        {"big.preset", (dir / "big.preset").string() + " is over 64 KiB"},
+        {"big.preset", (dir / "big.preset").string() + " is over 512 KiB"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Song song = sentinelSong(2, 3);
-        EXPECT_EQ(PresetFile::load((dir / test.name).string(), song), test.message);
+        EXPECT_EQ(PresetFile::load((dir / test.name).string(), song).error(), test.message);
         expectSameSong(song, sentinelSong(2, 3));
     }
 }
@@ -525,10 +610,10 @@ Song fullSong()
 TEST_F(PresetSave, MakesAMissingFolderAndReplacesTheOldFile)
 {
     fs::remove("presets");
-    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
-    ASSERT_EQ(PresetFile::save("presets/song.preset", fullSong()), "");
+    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)).error(), "");
+    ASSERT_EQ(PresetFile::save("presets/song.preset", fullSong()).error(), "");
     Song loaded;
-    ASSERT_EQ(PresetFile::load("presets/song.preset", loaded), "");
+    ASSERT_EQ(PresetFile::load("presets/song.preset", loaded).error(), "");
     expectSameSong(loaded, fullSong());
     EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});
 }
@@ -541,9 +626,9 @@ TEST_F(PresetSave, LongestNamesCanBeOverwritten)
         const std::string path = "presets/" + std::string(length - 7, 'x') + ".preset";
         writeAll(path, readAll(GLIDERBEAT_SOURCE_DIR "/assets/presets/heartbeat.preset"));
         Song song;
-        ASSERT_EQ(PresetFile::load(path, song), "");
-        EXPECT_EQ(PresetFile::save(path, sentinelSong(26, 40)), "");
-        ASSERT_EQ(PresetFile::load(path, song), "");
+        ASSERT_EQ(PresetFile::load(path, song).error(), "");
+        EXPECT_EQ(PresetFile::save(path, sentinelSong(26, 40)).error(), "");
+        ASSERT_EQ(PresetFile::load(path, song).error(), "");
         expectSameSong(song, sentinelSong(26, 40));
         fs::remove(path);
         EXPECT_TRUE(fs::is_empty("presets"));
@@ -556,12 +641,12 @@ namespace {
 // save leaves the old file byte for byte and no temporary file behind.
 void expectOldFileKept(const std::function<void()>& fail, const std::string& message)
 {
-    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)), "");
+    ASSERT_EQ(PresetFile::save("presets/song.preset", sentinelSong(26, 40)).error(), "");
     const std::string old = readAll("presets/song.preset");
     fail();
     const std::set<std::string> before = namesIn("presets");
 
-    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()), message);
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()).error(), message);
     EXPECT_EQ(readAll("presets/song.preset"), old);
     EXPECT_EQ(namesIn("presets"), before);
 }
@@ -618,12 +703,12 @@ TEST_F(PresetSave, RefusesWhatIsNotAFolderOrAFile)
 {
     fs::remove("presets");
     writeAll("presets", "not a folder");
-    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()), "couldn't write presets/: not a directory");
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()).error(), "couldn't write presets/: not a directory");
     EXPECT_EQ(readAll("presets"), "not a folder");
 
     fs::remove("presets");
     fs::create_directories("presets/song.preset");
-    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()),
+    EXPECT_EQ(PresetFile::save("presets/song.preset", fullSong()).error(),
               "couldn't write presets/song.preset: is a directory");
     EXPECT_TRUE(fs::is_empty("presets/song.preset"));
     EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});

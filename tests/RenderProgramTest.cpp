@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,6 +91,14 @@ TEST_F(RenderProgram, MissingSampleIsOneWarningAndStaysSilent)
 TEST_F(RenderProgram, HelpAndEveryFailure)
 {
     std::ofstream(run.path / "broken.preset") << "gliderbeat preset 1\ntempo = [fast]\n";
+    const std::string heartbeat = RenderRun::read(run.path / "presets/heartbeat.preset");
+    const auto changed = [&heartbeat](const std::string& key, const std::string& value) {
+        const size_t at = heartbeat.find(key + " = [");
+        return heartbeat.substr(0, at) + key + " = [" + value + heartbeat.substr(heartbeat.find(']', at));
+    };
+    std::ofstream(run.path / "hb.txt") << heartbeat;
+    std::ofstream(run.path / "long-loop.preset") << changed("loop.length", "4294967295");
+    std::ofstream(run.path / "slow.preset") << changed("tempo", "2147483647");
     fs::create_directory(run.path / "out");
     fs::create_directory(run.path / "out/taken.wav");
     struct Case {
@@ -102,9 +117,15 @@ TEST_F(RenderProgram, HelpAndEveryFailure)
         {"presets/heartbeat.preset out/a.wav out/b.wav", 2, "want only a song and an output file"},
         {"presets/missing.preset out/a.wav", 2, "presets/missing.preset"},
         {"broken.preset out/a.wav", 2, "couldn't load 'broken.preset': line 2"},
-        {"presets/glider.cells out/a.wav", 2, "couldn't load 'presets/glider.cells': line 1"},
-        {"presets/heartbeat.preset nowhere/a.wav", 2, "couldn't write 'nowhere/a.wav'"},
-        {"presets/heartbeat.preset out/taken.wav", 2, "couldn't write 'out/taken.wav'"},
+        {"presets/glider.cells out/a.wav", 2, "presets/glider.cells is a pattern, not a song"},
+        {"hb.txt out/a.wav", 2, "hb.txt is neither a .preset song nor a .cells or .rle pattern"},
+        {"long-loop.preset out/a.wav", 2,
+         "loop.length = [4294967295] at tempo 240 is too long for a WAV file: two whole loops are played"},
+        {"presets/heartbeat.preset out/a.wav --generations 10000000", 2,
+         "--generations 10000000 at tempo 240 is too long for a WAV file"},
+        {"slow.preset out/a.wav", 2, "the song at tempo 2147483647 is too long for a WAV file"},
+        {"presets/heartbeat.preset nowhere/a.wav", 2, "couldn't write nowhere/: no such file or directory"},
+        {"presets/heartbeat.preset out/taken.wav", 2, "won't write over out/taken.wav: it is a folder"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments);
@@ -120,6 +141,89 @@ TEST_F(RenderProgram, HelpAndEveryFailure)
         }
         EXPECT_EQ(filesIn(run.path / "out"), std::vector<std::string>{"taken.wav"});
         EXPECT_TRUE(fs::is_directory(run.path / "out/taken.wav"));
+    }
+}
+
+// The WAV goes only to a new file or over a regular one, never over the song
+// and never through or over anything else: each of these is one line, exit
+// status 2, and what stood there is as it was.
+TEST_F(RenderProgram, RefusesOutputsThatAreNoRegularFileOrTheSongItself)
+{
+    const fs::path song = run.path / "presets/heartbeat.preset";
+    const std::string text = RenderRun::read(song);
+    fs::create_directory(run.path / "out");
+    fs::create_hard_link(song, run.path / "out/same.preset");
+    ASSERT_EQ(mkfifo((run.path / "out/pipe.wav").c_str(), 0644), 0);
+    fs::create_symlink("../presets/heartbeat.preset", run.path / "out/link.wav");
+    fs::create_directory_symlink("../presets", run.path / "out/folder-link.wav");
+    fs::create_symlink("nowhere.wav", run.path / "out/dangling.wav");
+    fs::create_directory(run.path / "out/folder.wav");
+    const std::pair<std::string, std::string> cases[] = {
+        {"presets/heartbeat.preset", "won't write over presets/heartbeat.preset: it is the song itself"},
+        {"out/same.preset", "won't write over out/same.preset: it is the song itself"},
+        {"out/pipe.wav", "won't write over out/pipe.wav: it is a named pipe"},
+        {"out/link.wav", "won't write over out/link.wav: it is a symbolic link"},
+        {"out/folder-link.wav", "won't write over out/folder-link.wav: it is a symbolic link"},
+        {"out/dangling.wav", "won't write over out/dangling.wav: it is a symbolic link"},
+        {"out/folder.wav", "won't write over out/folder.wav: it is a folder"},
+        {"/dev/null", "won't write over /dev/null: it is a device"},
+        {"-", "writes no WAV to standard output; name a file (./- for one named -)"},
+    };
+    const std::vector<std::string> before = filesIn(run.path / "out");
+    for (const auto& [out, said] : cases) {
+        SCOPED_TRACE(out);
+        const RenderRun render(run.path, "presets/heartbeat.preset " + out);
+        EXPECT_EQ(render.status, 2);
+        EXPECT_EQ(render.err, "gliderbeat-render: " + said + "\n");
+        EXPECT_EQ(RenderRun::read(song), text);
+        EXPECT_EQ(filesIn(run.path / "out"), before);
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(run.path / "out/pipe.wav")));
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        EXPECT_FALSE(fs::exists(run.path / "-"));
+    }
+    // Written as a file of that name, "-" is just a name.
+    const RenderRun dash(run.path, "presets/heartbeat.preset ./- --generations 1");
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_TRUE(fs::is_regular_file(run.path / "-"));
+}
+
+// Ctrl+C, SIGTERM or SIGHUP while the WAV is written: the program ends by
+// the signal, and neither its temporary file nor a WAV is left; what a
+// render killed outright left goes at the next render into that folder.
+TEST_F(RenderProgram, ASignalMidRenderLeavesNothingBehind)
+{
+    fs::create_directory(run.path / "out");
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = "gliderbeat-" + std::to_string(ended) + "-k3Xq9Z.tmp";
+    std::ofstream(run.path / "out" / stale) << "half a WAV";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t render = fork();
+        if (render == 0) {
+            if (chdir(run.path.c_str()) == 0)
+                execl("./gliderbeat-render", "gliderbeat-render", "presets/heartbeat.preset", "out/long.wav",
+                      "--generations", "150000", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The signal comes as soon as the render's temporary file is there.
+        const std::string writing = "gliderbeat-" + std::to_string(render) + "-";
+        const auto started = [&] {
+            const std::vector<std::string> names = filesIn(run.path / "out");
+            return std::any_of(names.begin(), names.end(),
+                               [&](const std::string& name) { return name.rfind(writing, 0) == 0; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!started() && std::chrono::steady_clock::now() < deadline) {
+        }
+        kill(render, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(render, &status, 0), render);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(filesIn(run.path / "out"), std::vector<std::string>{});
     }
 }
 

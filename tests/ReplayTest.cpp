@@ -201,10 +201,10 @@ TEST(ReplayTest, RecordedSessionGivesTheRecordedOutcome)
     const std::string text = outcome(replay, quit);
 
     if (const char* record = std::getenv("GLIDERBEAT_RECORD")) {
-        const AtomicFile::Result written = AtomicFile::write(record, [&text](std::FILE* file) {
+        const Status written = AtomicFile::write(record, [&text](std::FILE* file) {
             return std::fwrite(text.data(), 1, text.size(), file) == text.size();
         });
-        ASSERT_EQ(written, AtomicFile::Written) << "couldn't write " << record;
+        ASSERT_EQ(written.error(), "");
         std::printf("outcome recorded in %s\n", record);
         return;
     }

@@ -51,12 +51,10 @@ TEST_F(SequencerConstruction, StartsEmptyAndStopped)
     EXPECT_TRUE(panel->flags & SDL_SRCALPHA);
     EXPECT_EQ(panel->format->alpha, config->getInt("menu.a") & 0xFF);
 
-    // The number is printed as a number, even though it is stored in a byte.
-    StartValues start;
-    start.patternNumber = 65;
+    // The program prints the start-up lines; the screen prints nothing.
     testing::internal::CaptureStdout();
-    Sequencer another(*display, fontHandle, *soundBank, *settings, start);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "pattern 65 created.\n");
+    Sequencer another(*display, fontHandle, *soundBank, *settings, StartValues());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 // With fewer than eight names an entry starts over from the first name,

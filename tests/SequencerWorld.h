@@ -27,7 +27,7 @@ protected:
     {
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         config = std::make_unique<Config>("config.ini");
-        ASSERT_EQ(config->load(), 0);
+        ASSERT_EQ(config->load().error(), "");
         settings = std::make_unique<Settings>(*config);
         display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings);
         ASSERT_EQ(display->missingImage(), "");

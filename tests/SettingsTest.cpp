@@ -139,7 +139,7 @@ TEST(Settings, ReadsValuesAsConfigIniAlwaysHas)
 TEST(Settings, ShippedFileNeedsNoCorrection)
 {
     Config config(GLIDERBEAT_SOURCE_DIR "/assets/config.ini");
-    ASSERT_EQ(config.load(), 0);
+    ASSERT_EQ(config.load().error(), "");
     Settings settings(config);
     EXPECT_EQ(settings.problems, Lines{});
     EXPECT_EQ(settings.fontName, config.getString("font.name"));

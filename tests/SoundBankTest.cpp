@@ -13,6 +13,7 @@
 
 #include "TemporaryDirectory.h"
 #include "WaveBytes.h"
+#include "app/Report.h"
 #include "audio/SoundBank.h"
 #include "support/DirectoryLister.h"
 
@@ -77,11 +78,15 @@ protected:
         fs::current_path(previous);
     }
 
-    // Builds the bank and returns what it printed.
+    // Builds the bank, which prints nothing, and returns what the program
+    // prints of it at start.
     std::string makeBank()
     {
         testing::internal::CaptureStdout();
         bank = std::make_unique<SoundBank>(lister, frequency, format, outputChannels, chunkSize);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        testing::internal::CaptureStdout();
+        reportSamples(*bank);
         return testing::internal::GetCapturedStdout();
     }
 

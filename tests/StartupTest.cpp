@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "ProgramRun.h"
 #include "RunDirectory.h"
 #include "app/Shutdown.h"
+#include "support/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +40,26 @@ void replaceConfigValue(const fs::path& config, const std::string& key, const st
     const auto close = text.find(']', open);
     text.replace(open + 1, close - open - 1, value);
     std::ofstream(config) << text;
+}
+
+// The temporary files of the program's atomic writes in folder.
+std::vector<std::string> temporaryFilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (AtomicFile::isTemporaryName(entry.path().filename().string()))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The id of a process that has ended: free until a later fork reuses it.
+pid_t endedProcess()
+{
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    return ended;
 }
 
 // The exit status of a program that ended normally, or -1 for one that was
@@ -157,6 +179,49 @@ TEST_F(StartupTest, MissingPictureStopsStartUpNamingTheFile)
     EXPECT_EQ(lines[lines.size() - 2], "error: couldn't load 'data/cursor.bmp' ...");
     EXPECT_EQ(lines.back(), "shutting down ...");
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "display done."), lines.end());
+}
+
+// What a copy killed in the middle of a write left behind goes at the next
+// start; another program's files stay.
+TEST_F(StartupTest, TheNextStartRemovesStaleTemporaryFiles)
+{
+    const std::string stale = "gliderbeat-" + std::to_string(endedProcess()) + "-k3Xq9Z.tmp";
+    std::ofstream(run.path / "data" / stale) << "half a font sheet";
+    std::ofstream(run.path / "presets" / stale) << "half a song";
+    std::ofstream(run.path / "presets" / "song.k3Xq9Z") << "someone else's";
+    ProgramRun program(run.path, headless);
+    ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
+    program.signal(SIGTERM);
+    program.wait();
+    EXPECT_EQ(temporaryFilesIn(run.path / "data"), std::vector<std::string>{});
+    EXPECT_EQ(temporaryFilesIn(run.path / "presets"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(run.path / "presets" / "song.k3Xq9Z"));
+}
+
+// Each signal that ends the program while it writes the font sheet at start
+// takes the sheet's temporary file with it, and the program still ends by
+// that signal. The signal is sent as soon as the temporary file shows.
+TEST_F(StartupTest, ASignalWhileTheFontSheetIsWrittenLeavesNoTemporaryFile)
+{
+    int caught = 0;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(strsignal(signal));
+            ProgramRun program(run.path, headless);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            bool seen = false;
+            while (!seen && std::chrono::steady_clock::now() < deadline &&
+                   program.outLines().size() < 3)  // the sheet is written before the third line
+                seen = !temporaryFilesIn(run.path / "data").empty();
+            program.signal(signal);
+            const int status = program.wait();
+            caught += seen;
+            ASSERT_TRUE(WIFSIGNALED(status)) << program.out() << program.err();
+            EXPECT_EQ(WTERMSIG(status), signal);
+            EXPECT_EQ(temporaryFilesIn(run.path / "data"), std::vector<std::string>{});
+        }
+    }
+    RecordProperty("signals sent while the sheet was written", caught);
 }
 
 TEST(Launcher, RunsInItsDirectoryWithItsOwnPathAsOnlyArgument)
