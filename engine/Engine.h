@@ -15,6 +15,7 @@
 #include "engine/SoundCell.h"
 #include "engine/StartValues.h"
 #include "engine/VolumeRamp.h"
+#include "support/Result.h"
 
 enum Mode { Stopped = 0, Running = 1, Menu = 2 };
 enum PenState { PenPaint = 1, PenErase = 2, PenIdle = 3 };
@@ -134,8 +135,8 @@ public:
     void applySong(const Song& song);
     // Adds the pattern's living cells with its top-left corner at the cursor,
     // wrapping at the edges (and to the start pattern while running).
-    // Returns "" or why the pattern does not fit; nothing changes then.
-    std::string stampPattern(const Pattern& pattern);
+    // Fails with why the pattern does not fit; nothing changes then.
+    Status stampPattern(const Pattern& pattern);
 
     // The sound a number refers to, or null.
     const SoundCell* sound(SoundNumber number) const;

@@ -40,7 +40,7 @@ void Engine::applySong(const Song& song)
     keepEdit(EditKind::LoadSong, before);
 }
 
-std::string Engine::stampPattern(const Pattern& pattern)
+Status Engine::stampPattern(const Pattern& pattern)
 {
     if (pattern.width > cols() || pattern.height > rows() ||
         pattern.alive.size() != size_t{pattern.width} * pattern.height) {
@@ -48,7 +48,7 @@ std::string Engine::stampPattern(const Pattern& pattern)
         std::snprintf(text, sizeof text, "pattern is %u by %u, the grid holds %u by %u",
                       static_cast<unsigned>(pattern.width), static_cast<unsigned>(pattern.height),
                       static_cast<unsigned>(cols()), static_cast<unsigned>(rows()));
-        return text;
+        return fail(text);
     }
     // Stamped while running, the pattern belongs to the loop from now on;
     // otherwise the next restore would take it away again.
@@ -66,5 +66,5 @@ std::string Engine::stampPattern(const Pattern& pattern)
         }
     }
     keepEdit(EditKind::StampPattern, before);
-    return "";
+    return {};
 }

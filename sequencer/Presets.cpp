@@ -27,7 +27,7 @@ std::string Sequencer::loadFile(const std::string& path, size_t& missing)
     const Result<Pattern> pattern = PatternFile::load(path, engine.cols(), engine.rows());
     if (!pattern)
         return pattern.error();
-    return engine.stampPattern(pattern.value());
+    return engine.stampPattern(pattern.value()).error();
 }
 
 std::string Sequencer::saveFile(const std::string& path) const

@@ -211,7 +211,7 @@ protected:
         ASSERT_EQ(load(path.string(), pattern), "");
         engine.clearCells();
         engine.setCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(col));
-        ASSERT_EQ(engine.stampPattern(pattern), "");
+        ASSERT_EQ(engine.stampPattern(pattern).error(), "");
     }
 
     LiveSet live() const

@@ -204,7 +204,7 @@ TEST_F(PresetsTest, StampingAddsThePatternAtTheCursorAndWraps)
         engine.clearCells();
         engine.setCell(13, 13, 1);
         engine.setCursor(test.row, test.column);
-        ASSERT_EQ(engine.stampPattern(glider()), "");
+        ASSERT_EQ(engine.stampPattern(glider()).error(), "");
         Cells expected = test.expected;
         expected.insert({13, 13});
         EXPECT_EQ(living(engine.cells()), expected);
@@ -217,7 +217,7 @@ TEST_F(PresetsTest, StampingWhileRunningAddsToTheStartPatternToo)
     setModes(Menu, Running);
     engine.setStartCell(20, 20, 1);
     engine.setCursor(25, 0);
-    ASSERT_EQ(engine.stampPattern(glider()), "");
+    ASSERT_EQ(engine.stampPattern(glider()).error(), "");
     const Cells stamped = {{25, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}};
     EXPECT_EQ(living(engine.cells()), stamped);
     Cells saved = stamped;
@@ -234,13 +234,13 @@ TEST_F(PresetsTest, StampingRefusesAPatternLargerThanTheGrid)
         Pattern{2, 2, {1, 1, 1}},  // fewer cells than its size says
     };
     for (const Pattern& pattern : refused) {
-        EXPECT_NE(engine.stampPattern(pattern), "");
+        EXPECT_NE(engine.stampPattern(pattern).error(), "");
         EXPECT_TRUE(state() == before);
     }
-    EXPECT_EQ(engine.stampPattern(refused[0]), "pattern is 41 by 1, the grid holds 40 by 26");
+    EXPECT_EQ(engine.stampPattern(refused[0]).error(), "pattern is 41 by 1, the grid holds 40 by 26");
     // The whole grid fits from anywhere, wrapped.
     engine.setCursor(7, 30);
-    EXPECT_EQ(engine.stampPattern(Pattern{40, 26, std::vector<uint8_t>(40 * 26, 1)}), "");
+    EXPECT_EQ(engine.stampPattern(Pattern{40, 26, std::vector<uint8_t>(40 * 26, 1)}).error(), "");
     EXPECT_EQ(living(engine.cells()).size(), 40u * 26u);
 }
 

@@ -204,7 +204,7 @@ const EditCase edits[] = {
     {"stamp pattern", "stamp pattern",
      [](Session& s) {
          s.moveTo(12, 11);  // half over the glider already there
-         ASSERT_EQ(s.engine.stampPattern(Pattern{4, 3, {1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0}}), "");
+         ASSERT_EQ(s.engine.stampPattern(Pattern{4, 3, {1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0}}).error(), "");
      }},
 };
 
