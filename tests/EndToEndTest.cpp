@@ -15,6 +15,7 @@
 #include "VirtualScreen.h"
 #include "config/Config.h"
 #include "display/BitmapFont.h"
+#include "preset/PresetFile.h"
 #include "sequencer/PresetChooser.h"
 
 namespace fs = std::filesystem;
@@ -463,6 +464,46 @@ TEST(EndToEnd, AFailedAutosaveIsOneLineAndTheExitGoesOn)
     ASSERT_EQ(errors.size(), 1u) << program->err();
     EXPECT_EQ(errors[0].rfind("error: couldn't save 'presets/autosave.preset': ", 0), 0u) << errors[0];
     EXPECT_EQ(fileText(run.path / "presets"), "in the way");
+}
+
+// Two copies of the program sharing one run directory, each with a cell of
+// its own, quit at the same moment, round after round: both songs are among
+// the autosaves every time.
+TEST(EndToEnd, TwoCopiesQuittingTogetherKeepBothSongs)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    VirtualScreen first;
+    VirtualScreen second;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        auto one = startOn(first, run.path);
+        auto other = startOn(second, run.path);
+        std::string rights;
+        for (int k = 0; k <= round; ++k)
+            rights += "Right ";
+        first.x(std::string(keys) + rights + "space");
+        second.x(std::string(keys) + "Down Down " + rights + "space");
+        SDL_Delay(300);
+        std::system(("DISPLAY=" + first.name + " xdotool key q & DISPLAY=" + second.name +
+                     " xdotool key q; wait").c_str());
+        EXPECT_TRUE(WIFEXITED(one->wait()));
+        EXPECT_TRUE(WIFEXITED(other->wait()));
+
+        bool firstKept = false;
+        bool secondKept = false;
+        for (const auto& entry : fs::directory_iterator(run.path / "presets")) {
+            const std::string name = entry.path().filename().string();
+            Song song;
+            if (name.rfind("autosave", 0) != 0 || !PresetFile::load(entry.path().string(), song))
+                continue;
+            firstKept = firstKept || song.cells[0][round + 1] == 1;
+            secondKept = secondKept || song.cells[2][round + 1] == 1;
+        }
+        EXPECT_TRUE(firstKept);
+        EXPECT_TRUE(secondKept);
+    }
 }
 
 // At rest the loop neither draws nor shows a frame, yet a window covered
