@@ -41,8 +41,7 @@ public:
     // numbers 1 to palette.size().
     Engine(const StartValues& start, std::vector<SoundCell> palette);
 
-    // The transport.
-    // Starts the song from the pattern on the grid, which the loop and a
+    // The transport. Starts the song from the pattern on the grid, which the loop and a
     // stop bring back; the first generation comes with the next stepTo.
     void start();
     // Puts the pattern the run started from back on the grid.
@@ -145,7 +144,7 @@ public:
     uint8_t patternNumber() const { return patternNumber_; }
     uint32_t rows() const { return static_cast<uint32_t>(song_.cells.rows); }
     uint32_t cols() const { return static_cast<uint32_t>(song_.cells.cols); }
-    // The generation on the grid: 0 1 dead or alive.
+    // The generation on the grid: 0 dead, 1 alive.
     const Grid<int32_t>& cells() const { return song_.cells; }
     // The pattern a run started from, which the loop and a stop bring back.
     const Grid<int32_t>& startPattern() const { return startPattern_; }
