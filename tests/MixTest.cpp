@@ -28,9 +28,9 @@ void playAt(StreamOutput& output, SampleFrames sample, uint64_t start)
 class CapturedPlaybackTest : public CapturedSequencerWorld {};
 
 // A blinker on a song's own sound, stepped at tempo 200 by hand as the frame
-// loop would: the clicks in the captured audio come about 200 ms apart,
-// across the advances that restore the loop too. The device works in
-// buffers of about 23 ms, so the bounds are wide.
+// loop would: the clicks in the captured audio come 200 ms of the stream
+// apart, across the advances that restore the loop too. The intervals are
+// read at the capture's own rate, which sdl12-compat doubles.
 TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
 {
     int frequency = 0;
@@ -61,10 +61,11 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
         song.sounds[row][col] = 1;
     Engine& engine = sequencer->engine;
     engine.applySong(song);
-    engine.setMode(Running);
+    engine.start();
 
+    // Six generations of the stream, however fast the driver writes it.
     const Uint32 begin = SDL_GetTicks();
-    while (SDL_GetTicks() - begin < 1300) {
+    while (sequencer->output.position() < 6 * 4410 + 1024 && SDL_GetTicks() - begin < 10000) {
         sequencer->step();
         SDL_Delay(1);
     }
@@ -72,7 +73,7 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
     soundBank->chunks.erase("click");
     Mix_FreeChunk(chunk);
 
-    const std::vector<double> found = findOnsets(readCapturedAudio(capturePath));
+    const std::vector<double> found = findOnsets(readCapturedAudio(capturePath), 40.0, captureRate());
     ASSERT_GE(found.size(), 4u);
     std::vector<double> intervals;
     for (size_t i = 1; i < found.size(); ++i)
