@@ -192,6 +192,10 @@ TEST_F(RenderProgram, RefusesOutputsThatAreNoRegularFileOrTheSongItself)
 // render killed outright left goes at the next render into that folder.
 TEST_F(RenderProgram, ASignalMidRenderLeavesNothingBehind)
 {
+    // The render is started directly, to signal its own process; a build
+    // for another machine runs only through its emulator.
+    if (!std::string(GLIDERBEAT_LAUNCHER).empty())
+        GTEST_SKIP() << "the render runs through " << GLIDERBEAT_LAUNCHER;
     fs::create_directory(run.path / "out");
     const pid_t ended = fork();
     if (ended == 0)
