@@ -13,6 +13,8 @@
 
 #include "audio/SoundBank.h"
 #include "audio/WaveWriter.h"
+#include "config/Config.h"
+#include "config/Settings.h"
 #include "engine/AudioFormat.h"
 #include "engine/Engine.h"
 #include "engine/SongRender.h"
@@ -212,6 +214,11 @@ int run(const Arguments& arguments)
         std::fprintf(stderr, "gliderbeat-render: warning: sample '%s' is not in samples/, its cells stay silent\n",
                      missing.c_str());
     Engine engine(start, {});
+    // The run directory's config.ini says where a run starts, as it does for
+    // the program; without one the older order holds.
+    Config config("config.ini");
+    if (config.load())
+        engine.setPatternFirst(Settings(config).patternFirst());
     engine.applySong(song);
     const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable());
     const uint32_t generations =

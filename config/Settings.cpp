@@ -43,6 +43,8 @@ const std::vector<Settings::Key> Settings::table = {
     {"foreground.b", Byte, 0, 0, 255, "blue of the lines and panel edges", FIELD(foreground.b)},
     {"frame.delay", Number, 0, 0, 20, "longest sleep between two readings of the input, at rest", FIELD(frameDelay)},
     {"window.scale", Number, 0, 0, 16, "window size in screens, 0 to fit the desktop", FIELD(windowScale)},
+    {"loop.start", Name, 0, 0, 0, "[pattern] plays the painted pattern as a run's first step, [evolved] its first generation",
+     nullptr, [](Settings& s) -> std::string& { return s.loopStart; }},
 };
 
 #undef FIELD

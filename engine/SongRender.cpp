@@ -16,9 +16,9 @@ uint64_t SongRender::spanFrames(const Engine& engine, uint32_t generations)
 {
     // Below tempo 1 a generation comes with every frame of the live loop;
     // offline that is every block.
-    if (engine.tempo() < 1)
+    if (engine.tempoPerFrame())
         return uint64_t{generations} * blockFrames;
-    return SampleClock::framesOf(generations, engine.tempo());
+    return SampleClock::framesOf(generations, engine.pace());
 }
 
 bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
@@ -36,13 +36,13 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
         // as the mixer reaches it and starts exactly there.
         while (played < generations && engine.stepTo(now, mixer)) {
             ++played;
-            if (engine.tempo() < 1)
+            if (engine.tempoPerFrame())
                 break;
         }
         uint64_t until = now + blockFrames;
         if (played < generations) {
-            if (engine.tempo() >= 1)
-                until = std::min(until, engine.sampleClock().next(engine.tempo()));
+            if (!engine.tempoPerFrame())
+                until = std::min(until, engine.nextDue());
         } else {
             // The span is past the last generation's frame, so the mix that
             // starts its sounds comes before the voices are asked.
