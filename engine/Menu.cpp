@@ -27,7 +27,7 @@ std::string fixed(const char* text)
 int32_t tempoStep(const Engine& e)
 {
     const int32_t step = e.fineSteps() ? 1 : 10;
-    return e.heldPresses() > 8 ? 5 * step : step;
+    return e.heldPresses() > 24 ? 5 * step : step;
 }
 
 std::string bpmText(int32_t tenths)

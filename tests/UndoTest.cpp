@@ -198,8 +198,8 @@ const EditCase edits[] = {
      }},
     {"clear cells", "clear cells", [](Session& s) { s.menuEntry(0); }},
     {"clear sounds", "clear sounds", [](Session& s) { s.menuEntry(1); }},
-    {"randomize cells", "random cells", [](Session& s) { s.menuEntry(5); }},
-    {"randomize sounds", "random sounds", [](Session& s) { s.menuEntry(6); }},
+    {"randomize cells", "random cells", [](Session& s) { s.menuEntry(7); }},
+    {"randomize sounds", "random sounds", [](Session& s) { s.menuEntry(8); }},
     {"load song", "load song", [](Session& s) { s.engine.applySong(otherSong()); }},
     {"stamp pattern", "stamp pattern",
      [](Session& s) {
