@@ -446,3 +446,25 @@ TEST(UndoAfterRestore, AnEditOfThePassBeforeChangesNothing)
         EXPECT_EQ(std::count(engine.cells().data.begin(), engine.cells().data.end(), 1), 3) << "a blinker still";
     }
 }
+
+namespace {
+
+// A load that brings beats, steps per beat and swing is undone to the old
+// song's clock, and redone to the loaded one.
+TEST_F(UndoTest, ALoadUndoneBringsBackTheBeats)
+{
+    const SongSettings before = engine.settings();
+    Song beats = otherSong();
+    beats.settings.bpm = 1281;
+    beats.settings.stepsPerBeat = 3;
+    beats.settings.swing = 62;
+    engine.applySong(beats);
+    ASSERT_EQ(engine.settings(), beats.settings);
+
+    session.tap(ButtonUndo);
+    EXPECT_EQ(engine.settings(), before);
+    session.tap(ButtonRedo);
+    EXPECT_EQ(engine.settings(), beats.settings);
+}
+
+}  // namespace
