@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EngineReplay.h"
+#include "engine/Buttons.h"
 #include "engine/Engine.h"
 #include "engine/SampleClock.h"
 
@@ -147,6 +148,33 @@ TEST(MusicalTime, PaintedPatternSoundsOnTheDownbeat)
             EXPECT_EQ(frames[n], first + SampleClock::framesOf(4 * n, engine.pace())) << n;
         EXPECT_EQ(engine.cells()[5][5], engine.generation() == 0 ? 1 : 0);
     }
+}
+
+// The tempo entry: plus and minus step a beat a minute; with button 10 or
+// 11 held a tenth; a held key walks by five (or five tenths) after 24
+// steps; a release starts the count again.
+TEST(MusicalTime, TheTempoEntryStepsByBeatsTenthsAndFasterWhenHeld)
+{
+    Engine engine(StartValues(), shippedPalette());
+    engine.setBpm(1280);
+    engine.press(ButtonMenu);
+    engine.setMenuItem(4);
+    ASSERT_EQ(engine.menuLabel(4), "tempo: 128.0 bpm");
+    engine.press(ButtonSoundPen);
+    engine.release(ButtonSoundPen);
+    EXPECT_EQ(engine.bpm(), 1290);
+    engine.press(ButtonNextSound);
+    engine.press(ButtonCellPen);
+    engine.release(ButtonCellPen);
+    EXPECT_EQ(engine.bpm(), 1289);
+    EXPECT_EQ(engine.menuLabel(4), "tempo: 128.9 bpm");
+    engine.release(ButtonNextSound);
+    for (int k = 0; k < 26; ++k)
+        engine.press(ButtonSoundPen);
+    EXPECT_EQ(engine.bpm(), 1289 + 24 * 10 + 2 * 50);
+    engine.release(ButtonSoundPen);
+    engine.press(ButtonSoundPen);
+    EXPECT_EQ(engine.bpm(), 1289 + 24 * 10 + 2 * 50 + 10);
 }
 
 }  // namespace
