@@ -165,7 +165,8 @@ void Sequencer::drawMenuPanel()
     const int cursorRow = chooser.isOpen ? chooser.cursorRow() : engine.menuItem();
     if (cursorRow >= 0) {
         Stamp(display.image("cursor"), screen)
-            .drawWhole(MenuPanel::cursorX, MenuPanel::cursorY + MenuPanel::rowSpacing * cursorRow);
+            .drawWhole(MenuPanel::cursorX,
+                       MenuPanel::cursorY + (chooser.isOpen ? MenuPanel::rowSpacing : MenuPanel::entrySpacing) * cursorRow);
     }
     if (panel != nullptr) {
         Uint32 foreground = foregroundColor();
@@ -179,7 +180,7 @@ void Sequencer::drawMenuPanel()
     }
     writeText(screen, font.font, MenuPanel::titleX, MenuPanel::titleY, "MENU");
     for (int i = 0; i < Engine::menuEntryCount(); ++i) {
-        writeText(screen, font.font, MenuPanel::rowX, MenuPanel::rowY + MenuPanel::rowSpacing * i,
+        writeText(screen, font.font, MenuPanel::rowX, MenuPanel::rowY + MenuPanel::entrySpacing * i,
                   engine.menuLabel(i).c_str());
     }
 }

@@ -359,24 +359,25 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
     sequencer->engine.setMode(Running);
     sequencer->engine.setMode(Menu);
 
-    for (int item : {0, 9}) {
+    for (int item : {0, 11}) {
         sequencer->engine.setMenuItem(item);
         drawFrame();
         sequencer->drawMenuPanel();
 
-        expectCursorAt(57, 41 + 15 * item);
+        expectCursorAt(57, 41 + 13 * item);
         for (int y : {17, 17 + panel->h - 1}) {
             EXPECT_EQ(at(50, y), foreground) << "left edge at y " << y;
             EXPECT_EQ(at(269, y), foreground) << "right edge at y " << y;
         }
-        for (int x : {50, 160, 50 + panel->w - 1}) {
+        // The last entry's text, "exit program!", stands wholly above it.
+        for (int x : {50, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 50 + panel->w - 1}) {
             EXPECT_EQ(at(x, 207), foreground) << "bottom edge at x " << x;
         }
         EXPECT_EQ(at(52, 19), pixelAt(panel, 2, 2));
         EXPECT_EQ(at(260, 30), pixelAt(panel, 210, 13));
         expectTextAt(60, 25, "MENU");
-        for (int i = 0; i < 10; ++i) {
-            expectTextAt(70, 40 + 15 * i, sequencer->engine.menuLabel(i));
+        for (int i = 0; i < Engine::menuEntryCount(); ++i) {
+            expectTextAt(70, 40 + 13 * i, sequencer->engine.menuLabel(i));
         }
         expectTextAt(4, 227, "RUNNING - GENERATION 0000000001");
     }
