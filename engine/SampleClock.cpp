@@ -18,7 +18,7 @@ SampleClock::Pace SampleClock::Pace::beats(int32_t bpmTenths, int32_t steps)
 uint64_t SampleClock::framesOf(uint64_t k, Pace pace, uint32_t hundredths)
 {
     // 128 bits, so that hours of generations at any pace cannot overflow.
-    __extension__ using Wide = unsigned __int128;
+    __extension__ typedef unsigned __int128 Wide;
     const Wide steps = Wide{k} * 100 + hundredths;
     const Wide scaled = steps * pace.frames * 2 + Wide{pace.per} * 100;
     return static_cast<uint64_t>(scaled / (Wide{pace.per} * 200));
