@@ -66,6 +66,9 @@ Settings::Settings(const Config& config) : Settings()
         const std::string& read = found->second;
         if (key.kind == Name) {
             key.name(*this) = read;
+            if (std::string(key.key) == "loop.start" && read != "pattern" && read != "evolved")
+                problems.push_back(config.filename + ": " + key.key + " = [" + oneLine(read) +
+                                   "] is not pattern or evolved, using evolved");
             continue;
         }
         // The number at the start of the value, as config.ini has always

@@ -100,9 +100,10 @@ public:
     // running, advances one generation when it is due at or before horizon,
     // the last frame whose sounds can still be queued in time, and hands its
     // notes to sink, stamped with the frame the generation sounds at
-    // (sampleClock().last()); the run's first generation comes at once, at
-    // horizon. A tempo below 1 advances at every call. Returns whether it
-    // advanced.
+    // (sampleClock().last(), every second step later by the swing); the
+    // run's first step comes at once, at horizon: the pattern on the grid
+    // when patternFirst(), else its first generation. An old song's tempo
+    // below 1 advances at every call. Returns whether it played a step.
     bool stepTo(uint64_t horizon, NoteSink& sink);
     // The frame at which the next generation is due, its swing included;
     // meaningful while sampleClock().running.

@@ -133,6 +133,12 @@ TEST(Settings, ReadsValuesAsConfigIniAlwaysHas)
     Settings named = read({{"font.name", " My Font.ttf"}});
     EXPECT_EQ(named.fontName, " My Font.ttf");
     EXPECT_EQ(named.problems, Lines{});
+    // Where a run starts: two words, anything else the older order.
+    EXPECT_TRUE(read({{"loop.start", "pattern"}}).patternFirst());
+    EXPECT_EQ(read({{"loop.start", "evolved"}}).problems, Lines{});
+    const Settings other = read({{"loop.start", "first"}});
+    EXPECT_FALSE(other.patternFirst());
+    EXPECT_EQ(other.problems, Lines{"config.ini: loop.start = [first] is not pattern or evolved, using evolved"});
 }
 
 // The shipped settings are all within bounds.
