@@ -13,6 +13,8 @@
 
 #include "audio/SoundBank.h"
 #include "audio/WaveWriter.h"
+#include "config/Config.h"
+#include "config/Settings.h"
 #include "engine/AudioFormat.h"
 #include "engine/Engine.h"
 #include "engine/SongRender.h"
@@ -25,11 +27,14 @@
 namespace {
 
 const char* const usage =
-    "usage: gliderbeat-render SONG OUT.wav [--generations N]\n"
+    "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
     "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
-    "then the last sounds ring out. Run it in the run directory: the samples come\n"
+    "then the last sounds ring out. --bars N plays exactly N bars of four beats\n"
+    "and cuts the ring-out; --loop adds the ring-out onto the start instead, so\n"
+    "that the file loops seamlessly; --rate 44100 or 48000 writes at that rate.\n"
+    "A run starts as config.ini's loop.start says. Run it in the run directory: the samples come\n"
     "from samples/ as gliderbeat loads them. OUT.wav is a new file or replaces a\n"
     "regular one, never the song, a link, a pipe or a device; '-' is no standard\n"
     "output here (a WAV's sizes are written last), name it ./- for such a file.\n";
@@ -38,6 +43,9 @@ struct Arguments {
     std::string song;
     std::string out;
     uint32_t generations = 0;  // 0: as the song's loop mode says
+    uint32_t bars = 0;         // 0: generations decide
+    bool loop = false;
+    uint32_t rate = AudioFormat::rate;
     bool help = false;
     bool version = false;
 };
@@ -67,6 +75,21 @@ std::string parse(int argc, char** argv, Arguments& arguments)
             arguments.generations = generationCount(argv[++i]);
             if (arguments.generations == 0)
                 return "--generations takes a whole number from 1 to 10000000, not '" + std::string(argv[i]) + "'";
+        } else if (argument == "--bars") {
+            if (i + 1 == argc)
+                return "--bars needs a number";
+            arguments.bars = generationCount(argv[++i]);
+            if (arguments.bars == 0 || arguments.bars > 100000)
+                return "--bars takes a whole number from 1 to 100000, not '" + std::string(argv[i]) + "'";
+        } else if (argument == "--loop") {
+            arguments.loop = true;
+        } else if (argument == "--rate") {
+            if (i + 1 == argc)
+                return "--rate needs a number";
+            const std::string rate = argv[++i];
+            if (rate != "22050" && rate != "44100" && rate != "48000")
+                return "--rate takes 22050, 44100 or 48000, not '" + rate + "'";
+            arguments.rate = static_cast<uint32_t>(std::stoul(rate));
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option '" + argument + "'";
         } else {
@@ -75,6 +98,8 @@ std::string parse(int argc, char** argv, Arguments& arguments)
     }
     if (arguments.help || arguments.version)
         return "";
+    if (arguments.bars != 0 && arguments.generations != 0)
+        return "--bars and --generations cannot both be given";
     if (files.size() != 2)
         return files.size() < 2 ? "want a song and an output file" : "want only a song and an output file";
     arguments.song = files[0];
@@ -151,6 +176,54 @@ std::string tooLong(const Song& song, const Arguments& arguments, bool oneGenera
     return "the song" + atTempo + " is too long for a WAV file";
 }
 
+// Sets the rate of the header just written: the writer knows only the
+// stream's own.
+bool setRate(std::FILE* file, uint32_t rate)
+{
+    const uint32_t values[] = {rate, rate * 4};
+    unsigned char bytes[8];
+    for (int k = 0; k < 8; ++k)
+        bytes[k] = static_cast<unsigned char>(values[k / 4] >> (8 * (k % 4)));
+    const long end = std::ftell(file);
+    return end >= 0 && std::fseek(file, 24, SEEK_SET) == 0 && std::fwrite(bytes, 1, 8, file) == 8 &&
+           std::fseek(file, end, SEEK_SET) == 0;
+}
+
+// A render cut to its bars, folded into a loop or at another rate: the
+// whole render is made in memory first, then shaped and written.
+Status renderShaped(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
+                    const Arguments& arguments)
+{
+    std::vector<int16_t> frames;
+    const SongRender::Writer keep = [&frames](const int16_t* block, uint32_t count) {
+        frames.insert(frames.end(), block, block + 2 * size_t{count});
+        return frames.size() / 2 <= WaveWriter::maxFrames;
+    };
+    if (!SongRender::play(engine, samples, generations, keep))
+        return fail("the song is too long for a WAV file");
+    const uint64_t span = SongRender::spanFrames(engine, generations);
+    if (arguments.loop)
+        SongRender::foldTail(frames, span);
+    else if (arguments.bars != 0)
+        frames.resize(static_cast<size_t>(2 * span), 0);
+    frames = SongRender::resample(frames, arguments.rate, arguments.loop);
+    const uint64_t count = frames.size() / 2;
+    if (count > WaveWriter::maxFrames)
+        return fail("the song is too long for a WAV file at " + std::to_string(arguments.rate) + " Hz");
+    const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
+    return AtomicFile::write(arguments.out, [&](std::FILE* file) {
+        if (!WaveWriter::writeHeader(file, count) || !setRate(file, arguments.rate))
+            return false;
+        // Blocks of the mixer's size, so that no count overflows.
+        for (uint64_t at = 0; at < count; at += SongRender::blockFrames) {
+            const auto block = static_cast<uint32_t>(std::min<uint64_t>(SongRender::blockFrames, count - at));
+            if (!WaveWriter::writeFrames(file, frames.data() + 2 * at, block))
+                return false;
+        }
+        return true;
+    }, stillWritable);
+}
+
 // Renders into a temporary file beside out and renames it over out once
 // whole, if out is still what was checked; fails with why out was not
 // written.
@@ -159,6 +232,8 @@ Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t
 {
     const std::string& out = arguments.out;
     const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
+    if (arguments.bars != 0 || arguments.loop || arguments.rate != AudioFormat::rate)
+        return renderShaped(engine, samples, generations, arguments);
     return AtomicFile::write(out, [&](std::FILE* file) {
         uint64_t written = 0;
         const SongRender::Writer write = [&](const int16_t* frames, uint32_t count) {
@@ -212,10 +287,17 @@ int run(const Arguments& arguments)
         std::fprintf(stderr, "gliderbeat-render: warning: sample '%s' is not in samples/, its cells stay silent\n",
                      missing.c_str());
     Engine engine(start, {});
+    // The run directory's config.ini says where a run starts, as it does for
+    // the program; without one the older order holds.
+    Config config("config.ini");
+    if (config.load())
+        engine.setPatternFirst(Settings(config).patternFirst());
     engine.applySong(song);
     const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable());
-    const uint32_t generations =
-        arguments.generations != 0 ? arguments.generations : SongRender::defaultGenerations(engine);
+    const uint64_t barGenerations = SongRender::barGenerations(engine, arguments.bars);
+    const uint32_t generations = arguments.generations != 0 ? arguments.generations
+                                 : arguments.bars != 0 ? static_cast<uint32_t>(barGenerations)
+                                                       : SongRender::defaultGenerations(engine);
     const auto fits = [&](uint32_t count) {
         return SongRender::spanFrames(engine, count) + longestSample(samples) <= WaveWriter::maxFrames;
     };

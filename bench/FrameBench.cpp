@@ -118,7 +118,7 @@ extern "C" __attribute__((noipa)) void oneMenuFrame(Sequencer& s)
 // sample clock, the advance and its notes to the output's voices.
 extern "C" __attribute__((noipa)) void oneAdvance(Sequencer& s)
 {
-    s.engine.stepTo(s.engine.sampleClock().next(s.engine.tempo()), s.output);
+    s.engine.stepTo(s.engine.nextDue(), s.output);
 }
 
 namespace {
@@ -130,7 +130,7 @@ void drawOneFrame(World& world, const char* which)
     world.fillBoard();
     if (std::strcmp(which, "advance") == 0) {
         world.prepareAdvance();
-        s.engine.stepTo(s.engine.sampleClock().next(s.engine.tempo()), s.output);
+        s.engine.stepTo(s.engine.nextDue(), s.output);
         oneAdvance(s);
     } else if (std::strcmp(which, "menu") == 0) {
         openMenuOverRunning(s);

@@ -43,6 +43,8 @@ const std::vector<Settings::Key> Settings::table = {
     {"foreground.b", Byte, 0, 0, 255, "blue of the lines and panel edges", FIELD(foreground.b)},
     {"frame.delay", Number, 0, 0, 20, "longest sleep between two readings of the input, at rest", FIELD(frameDelay)},
     {"window.scale", Number, 0, 0, 16, "window size in screens, 0 to fit the desktop", FIELD(windowScale)},
+    {"loop.start", Name, 0, 0, 0, "[pattern] plays the painted pattern as a run's first step, [evolved] its first generation",
+     nullptr, [](Settings& s) -> std::string& { return s.loopStart; }},
 };
 
 #undef FIELD
@@ -64,6 +66,9 @@ Settings::Settings(const Config& config) : Settings()
         const std::string& read = found->second;
         if (key.kind == Name) {
             key.name(*this) = read;
+            if (std::string(key.key) == "loop.start" && read != "pattern" && read != "evolved")
+                problems.push_back(config.filename + ": " + key.key + " = [" + oneLine(read) +
+                                   "] is not pattern or evolved, using evolved");
             continue;
         }
         // The number at the start of the value, as config.ini has always

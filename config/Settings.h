@@ -56,6 +56,10 @@ public:
     Colour foreground;
     int windowScale = 0;
     int frameDelay = 0;
+    // "pattern": a run starts on the painted pattern; anything else keeps
+    // the older order, the first generation first.
+    std::string loopStart;
+    bool patternFirst() const { return loopStart == "pattern"; }
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

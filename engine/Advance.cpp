@@ -38,19 +38,54 @@ void Engine::sendNotes(uint64_t frame, NoteSink& sink)
     sink.play(NoteBatch{out, kept});
 }
 
+// In loop mode the steps count from the loop's first: the pattern when
+// it plays first, else the generation after it, so the pattern closes the
+// loop. Without a loop they count from the run's first step.
+uint32_t Engine::stepIndexOf(uint32_t generation) const
+{
+    if (patternFirst_)
+        return generation;
+    if (song_.settings.loopMode != 0 && generation == 0)
+        return song_.settings.loopLength > 1 ? song_.settings.loopLength - 1 : 0;
+    return generation > 0 ? generation - 1 : 0;
+}
+
+// The second of each pair of steps comes late by the share of the pair the
+// first takes beyond half: at 66 percent by 0.32 of a step.
+uint32_t Engine::nextLate() const
+{
+    uint32_t next = generation_ + 1;
+    if (song_.settings.loopMode != 0 && next >= song_.settings.loopLength)
+        next = 0;
+    if (stepIndexOf(next) % 2 == 0)
+        return 0;
+    return static_cast<uint32_t>(2 * song_.settings.swing - 100);
+}
+
+uint64_t Engine::nextDue() const
+{
+    return sampleClock_.next(pace(), nextLate());
+}
+
 bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
 {
     if (!isRunning()) {
         sampleClock_.stop();
         return false;
     }
-    if (!sampleClock_.running || song_.settings.tempo < 1)
+    const bool first = !sampleClock_.running;
+    if (first || tempoPerFrame()) {
         sampleClock_.start(horizon);
-    else if (sampleClock_.next(song_.settings.tempo) > horizon)
-        return false;
-    else
-        sampleClock_.advance(song_.settings.tempo);
-    advanceGeneration();
+    } else {
+        const uint32_t late = nextLate();
+        if (sampleClock_.next(pace(), late) > horizon)
+            return false;
+        sampleClock_.advance(pace(), late);
+    }
+    // The pattern played first is step 1 of the run; the generation
+    // counter stays on it.
+    if (!(first && patternFirst_))
+        advanceGeneration();
     sendNotes(sampleClock_.last(), sink);
     return true;
 }

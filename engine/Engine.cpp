@@ -31,6 +31,8 @@ const SoundCell* Engine::sound(SoundNumber number) const
 
 void Engine::start()
 {
+    // A stop and a start within one frame still begin a new run.
+    sampleClock_.stop();
     startPattern_ = song_.cells;
     history_.newPass();
     setMode(Running);

@@ -51,10 +51,24 @@ public:
     void setMode(int32_t m);
     void setGeneration(uint32_t n) { generation_ = n; }
 
-    // The song's settings; neither is bounded.
+    // The song's settings. The tempo in milliseconds, the loop mode and the
+    // loop length are not bounded; the beats are (Time.cpp).
     void setTempo(int32_t ms) { song_.settings.tempo = ms; }
     void setLoopMode(uint8_t flag) { song_.settings.loopMode = flag; }
     void setLoopLength(uint32_t n) { song_.settings.loopLength = n; }
+    // Puts the song on the beat clock at tenths tenths of a beat a minute,
+    // kept within 20.0 to 300.0; tempo() follows, rounded to the millisecond,
+    // for readers that know only that. 0 goes back to tempo()'s clock.
+    void setBpm(int32_t tenths);
+    // Generations a beat, kept within 1 to 8; the song moves to the beat
+    // clock at the tempo it has, so the beat stays as it was.
+    void setStepsPerBeat(int32_t steps);
+    // Percent of each pair of generations the first takes, kept within 50
+    // (straight) to 75.
+    void setSwing(int32_t percent);
+    // Whether a run plays the pattern on the grid as its first step (true)
+    // or goes on to its first generation at once, the older order (false).
+    void setPatternFirst(bool first) { patternFirst_ = first; }
 
     void setMenuItem(int32_t i) { menuItem_ = i; }
     void setSelectedSound(uint32_t i) { selectedSound_ = i; }
@@ -85,10 +99,27 @@ public:
     // running, advances one generation when it is due at or before horizon,
     // the last frame whose sounds can still be queued in time, and hands its
     // notes to sink, stamped with the frame the generation sounds at
-    // (sampleClock().last()); the run's first generation comes at once, at
-    // horizon. A tempo below 1 advances at every call. Returns whether it
-    // advanced.
+    // (sampleClock().last(), every second step later by the swing); the
+    // run's first step comes at once, at horizon: the pattern on the grid
+    // when patternFirst(), else its first generation. An old song's tempo
+    // below 1 advances at every call. Returns whether it played a step.
     bool stepTo(uint64_t horizon, NoteSink& sink);
+    // The frame at which the next generation is due, its swing included;
+    // meaningful while sampleClock().running.
+    uint64_t nextDue() const;
+    // How long a generation lasts on the song's clock.
+    SampleClock::Pace pace() const;
+    // An old song's tempo below 1: a generation at every stepTo.
+    bool tempoPerFrame() const { return song_.settings.bpm <= 0 && song_.settings.tempo < 1; }
+    // The tempo in tenths of a beat a minute: the beat clock's, or what
+    // tempo()'s milliseconds come to at stepsPerBeat(), rounded.
+    int32_t bpm() const;
+    int32_t stepsPerBeat() const { return song_.settings.stepsPerBeat; }
+    int32_t swing() const { return song_.settings.swing; }
+    bool patternFirst() const { return patternFirst_; }
+    // Where the step on the grid stands in its loop, from 0 (or counted
+    // from the start when the loop is off).
+    uint32_t stepInLoop() const { return stepIndexOf(generation_); }
     // Hands sink a note for every living cell that carries a sound, in scan
     // order, all at frame.
     void sendNotes(uint64_t frame, NoteSink& sink);
@@ -121,6 +152,10 @@ public:
     PressResult activateMenuItem();
     void increaseSetting();
     void decreaseSetting();
+    // While button 10 or 11 is held in the menu the tempo moves in tenths.
+    bool fineSteps() const { return fineHeld_ != 0; }
+    // Presses of one setting button in a row, its held repeats included.
+    uint32_t heldPresses() const { return heldPresses_; }
     std::string menuLabel(int item) const;
     static int menuEntryCount();
 
@@ -189,6 +224,10 @@ private:
     };
 
     PressResult menuPress(int button);
+    // The step in the loop that generation stands on.
+    uint32_t stepIndexOf(uint32_t generation) const;
+    // Hundredths of a step the generation after the one on the grid is held back.
+    uint32_t nextLate() const;
     void moveCursor(int button);
     void applyPens(size_t cell);
     void applyCellPen(size_t cell);
@@ -219,6 +258,10 @@ private:
     int cellPen_ = PenIdle;
     int soundPen_ = PenIdle;
     int volume_ = fullVolume;
+    bool patternFirst_ = false;
+    int fineHeld_ = 0;           // bit 0 button 10, bit 1 button 11
+    int heldButton_ = -1;        // the setting button last pressed in the menu
+    uint32_t heldPresses_ = 0;
     Cursor cursor_;
     History history_;
     std::string note_;

@@ -80,7 +80,13 @@ PressResult Engine::press(int button)
 // moves one entry per frame however many presses are queued.
 PressResult Engine::menuPress(int button)
 {
+    if (button == ButtonSoundPen || button == ButtonCellPen) {
+        heldPresses_ = button == heldButton_ ? heldPresses_ + 1 : 1;
+        heldButton_ = button;
+    }
     switch (button) {
+    case ButtonNextSound: fineHeld_ |= 1; return PressResult::NextEvent;
+    case ButtonPreviousSound: fineHeld_ |= 2; return PressResult::NextEvent;
     case ButtonUp: menuUp(); return PressResult::EndInput;
     case ButtonDown: menuDown(); return PressResult::EndInput;
     case ButtonMenu: setMode(previousMode_); return PressResult::EndInput;
@@ -96,6 +102,14 @@ PressResult Engine::menuPress(int button)
 // Both pens held at once make one stroke, which ends with the last release.
 void Engine::release(int button)
 {
+    // The modifier and the run of a held setting button end with their
+    // release, in the menu or not.
+    if (button == ButtonNextSound)
+        fineHeld_ &= ~1;
+    else if (button == ButtonPreviousSound)
+        fineHeld_ &= ~2;
+    else if (button == heldButton_)
+        heldButton_ = -1;
     if (mode_ == Menu)
         return;
     const size_t at = size_t{cursor_.row} * cols() + cursor_.column;

@@ -22,11 +22,19 @@ std::string fixed(const char* text)
     return text;
 }
 
-// The settings are stepped in unsigned arithmetic, so that the tempo wraps
-// at its ends too instead of overflowing. Neither setting is bounded.
-int32_t steppedTempo(int32_t tempo, int32_t by)
+// A held button walks the tempo faster after its first presses: a whole
+// beat a minute at a time, then five; tenths with the fine modifier held.
+int32_t tempoStep(const Engine& e)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(tempo) + static_cast<uint32_t>(by));
+    const int32_t step = e.fineSteps() ? 1 : 10;
+    return e.heldPresses() > 24 ? 5 * step : step;
+}
+
+std::string bpmText(int32_t tenths)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d", static_cast<int>(tenths / 10), static_cast<int>(tenths % 10));
+    return text;
 }
 
 const MenuEntry entries[] = {
@@ -44,13 +52,13 @@ const MenuEntry entries[] = {
      },
      nullptr, [](Engine& e) { e.setLoopLength(e.loopLength() + 1); },
      [](Engine& e) { e.setLoopLength(e.loopLength() - 1); }},
-    {[](const Engine& e) {
-         char text[32];
-         std::snprintf(text, sizeof text, "tempo: %02d", static_cast<int>(e.tempo()));
-         return std::string(text);
-     },
-     nullptr, [](Engine& e) { e.setTempo(steppedTempo(e.tempo(), 1)); },
-     [](Engine& e) { e.setTempo(steppedTempo(e.tempo(), -1)); }},
+    {[](const Engine& e) { return "tempo: " + bpmText(e.bpm()) + " bpm"; }, nullptr,
+     [](Engine& e) { e.setBpm(e.bpm() + tempoStep(e)); }, [](Engine& e) { e.setBpm(e.bpm() - tempoStep(e)); }},
+    {[](const Engine& e) { return "steps per beat: " + std::to_string(e.stepsPerBeat()); }, nullptr,
+     [](Engine& e) { e.setStepsPerBeat(e.stepsPerBeat() + 1); },
+     [](Engine& e) { e.setStepsPerBeat(e.stepsPerBeat() - 1); }},
+    {[](const Engine& e) { return "swing: " + std::to_string(e.swing()) + "%"; }, nullptr,
+     [](Engine& e) { e.setSwing(e.swing() + 1); }, [](Engine& e) { e.setSwing(e.swing() - 1); }},
     {[](const Engine&) { return fixed("randomize cells"); },
      [](Engine& e) { e.randomizeCells(); return PressResult::EndInput; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("randomize sounds"); },

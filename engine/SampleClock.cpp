@@ -1,13 +1,27 @@
 #include "engine/SampleClock.h"
 
-uint64_t SampleClock::framesOf(uint64_t k, int32_t tempo)
+#include <algorithm>
+
+SampleClock::Pace SampleClock::Pace::milliseconds(int32_t tempo)
 {
-    // tempo * 22050 / 1000 = tempo * 441 / 20 = whole + part / 20, taken
-    // apart so that k times it stays far below 2^64 for any real run.
-    const uint64_t twentieths = static_cast<uint64_t>(tempo) * 441;
-    const uint64_t whole = twentieths / 20;
-    const uint64_t part = twentieths % 20;
-    return k * whole + (k * part + 10) / 20;
+    // tempo * 22050 / 1000 = tempo * 441 / 20.
+    return Pace{static_cast<uint64_t>(std::max(tempo, 1)) * 441, 20};
+}
+
+SampleClock::Pace SampleClock::Pace::beats(int32_t bpmTenths, int32_t steps)
+{
+    // 22050 * 60 / (bpm * steps) = 22050 * 600 / (tenths * steps).
+    return Pace{uint64_t{rate} * 600,
+                static_cast<uint64_t>(std::max(bpmTenths, 1)) * static_cast<uint64_t>(std::max(steps, 1))};
+}
+
+uint64_t SampleClock::framesOf(uint64_t k, Pace pace, uint32_t hundredths)
+{
+    // 128 bits, so that hours of generations at any pace cannot overflow.
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide steps = Wide{k} * 100 + hundredths;
+    const Wide scaled = steps * pace.frames * 2 + Wide{pace.per} * 100;
+    return static_cast<uint64_t>(scaled / (Wide{pace.per} * 200));
 }
 
 void SampleClock::start(uint64_t first)
@@ -15,21 +29,23 @@ void SampleClock::start(uint64_t first)
     running = true;
     anchor = first;
     count = 0;
+    lastLate = 0;
 }
 
-uint64_t SampleClock::next(int32_t tempo) const
+uint64_t SampleClock::next(Pace pace, uint32_t late) const
 {
-    if (tempo == anchorTempo)
-        return anchor + framesOf(count + 1, tempo);
-    return last() + framesOf(1, tempo);
+    if (pace == anchorPace)
+        return anchor + framesOf(count + 1, pace, late);
+    return anchor + framesOf(count, anchorPace) + framesOf(1, pace, late);
 }
 
-void SampleClock::advance(int32_t tempo)
+void SampleClock::advance(Pace pace, uint32_t late)
 {
-    if (tempo != anchorTempo) {
-        anchor = last();
-        anchorTempo = tempo;
+    if (pace != anchorPace) {
+        anchor += framesOf(count, anchorPace);
+        anchorPace = pace;
         count = 0;
     }
     ++count;
+    lastLate = late;
 }

@@ -5,34 +5,58 @@
 #include "engine/AudioFormat.h"
 
 // When the generations of a run sound, in frames of the audio stream at
-// 22050 per second. The n-th generation after an anchor sounds at
-// anchor + round(n * tempo * 22050 / 1000), worked out in whole numbers, so
-// every interval keeps the tempo to the frame and no error adds up however
-// long the run lasts. A tempo change makes the last generation the new
-// anchor, so it applies from the next generation on.
+// 22050 per second. A generation lasts a pace, an exact fraction of frames;
+// the n-th generation after an anchor sounds at anchor + round(n * pace),
+// worked out in whole numbers, so every generation lands within half a frame
+// of its ideal place and no error adds up however long the run lasts. A
+// generation may be held back by a share of a step (swing): its frame is
+// then round((n + share) * pace) from the anchor, and the one after it is on
+// the straight grid again. A pace change makes the last generation's
+// straight place the new anchor, so it applies from the next generation on.
 class SampleClock {
 public:
     static constexpr uint32_t rate = AudioFormat::rate;
 
-    // The frames k generations take at tempo milliseconds (at least 1),
-    // rounded to the nearest frame, halves up.
-    static uint64_t framesOf(uint64_t k, int32_t tempo);
+    // A generation lasts frames / per frames of the stream; per is never 0.
+    struct Pace {
+        uint64_t frames = 4410;
+        uint64_t per = 1;
+
+        // tempo milliseconds (at least 1) a generation, as old songs keep it.
+        static Pace milliseconds(int32_t tempo);
+        // bpmTenths tenths of a beat per minute (at least 1), steps
+        // generations to a beat (at least 1).
+        static Pace beats(int32_t bpmTenths, int32_t steps);
+
+        bool operator==(const Pace& other) const { return frames * other.per == other.frames * per; }
+        bool operator!=(const Pace& other) const { return !(*this == other); }
+    };
+
+    // The frames k generations and hundredths hundredths of one more take
+    // at pace, rounded to the nearest frame, halves up.
+    static uint64_t framesOf(uint64_t k, Pace pace, uint32_t hundredths = 0);
+    // The same at tempo milliseconds a generation.
+    static uint64_t framesOf(uint64_t k, int32_t tempo) { return framesOf(k, Pace::milliseconds(tempo)); }
 
     // The run's first generation sounds at frame first.
     void start(uint64_t first);
     void stop() { running = false; }
 
-    // The frame at which the generation after the last one is due.
-    uint64_t next(int32_t tempo) const;
-    // The generation after the last one has come, at next(tempo).
-    void advance(int32_t tempo);
+    // The frame at which the generation after the last one is due, held
+    // back by late hundredths of a step.
+    uint64_t next(Pace pace, uint32_t late = 0) const;
+    uint64_t next(int32_t tempo) const { return next(Pace::milliseconds(tempo)); }
+    // The generation after the last one has come, at next(pace, late).
+    void advance(Pace pace, uint32_t late = 0);
+    void advance(int32_t tempo) { advance(Pace::milliseconds(tempo)); }
     // The frame at which the last generation sounds.
-    uint64_t last() const { return anchor + framesOf(count, anchorTempo); }
+    uint64_t last() const { return anchor + framesOf(count, anchorPace, lastLate); }
 
     bool running = false;
 
 private:
     uint64_t anchor = 0;
-    int32_t anchorTempo = 1;
-    uint64_t count = 0;  // generations since the anchor
+    Pace anchorPace;
+    uint64_t count = 0;     // generations since the anchor
+    uint32_t lastLate = 0;  // hundredths of a step the last one was held back
 };

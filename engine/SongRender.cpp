@@ -1,6 +1,7 @@
 #include "engine/SongRender.h"
 
 #include <algorithm>
+#include <cmath>
 
 
 uint32_t SongRender::defaultGenerations(const Engine& engine)
@@ -16,9 +17,9 @@ uint64_t SongRender::spanFrames(const Engine& engine, uint32_t generations)
 {
     // Below tempo 1 a generation comes with every frame of the live loop;
     // offline that is every block.
-    if (engine.tempo() < 1)
+    if (engine.tempoPerFrame())
         return uint64_t{generations} * blockFrames;
-    return SampleClock::framesOf(generations, engine.tempo());
+    return SampleClock::framesOf(generations, engine.pace());
 }
 
 bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
@@ -36,13 +37,13 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
         // as the mixer reaches it and starts exactly there.
         while (played < generations && engine.stepTo(now, mixer)) {
             ++played;
-            if (engine.tempo() < 1)
+            if (engine.tempoPerFrame())
                 break;
         }
         uint64_t until = now + blockFrames;
         if (played < generations) {
-            if (engine.tempo() >= 1)
-                until = std::min(until, engine.sampleClock().next(engine.tempo()));
+            if (!engine.tempoPerFrame())
+                until = std::min(until, engine.nextDue());
         } else {
             // The span is past the last generation's frame, so the mix that
             // starts its sounds comes before the voices are asked.
@@ -57,4 +58,47 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
         if (!write(block.data(), frames))
             return false;
     }
+}
+
+uint64_t SongRender::barGenerations(const Engine& engine, uint32_t bars)
+{
+    return uint64_t{bars} * 4 * static_cast<uint64_t>(engine.stepsPerBeat());
+}
+
+void SongRender::foldTail(std::vector<int16_t>& frames, uint64_t span)
+{
+    const size_t kept = static_cast<size_t>(2 * span);
+    if (kept == 0) {
+        frames.clear();
+        return;
+    }
+    // A tail longer than the span wraps round more than once.
+    for (size_t i = kept; i < frames.size(); ++i) {
+        int16_t& onto = frames[i % kept];
+        onto = static_cast<int16_t>(std::clamp(int32_t{onto} + frames[i], -32768, 32767));
+    }
+    frames.resize(kept, 0);
+}
+
+std::vector<int16_t> SongRender::resample(const std::vector<int16_t>& frames, uint32_t rate, bool looped)
+{
+    const uint64_t count = frames.size() / 2;
+    const uint64_t source = AudioFormat::rate;
+    if (rate == source || count == 0)
+        return frames;
+    const uint64_t out = (count * rate + source / 2) / source;
+    std::vector<int16_t> result(static_cast<size_t>(2 * out));
+    for (uint64_t j = 0; j < out; ++j) {
+        // Frame j lies at j * 22050 / rate source frames: whole + part / rate.
+        const uint64_t at = j * source;
+        const uint64_t whole = at / rate;
+        const double part = static_cast<double>(at % rate) / rate;
+        const uint64_t next = whole + 1 < count ? whole + 1 : looped ? 0 : whole;
+        for (uint64_t c = 0; c < 2; ++c) {
+            const double a = frames[static_cast<size_t>(2 * whole + c)];
+            const double b = frames[static_cast<size_t>(2 * next + c)];
+            result[static_cast<size_t>(2 * j + c)] = static_cast<int16_t>(std::lround(a + (b - a) * part));
+        }
+    }
+    return result;
 }

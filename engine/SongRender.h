@@ -32,4 +32,18 @@ public:
     // Returns false as soon as write does.
     static bool play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
                      const Writer& write);
+
+    // The generations bars bars of four beats take at the song's steps per
+    // beat.
+    static uint64_t barGenerations(const Engine& engine, uint32_t bars);
+
+    // Cuts frames (interleaved stereo) to span frames, adding what rang on
+    // past span onto the start again, clipped, so that the span played over
+    // and over sounds as the song going on.
+    static void foldTail(std::vector<int16_t>& frames, uint64_t span);
+
+    // frames at the stream's rate as round(count * rate / 22050) frames at
+    // rate, each read between its two nearest frames; looped, the last
+    // frame leads into the first.
+    static std::vector<int16_t> resample(const std::vector<int16_t>& frames, uint32_t rate, bool looped);
 };

@@ -4,13 +4,28 @@
 
 // The settings a song brings, with the values of a new song.
 struct SongSettings {
-    int32_t tempo = 200;  // milliseconds a generation lasts; below 1 one per frame
+    // The tempo in beats a minute, kept in tenths, within these bounds.
+    static constexpr int32_t lowestBpm = 200;
+    static constexpr int32_t highestBpm = 3000;
+    static constexpr int32_t mostStepsPerBeat = 8;
+    static constexpr int32_t straight = 50;
+    static constexpr int32_t mostSwing = 75;
+
+    // Milliseconds a generation lasts, below 1 one per frame: the clock of
+    // songs saved before beats, which play by it while bpm is 0.
+    int32_t tempo = 200;
+    // Tenths of a beat a minute, or 0: the song keeps tempo's clock until
+    // the tempo is changed (a new song's tempo 200 is 75.0 at 4 steps a beat).
+    int32_t bpm = 0;
+    int32_t stepsPerBeat = 4;  // generations a beat, 1 to 8
+    int32_t swing = straight;  // share of each pair of generations the first takes, 50 to 75 percent
     uint8_t loopMode = 1;
     uint32_t loopLength = 8;
 
     bool operator==(const SongSettings& other) const
     {
-        return tempo == other.tempo && loopMode == other.loopMode && loopLength == other.loopLength;
+        return tempo == other.tempo && bpm == other.bpm && stepsPerBeat == other.stepsPerBeat &&
+               swing == other.swing && loopMode == other.loopMode && loopLength == other.loopLength;
     }
     bool operator!=(const SongSettings& other) const { return !(*this == other); }
 };

@@ -131,6 +131,13 @@ void Engine::applyStep(const UndoStep& step, bool forward)
     const SongSettings& wanted = forward ? after : before;
     if (before.tempo != after.tempo)
         setTempo(wanted.tempo);
+    if (before.bpm != after.bpm || before.stepsPerBeat != after.stepsPerBeat) {
+        song_.settings.stepsPerBeat = wanted.stepsPerBeat;
+        song_.settings.bpm = wanted.bpm;
+        setTempo(wanted.tempo);
+    }
+    if (before.swing != after.swing)
+        setSwing(wanted.swing);
     if (before.loopMode != after.loopMode)
         setLoopMode(wanted.loopMode);
     if (before.loopLength != after.loopLength)

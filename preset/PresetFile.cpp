@@ -76,6 +76,25 @@ bool readNumber(const std::string& text, bool allowMinus, long long low, long lo
     return number >= low && number <= high;
 }
 
+// A tempo in beats a minute as tenths: digits, then at most one decimal
+// ("128", "128.0", "117.5").
+bool readTenths(const std::string& text, long long& tenths)
+{
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    long long number = 0;
+    if (!readNumber(whole, false, 0, 100000, number))
+        return false;
+    long long decimal = 0;
+    if (point != std::string::npos) {
+        const std::string part = text.substr(point + 1);
+        if (part.size() != 1 || !readNumber(part, false, 0, 9, decimal))
+            return false;
+    }
+    tenths = number * 10 + decimal;
+    return true;
+}
+
 struct Record {
     std::string key;
     std::string value;
@@ -328,6 +347,19 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
             if (!readNumber(record.value, true, INT32_MIN, INT32_MAX, number))
                 return fail(at + "tempo must be a whole number from -2147483648 to 2147483647");
             song.settings.tempo = static_cast<int32_t>(number);
+        } else if (record.key == "bpm") {
+            if (!readTenths(record.value, number) || number < SongSettings::lowestBpm ||
+                number > SongSettings::highestBpm)
+                return fail(at + "bpm must be a number from 20.0 to 300.0 with at most one decimal");
+            song.settings.bpm = static_cast<int32_t>(number);
+        } else if (record.key == "steps.per.beat") {
+            if (!readNumber(record.value, false, 1, SongSettings::mostStepsPerBeat, number))
+                return fail(at + "steps.per.beat must be a whole number from 1 to 8");
+            song.settings.stepsPerBeat = static_cast<int32_t>(number);
+        } else if (record.key == "swing") {
+            if (!readNumber(record.value, false, SongSettings::straight, SongSettings::mostSwing, number))
+                return fail(at + "swing must be a whole number from 50 to 75");
+            song.settings.swing = static_cast<int32_t>(number);
         } else if (record.key == "loop.mode") {
             if (record.value != "0" && record.value != "1")
                 return fail(at + "loop.mode must be 0 or 1");
@@ -359,6 +391,13 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
                 return layer;
         }
         // Any other key belongs to a later version and is skipped.
+    }
+    // A song with bpm plays by it; tempo, which it writes too, is for older
+    // readers, and one without tempo gets it from bpm.
+    if (seen.count("tempo") == 0 && seen.count("bpm") != 0) {
+        const int64_t per = int64_t{song.settings.bpm} * song.settings.stepsPerBeat;
+        song.settings.tempo = static_cast<int32_t>((600000 + per / 2) / per);
+        seen.emplace("tempo", lastLine);
     }
     for (const char* key : {"tempo", "loop.mode", "loop.length", "grid", "sounds"}) {
         if (seen.count(key) == 0 && (version == 2 || std::string(key) != "sounds"))
@@ -449,6 +488,16 @@ Result<std::string> PresetFile::format(const Song& song)
 
     std::string out = std::string(header) + (lettered ? "1" : "2") + "\n";
     out += "tempo = [" + std::to_string(song.settings.tempo) + "]\n";
+    // A song on the beat clock writes its beats; one on the old clock only
+    // what differs from a new song, so that it reads as it always did.
+    const SongSettings& settings = song.settings;
+    const SongSettings fresh;
+    if (settings.bpm > 0)
+        out += "bpm = [" + std::to_string(settings.bpm / 10) + "." + std::to_string(settings.bpm % 10) + "]\n";
+    if (settings.bpm > 0 || settings.stepsPerBeat != fresh.stepsPerBeat)
+        out += "steps.per.beat = [" + std::to_string(settings.stepsPerBeat) + "]\n";
+    if (settings.bpm > 0 || settings.swing != fresh.swing)
+        out += "swing = [" + std::to_string(settings.swing) + "]\n";
     out += "loop.mode = [" + std::to_string(song.settings.loopMode ? 1 : 0) + "]\n";
     out += "loop.length = [" + std::to_string(song.settings.loopLength) + "]\n";
     for (size_t index = 0; index < used.size(); ++index) {

@@ -15,6 +15,8 @@ const int titleX = 60;
 const int titleY = 25;
 const int rowX = 70;
 const int rowY = 40;
-const int rowSpacing = 15;
+const int rowSpacing = 15;  // the chooser's rows
+// The menu's entries, closer, so that all twelve stand above the bottom edge.
+const int entrySpacing = 13;
 
 }  // namespace MenuPanel

@@ -34,7 +34,7 @@ int Sequencer::step()
     int advanced = 0;
     while (engine.stepTo(horizon, output)) {
         advanced = 1;
-        if (engine.tempo() < 1)
+        if (engine.tempoPerFrame())
             break;
     }
     return advanced;
@@ -43,11 +43,11 @@ int Sequencer::step()
 uint32_t Sequencer::untilDue(uint32_t longest)
 {
     // Below tempo 1 a generation comes with every frame, whenever that is.
-    if (!engine.isRunning() || engine.tempo() < 1)
+    if (!engine.isRunning() || engine.tempoPerFrame())
         return longest;
     if (!engine.sampleClock().running)
         return 0;
-    const int64_t frames = static_cast<int64_t>(engine.sampleClock().next(engine.tempo())) -
+    const int64_t frames = static_cast<int64_t>(engine.nextDue()) -
                            static_cast<int64_t>(clockLead(output) + output.position());
     const int64_t milliseconds = (frames * 1000 + SampleClock::rate - 1) / SampleClock::rate;
     return static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, longest));

@@ -61,6 +61,14 @@ void Sequencer::drawStatusBar()
     fill(screen, 0, topLineY, screenWidth, 1, foreground);
     fill(screen, 0, bottomLineY, screenWidth, 1, foreground);
     writeText(screen, font.font, statusTextX, statusTextY, statusText().c_str());
+    // Both stand right-aligned: the tempo right of the palette and the
+    // sample's name, the position right of the status text, where a note
+    // covers it while shown.
+    const std::string tempo = tempoText();
+    writeText(screen, font.font, noteRightX - textWidth(font.font, tempo.c_str()), paletteY, tempo.c_str());
+    const std::string position = positionText();
+    writeText(screen, font.font, noteRightX - textWidth(font.font, position.c_str()), statusTextY,
+              position.c_str());
     drawNote(SDL_GetTicks());
 }
 
@@ -165,7 +173,8 @@ void Sequencer::drawMenuPanel()
     const int cursorRow = chooser.isOpen ? chooser.cursorRow() : engine.menuItem();
     if (cursorRow >= 0) {
         Stamp(display.image("cursor"), screen)
-            .drawWhole(MenuPanel::cursorX, MenuPanel::cursorY + MenuPanel::rowSpacing * cursorRow);
+            .drawWhole(MenuPanel::cursorX,
+                       MenuPanel::cursorY + (chooser.isOpen ? MenuPanel::rowSpacing : MenuPanel::entrySpacing) * cursorRow);
     }
     if (panel != nullptr) {
         Uint32 foreground = foregroundColor();
@@ -179,7 +188,7 @@ void Sequencer::drawMenuPanel()
     }
     writeText(screen, font.font, MenuPanel::titleX, MenuPanel::titleY, "MENU");
     for (int i = 0; i < Engine::menuEntryCount(); ++i) {
-        writeText(screen, font.font, MenuPanel::rowX, MenuPanel::rowY + MenuPanel::rowSpacing * i,
+        writeText(screen, font.font, MenuPanel::rowX, MenuPanel::rowY + MenuPanel::entrySpacing * i,
                   engine.menuLabel(i).c_str());
     }
 }
@@ -192,6 +201,32 @@ std::string Sequencer::statusText() const
     uint32_t shown = engine.generation() + 1;  // wraps to 0 after the largest count
     std::snprintf(text, sizeof text, "RUNNING - GENERATION %010" PRIu32, shown);
     return text;
+}
+
+std::string Sequencer::tempoText() const
+{
+    const int32_t tenths = engine.bpm();
+    std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " bpm 1/" +
+                       std::to_string(4 * engine.stepsPerBeat());
+    if (engine.swing() != SongSettings::straight)
+        text += " swing " + std::to_string(engine.swing());
+    return text;
+}
+
+std::string Sequencer::positionText() const
+{
+    std::string text;
+    if (engine.isRunning() && engine.loopMode() != 0)
+        text = "step " + std::to_string(engine.stepInLoop() + 1) + "/" + std::to_string(engine.loopLength()) + " ";
+    else if (engine.isRunning())
+        text = "step " + std::to_string(engine.stepInLoop() + 1) + " ";
+    const Cursor& cursor = engine.cursor();
+    const SoundCell* sound = engine.sound(engine.sounds()[cursor.row][cursor.column]);
+    std::string name = sound != nullptr ? sound->sample : "-";
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return text + name;
 }
 
 Uint32 Sequencer::backgroundColor() const

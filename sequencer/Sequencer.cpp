@@ -44,6 +44,7 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       settings(settings),
       soundBank(soundBank)
 {
+    engine.setPatternFirst(settings.patternFirst());
     refreshSounds();
 
     // The cursor's magenta is see-through wherever the cursor is drawn, in

@@ -65,6 +65,13 @@ public:
     void drawNote(Uint32 now);
     bool noteShown(Uint32 now) const;
     std::string statusText() const;
+    // The top band's right end: "128.0 bpm 1/16", the step as a note value,
+    // and "swing 66" when not straight.
+    std::string tempoText() const;
+    // The bottom band's right end: the step within the loop ("step 3/8"), or
+    // the steps since the start with the loop off, while running; then the sample under
+    // the cursor, without its ending ("-" for none).
+    std::string positionText() const;
 
     // Presets (Presets.cpp). A failure returns its message and changes nothing.
     // How many different samples the song's sounds name that this run has not loaded.

@@ -30,7 +30,7 @@ bool haveCommand(const char* name)
 }
 
 // The songs compared, each written into the run directory by the test.
-enum class SongKind { BlinkerOnThreeKicks, BusyRandomGrid, ShippedLoop };
+enum class SongKind { BlinkerOnThreeKicks, BusyRandomGrid, ShippedLoop, ClickAt128, SwingAt66 };
 
 std::string songName(SongKind kind)
 {
@@ -38,6 +38,8 @@ std::string songName(SongKind kind)
     case SongKind::BlinkerOnThreeKicks: return "blinker";
     case SongKind::BusyRandomGrid: return "busy";
     case SongKind::ShippedLoop: return "heartbeat";
+    case SongKind::ClickAt128: return "click";
+    case SongKind::SwingAt66: return "swing";
     }
     return "";
 }
@@ -53,6 +55,16 @@ Engine songEngine(SongKind kind)
             engine.setCell(10, column, 1);
             engine.setSound(10, column, 1);
         }
+    } else if (kind == SongKind::ClickAt128 || kind == SongKind::SwingAt66) {
+        // A kick on the blinker's middle cell, alive in both phases: one
+        // click a step, 2583.984375 frames apart at 128 beats a minute.
+        engine.setLoopMode(0);
+        for (uint32_t column = 9; column <= 11; ++column)
+            engine.setCell(10, column, 1);
+        engine.setSound(10, 10, 1);
+        engine.setBpm(1280);
+        if (kind == SongKind::SwingAt66)
+            engine.setSwing(66);
     } else if (kind == SongKind::BusyRandomGrid) {
         // "randomize cells" and "randomize sounds" at start, in loop mode.
         engine.randomizeCells();
@@ -130,7 +142,7 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     }
 
     // Enough generations to outlast 11 s of the live run.
-    const auto generations = static_cast<uint32_t>(11000 / loaded.settings.tempo + 1);
+    const auto generations = static_cast<uint32_t>(11000 / std::max(loaded.settings.tempo, 1) + 1);
     const RenderRun render(run.path, song + " rendered.wav --generations " + std::to_string(generations));
     ASSERT_EQ(render.status, 0) << render.err;
 
@@ -139,7 +151,10 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     const size_t liveStart = firstSound(live);
     const size_t offlineStart = firstSound(offline);
     // Past the last rendered generation's frame the live run plays on.
-    const size_t span = SampleClock::framesOf(generations, loaded.settings.tempo);
+    const SampleClock::Pace pace = loaded.settings.bpm > 0
+                                       ? SampleClock::Pace::beats(loaded.settings.bpm, loaded.settings.stepsPerBeat)
+                                       : SampleClock::Pace::milliseconds(loaded.settings.tempo);
+    const size_t span = SampleClock::framesOf(generations, pace);
     ASSERT_LT(offlineStart, span);
     const size_t compared = std::min(live.size() / 2 - std::min(live.size() / 2, liveStart), span - offlineStart);
     ASSERT_GE(compared, 10u * 22050) << "live from frame " << liveStart << " of " << live.size() / 2;
@@ -151,7 +166,7 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
 
 INSTANTIATE_TEST_SUITE_P(Songs, LiveRender,
                          testing::Values(SongKind::BlinkerOnThreeKicks, SongKind::BusyRandomGrid,
-                                         SongKind::ShippedLoop),
+                                         SongKind::ShippedLoop, SongKind::ClickAt128, SongKind::SwingAt66),
                          [](const testing::TestParamInfo<SongKind>& info) { return songName(info.param); });
 
 }  // namespace

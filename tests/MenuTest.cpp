@@ -24,6 +24,9 @@ struct MenuState {
     uint8_t loopMode;
     uint32_t loopLength;
     int32_t tempo;
+    int32_t bpm;
+    int32_t stepsPerBeat;
+    int32_t swing;
 };
 
 class MenuTest : public testing::Test {
@@ -46,13 +49,17 @@ protected:
         e.setSound(2, 2, 4);
         e.setLoopMode(1);
         e.setLoopLength(8);
+        e.setStepsPerBeat(4);
+        e.setBpm(0);
         e.setTempo(200);
+        e.setSwing(50);
     }
 
     MenuState snapshot() const
     {
         const Engine& e = engine;
-        return {e.cells().data, e.startPattern().data, e.sounds().data, e.loopMode(), e.loopLength(), e.tempo()};
+        return {e.cells().data, e.startPattern().data, e.sounds().data, e.loopMode(), e.loopLength(), e.tempo(),
+                e.settings().bpm, e.stepsPerBeat(), e.swing()};
     }
 
     PressResult perform(Action action)
@@ -86,8 +93,8 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
         bool up;
         int32_t to;
     };
-    const Case cases[] = {{0, true, 9}, {9, false, 0}, {5, true, 4}, {5, false, 6}, {8, false, 9}, {1, true, 0}};
-    ASSERT_EQ(Engine::menuEntryCount(), 10);
+    const Case cases[] = {{0, true, 11}, {11, false, 0}, {5, true, 4}, {5, false, 6}, {10, false, 11}, {1, true, 0}};
+    ASSERT_EQ(Engine::menuEntryCount(), 12);
     for (const Case& test : cases) {
         engine.setMenuItem(test.from);
         if (test.up)
@@ -115,14 +122,18 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
         {{2, Activate}, [](MenuState& m) { m.loopMode = 0; }},
         {{3, Increase}, [](MenuState& m) { m.loopLength = 9; }},
         {{3, Decrease}, [](MenuState& m) { m.loopLength = 7; }},
-        {{4, Increase}, [](MenuState& m) { m.tempo = 201; }},
-        {{4, Decrease}, [](MenuState& m) { m.tempo = 199; }},
-        {{5, Activate},
+        // The first change of an old song's tempo puts it on the beat clock.
+        {{4, Increase}, [](MenuState& m) { m.bpm = 760, m.tempo = 197; }},
+        {{4, Decrease}, [](MenuState& m) { m.bpm = 740, m.tempo = 203; }},
+        {{5, Increase}, [](MenuState& m) { m.stepsPerBeat = 5, m.bpm = 750, m.tempo = 160; }},
+        {{5, Decrease}, [](MenuState& m) { m.stepsPerBeat = 3, m.bpm = 750, m.tempo = 267; }},
+        {{6, Increase}, [](MenuState& m) { m.swing = 51; }},
+        {{7, Activate},
          [](MenuState& m) {
              for (int32_t& cell : m.cells)
                  cell = std::rand() % 2;
          }},
-        {{6, Activate},
+        {{8, Activate},
          [](MenuState& m) {
              for (SoundNumber& sound : m.sounds) {
                  sound = noSound;
@@ -134,8 +145,8 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
          }},
     };
     const std::map<int, PressResult> answers = {
-        {7, PressResult::OpenLoadList}, {8, PressResult::OpenSaveList}, {9, PressResult::Quit}};
-    for (int item = 0; item <= 9; ++item) {
+        {9, PressResult::OpenLoadList}, {10, PressResult::OpenSaveList}, {11, PressResult::Quit}};
+    for (int item = 0; item <= 11; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
             SCOPED_TRACE(testing::Message() << "entry " << item << ", action " << action);
             arrange();
@@ -158,6 +169,9 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
             EXPECT_EQ(actual.loopMode, expected.loopMode);
             EXPECT_EQ(actual.loopLength, expected.loopLength);
             EXPECT_EQ(actual.tempo, expected.tempo);
+            EXPECT_EQ(actual.bpm, expected.bpm);
+            EXPECT_EQ(actual.stepsPerBeat, expected.stepsPerBeat);
+            EXPECT_EQ(actual.swing, expected.swing);
             EXPECT_EQ(engine.menuItem(), item);
         }
     }
@@ -166,13 +180,15 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
 TEST_F(MenuTest, LabelsShowTheCurrentSettings)
 {
     const std::vector<std::string> defaults = {
-        "clear cells",     "clear sounds",    "loop mode: on",    "loop length: 08", "tempo: 200",
-        "randomize cells", "randomize sounds", "load preset ...", "save preset ...", "exit program!",
+        "clear cells",     "clear sounds",    "loop mode: on",    "loop length: 08", "tempo: 75.0 bpm",
+        "steps per beat: 4", "swing: 50%",  "randomize cells", "randomize sounds", "load preset ...", "save preset ...", "exit program!",
     };
-    for (int item = 0; item <= 9; ++item)
+    for (int item = 0; item <= 11; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
-    // Settings have no bounds; the label shows whatever value results.
+    // The loop length has no bounds; the label shows whatever value
+    // results. The tempo stays within 20.0 to 300.0 beats a minute, however
+    // far below 1 an old song's milliseconds went.
     struct Case {
         int item;
         uint32_t loopLength;
@@ -185,11 +201,15 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
         {3, 0, 200, {Decrease}, "loop length: 4294967295"},
         {3, UINT32_MAX, 200, {Increase}, "loop length: 00"},
         {3, 123, 200, {}, "loop length: 123"},
-        {4, 8, 200, {Decrease}, "tempo: 199"},
-        {4, 8, 5, {}, "tempo: 05"},
-        {4, 8, 0, {Decrease}, "tempo: -1"},
-        {4, 8, -3, {}, "tempo: -3"},
-        {4, 8, INT32_MAX, {Increase}, "tempo: -2147483648"},
+        {4, 8, 200, {Decrease}, "tempo: 74.0 bpm"},
+        {4, 8, 137, {}, "tempo: 109.5 bpm"},
+        {4, 8, 5, {}, "tempo: 300.0 bpm"},
+        {4, 8, 0, {Decrease}, "tempo: 299.0 bpm"},
+        {4, 8, -3, {Increase}, "tempo: 300.0 bpm"},
+        {4, 8, 3000, {Decrease}, "tempo: 20.0 bpm"},
+        {4, 8, INT32_MAX, {Decrease, Decrease}, "tempo: 20.0 bpm"},
+        {5, 8, 200, {Increase, Increase, Increase, Increase, Increase}, "steps per beat: 8"},
+        {6, 8, 200, {Decrease}, "swing: 50%"},
         {2, 8, 200, {Activate}, "loop mode: off"},
         {2, 8, 200, {Activate, Activate}, "loop mode: on"},
     };
@@ -197,6 +217,7 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
         SCOPED_TRACE(test.label);
         engine.setLoopMode(1);
         engine.setLoopLength(test.loopLength);
+        engine.setBpm(0);
         engine.setTempo(test.tempo);
         engine.setMenuItem(test.item);
         for (Action action : test.actions)

@@ -182,6 +182,36 @@ TEST(PresetFile, ReadsAHandWrittenFile)
     }
 }
 
+// A song on the beat clock writes its beats and, for older readers, its
+// tempo rounded to the millisecond; a file with only tempo stays on the
+// millisecond clock, and one with only bpm gets its tempo from it.
+TEST(PresetFile, BeatsAreWrittenBesideTheTempo)
+{
+    Song song(3, 3);
+    song.settings.bpm = 1281;
+    song.settings.stepsPerBeat = 3;
+    song.settings.swing = 60;
+    song.settings.tempo = 156;
+    std::string text;
+    ASSERT_EQ(format(song, text), "");
+    EXPECT_EQ(text.rfind("gliderbeat preset 1\ntempo = [156]\nbpm = [128.1]\nsteps.per.beat = [3]\nswing = [60]\n", 0), 0u)
+        << text;
+    Song read(3, 3);
+    ASSERT_EQ(PresetFile::parse(text, read).error(), "");
+    expectSameSong(read, song);
+
+    const std::string grid = "loop.mode = [1]\nloop.length = [8]\ngrid = [\n...\n...\n...\n]\n";
+    ASSERT_EQ(PresetFile::parse("gliderbeat preset 1\ntempo = [137]\n" + grid, read).error(), "");
+    EXPECT_EQ(read.settings.tempo, 137);
+    EXPECT_EQ(read.settings.bpm, 0);
+    ASSERT_EQ(format(read, text), "");
+    EXPECT_EQ(text.find("bpm"), std::string::npos);
+
+    ASSERT_EQ(PresetFile::parse("gliderbeat preset 1\nbpm = [128]\n" + grid, read).error(), "");
+    EXPECT_EQ(read.settings.bpm, 1280);
+    EXPECT_EQ(read.settings.tempo, 117);
+}
+
 TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
 {
     const std::string head = "gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";
@@ -213,6 +243,18 @@ TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
         {"loop length of many digits", "gliderbeat preset 1\nloop.length = [" + std::string(40, '9') + "]\n",
          "line 2: loop.length must be a whole number from 0 to 4294967295"},
         {"loop mode 2", "gliderbeat preset 1\nloop.mode = [2]\n", "line 2: loop.mode must be 0 or 1"},
+        {"bpm too slow", "gliderbeat preset 1\nbpm = [19.9]\n",
+         "line 2: bpm must be a number from 20.0 to 300.0 with at most one decimal"},
+        {"bpm too fast", "gliderbeat preset 1\nbpm = [300.1]\n",
+         "line 2: bpm must be a number from 20.0 to 300.0 with at most one decimal"},
+        {"bpm of two decimals", "gliderbeat preset 1\nbpm = [128.05]\n",
+         "line 2: bpm must be a number from 20.0 to 300.0 with at most one decimal"},
+        {"bpm ending in a point", "gliderbeat preset 1\nbpm = [128.]\n",
+         "line 2: bpm must be a number from 20.0 to 300.0 with at most one decimal"},
+        {"steps per beat 9", "gliderbeat preset 1\nsteps.per.beat = [9]\n",
+         "line 2: steps.per.beat must be a whole number from 1 to 8"},
+        {"swing 49", "gliderbeat preset 1\nswing = [49]\n", "line 2: swing must be a whole number from 50 to 75"},
+        {"swing 76", "gliderbeat preset 1\nswing = [76]\n", "line 2: swing must be a whole number from 50 to 75"},
         {"short row", head + sound + "grid = [\n.a.\nA.\n]\n", "line 8: 2 cells, want 3"},
         {"long row", head + sound + "grid = [\n.a..\nA.O\n]\n", "line 7: 4 cells, want 3"},
         {"missing row", head + sound + "grid = [\n.a.\n]\n", "line 8: 1 rows, want 2"},

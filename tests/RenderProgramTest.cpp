@@ -42,9 +42,10 @@ protected:
     RunDirectory run;
 };
 
-// A shipped loop-mode song: two whole loops (16 generations at 240 ms, its
-// sounds end within them), as a 16-bit stereo 22050 Hz WAV with sizes that
-// add up, and nothing on either output.
+// A shipped loop-mode song: two whole loops (16 steps at 240 ms, the pattern
+// first, and the last step's sounds ringing on into a seventeenth), as a
+// 16-bit stereo 22050 Hz WAV with sizes that add up, and nothing on either
+// output.
 TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
 {
     const RenderRun render(run.path, "presets/heartbeat.preset heartbeat.wav");
@@ -55,19 +56,68 @@ TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
     EXPECT_EQ(wave.channels, 2);
     EXPECT_EQ(wave.rate, 22050u);
     EXPECT_EQ(wave.bits, 16);
-    EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(16, 240));
+    EXPECT_GT(wave.samples.size() / 2, SampleClock::framesOf(16, 240));
+    EXPECT_LT(wave.samples.size() / 2, SampleClock::framesOf(17, 240));
     EXPECT_EQ(wave.fileSize, 44 + 2 * wave.samples.size());
     EXPECT_EQ(wave.riffSize, wave.fileSize - 8);
     EXPECT_TRUE(std::any_of(wave.samples.begin(), wave.samples.end(), [](int16_t v) { return v != 0; }));
 
-    const RenderRun three(run.path, "presets/heartbeat.preset three.wav --generations 3");
+    const RenderRun three(run.path, "presets/heartbeat.preset three.wav --generations 4");
     ASSERT_EQ(three.status, 0) << three.err;
     // The same generations give the same frames; the last one's snare
     // rings on past their span.
     const WaveFile shorter = readWaveFile((run.path / "three.wav").string());
-    const size_t span = 2 * SampleClock::framesOf(3, 240);
+    const size_t span = 2 * SampleClock::framesOf(4, 240);
     ASSERT_GT(shorter.samples.size(), span);
     EXPECT_TRUE(std::equal(shorter.samples.begin(), shorter.samples.begin() + span, wave.samples.begin()));
+}
+
+// A blinker at 120 beats a minute, loop off, its middle cell (alive in both
+// phases) on the kick: a kick on every step.
+void writeClickSong(const fs::path& path)
+{
+    std::string text = "gliderbeat preset 1\ntempo = [125]\nbpm = [120.0]\nsteps.per.beat = [4]\nswing = [50]\n"
+                       "loop.mode = [0]\nloop.length = [8]\nsound.a = [color01 1-kick.wav]\ngrid = [\n";
+    for (int row = 0; row < 26; ++row)
+        text += row == 10 ? std::string(9, '.') + "OAO" + std::string(28, '.') + "\n" : std::string(40, '.') + "\n";
+    std::ofstream(path) << text << "]\n";
+}
+
+// --bars 2 at 120 beats a minute is exactly 88,200 frames with the first
+// kick at frame 0 (192,000 at 48,000 Hz, the kick still first); --loop keeps
+// the length and adds what rings on past the two bars onto their start, so
+// the file's end flows into its start.
+TEST_F(RenderProgram, BarsAreExactAndALoopFoldsItsRingOutOntoItsStart)
+{
+    writeClickSong(run.path / "click.preset");
+    const RenderRun bars(run.path, "click.preset bars.wav --bars 2");
+    ASSERT_EQ(bars.status, 0) << bars.err;
+    const WaveFile cut = readWaveFile((run.path / "bars.wav").string());
+    ASSERT_EQ(cut.samples.size() / 2, 88200u);
+    EXPECT_NE(cut.samples[0], 0);
+
+    const RenderRun fast(run.path, "click.preset fast.wav --bars 2 --rate 48000");
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    const WaveFile resampled = readWaveFile((run.path / "fast.wav").string());
+    EXPECT_EQ(resampled.rate, 48000u);
+    EXPECT_EQ(resampled.samples.size() / 2, 192000u);
+    EXPECT_NE(resampled.samples[0], 0);
+
+    const RenderRun whole(run.path, "click.preset whole.wav --generations 32");
+    const RenderRun loop(run.path, "click.preset loop.wav --bars 2 --loop");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(loop.status, 0) << loop.err;
+    const WaveFile rung = readWaveFile((run.path / "whole.wav").string());
+    const WaveFile looped = readWaveFile((run.path / "loop.wav").string());
+    const size_t span = 2 * 88200;
+    ASSERT_EQ(looped.samples.size(), span);
+    ASSERT_GT(rung.samples.size(), span);
+    std::vector<int32_t> folded(rung.samples.begin(), rung.samples.begin() + span);
+    for (size_t i = span; i < rung.samples.size(); ++i)
+        folded[i % span] += rung.samples[i];
+    for (size_t i = 0; i < span; ++i)
+        ASSERT_EQ(looped.samples[i], std::clamp(folded[i], -32768, 32767)) << i;
+    EXPECT_NE(looped.samples, cut.samples);
 }
 
 // A sample the song's cells name that samples/ lacks: one warning line,
@@ -75,13 +125,13 @@ TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
 TEST_F(RenderProgram, MissingSampleIsOneWarningAndStaysSilent)
 {
     fs::remove(run.path / "samples/2-snare.wav");
-    const RenderRun render(run.path, "presets/heartbeat.preset out.wav --generations 4");
+    const RenderRun render(run.path, "presets/heartbeat.preset out.wav --generations 3");
     EXPECT_EQ(render.status, 0);
     EXPECT_EQ(lineCount(render.err), 1u) << render.err;
     EXPECT_NE(render.err.find("warning"), std::string::npos) << render.err;
     EXPECT_NE(render.err.find("2-snare.wav"), std::string::npos) << render.err;
     const WaveFile wave = readWaveFile((run.path / "out.wav").string());
-    EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(4, 240));
+    EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(3, 240));
 }
 
 // --help answers on standard output; every mistake on the command line, a
@@ -107,7 +157,11 @@ TEST_F(RenderProgram, HelpAndEveryFailure)
         const char* said;  // on standard error, or on standard output for status 0
     };
     const Case cases[] = {
-        {"--help", 0, "usage: gliderbeat-render SONG OUT.wav [--generations N]"},
+        {"--help", 0, "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]"},
+        {"presets/heartbeat.preset a.wav --bars 0", 2, "--bars takes a whole number from 1 to 100000, not '0'"},
+        {"presets/heartbeat.preset a.wav --rate 96000", 2, "--rate takes 22050, 44100 or 48000, not '96000'"},
+        {"presets/heartbeat.preset a.wav --bars 2 --generations 3", 2,
+         "--bars and --generations cannot both be given"},
         {"presets/heartbeat.preset out/a.wav --loud", 2, "unknown option '--loud'"},
         {"presets/heartbeat.preset out/a.wav --generations", 2, "--generations needs a number"},
         {"presets/heartbeat.preset out/a.wav --generations 0", 2, "--generations takes a whole number"},

@@ -211,6 +211,49 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
     }
 }
 
+// The tempo stands right of the palette and the longest shipped sample
+// name in the top band, the position right of the widest status text in
+// the bottom band, both whole; a note shown covers the position.
+TEST_F(RenderTest, TheStatusLineStandsBesideTheBandsTexts)
+{
+    Engine& engine = sequencer->engine;
+    engine.setBpm(3000);
+    engine.setStepsPerBeat(8);
+    engine.setSwing(75);
+    engine.setLoopLength(99);
+    engine.setCursor(0, 0);
+    engine.setSound(0, 0, 8);
+    engine.setMode(Running);
+    engine.setGeneration(98);
+    EXPECT_EQ(sequencer->tempoText(), "300.0 bpm 1/32 swing 75");
+    EXPECT_EQ(sequencer->positionText(), "step 99/99 8-note-e");  // the pattern is step 1
+
+    int nameEnd = 0;
+    for (const SoundCell& sound : engine.palette())
+        nameEnd = std::max(nameEnd, 90 + textWidth(fontHandle.font, sound.sample.c_str()));
+    const std::string tempo = sequencer->tempoText();
+    const int tempoX = 316 - textWidth(fontHandle.font, tempo.c_str());
+    EXPECT_GE(tempoX, nameEnd + 6) << "the tempo meets the sample's name";
+
+    engine.setGeneration(4294967294u);
+    engine.setLoopMode(0);
+    const std::string status = sequencer->statusText();
+    const int statusEnd = 4 + textWidth(fontHandle.font, status.c_str());
+    engine.setLoopMode(1);
+    engine.setGeneration(98);
+    const std::string position = sequencer->positionText();
+    const int positionX = 316 - textWidth(fontHandle.font, position.c_str());
+    EXPECT_GE(positionX, statusEnd + 6) << "the position meets the status text";
+
+    drawFrame();
+    expectTextAt(tempoX, 3, tempo);
+    expectTextAt(positionX, 227, position);
+    expectTextAt(4, 227, sequencer->statusText());
+    engine.say("undo: randomize sounds");
+    drawFrame();
+    expectTextAt(316 - textWidth(fontHandle.font, "undo: randomize sounds"), 227, "undo: randomize sounds");
+}
+
 // A sound that only a loaded song holds is drawn in its own colour too.
 // Every note there is stands right of the widest status text, inside the
 // screen, and the status text stays whole beside it.
@@ -359,24 +402,25 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
     sequencer->engine.setMode(Running);
     sequencer->engine.setMode(Menu);
 
-    for (int item : {0, 9}) {
+    for (int item : {0, 11}) {
         sequencer->engine.setMenuItem(item);
         drawFrame();
         sequencer->drawMenuPanel();
 
-        expectCursorAt(57, 41 + 15 * item);
+        expectCursorAt(57, 41 + 13 * item);
         for (int y : {17, 17 + panel->h - 1}) {
             EXPECT_EQ(at(50, y), foreground) << "left edge at y " << y;
             EXPECT_EQ(at(269, y), foreground) << "right edge at y " << y;
         }
-        for (int x : {50, 160, 50 + panel->w - 1}) {
+        // The last entry's text, "exit program!", stands wholly above it.
+        for (int x : {50, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 50 + panel->w - 1}) {
             EXPECT_EQ(at(x, 207), foreground) << "bottom edge at x " << x;
         }
         EXPECT_EQ(at(52, 19), pixelAt(panel, 2, 2));
         EXPECT_EQ(at(260, 30), pixelAt(panel, 210, 13));
         expectTextAt(60, 25, "MENU");
-        for (int i = 0; i < 10; ++i) {
-            expectTextAt(70, 40 + 15 * i, sequencer->engine.menuLabel(i));
+        for (int i = 0; i < Engine::menuEntryCount(); ++i) {
+            expectTextAt(70, 40 + 13 * i, sequencer->engine.menuLabel(i));
         }
         expectTextAt(4, 227, "RUNNING - GENERATION 0000000001");
     }

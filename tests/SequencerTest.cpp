@@ -106,7 +106,8 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
 
 // Drives the whole frame loop with queued presses that each end a frame's
 // input (none does in Stopped), then a quit. With a negative tempo every
-// frame that steps advances one generation.
+// frame that steps sounds one step: the painted pattern first (the shipped
+// loop.start), then a generation each.
 TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence)
 {
     struct Case {
@@ -116,8 +117,10 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
         uint32_t generations;
     };
     const Case cases[] = {
-        {"running", Running, Stopped, 3},
+        {"running", Running, Stopped, 2},
         {"stopped", Stopped, Running, 0},
+        // The stopped case quits before its first step, so the clock goes
+        // on from the running case's: no first step, three advances.
         {"menu over running", Menu, Running, 3},
         {"menu over stopped", Menu, Stopped, 0},
     };
@@ -126,7 +129,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
         Engine& s = sequencer->engine;
         s.setMode(test.previousMode);
         s.setMode(test.mode);
-        s.setMenuItem(7);  // "load preset ...": buttons 14 and 15 change nothing there
+        s.setMenuItem(9);  // "load preset ...": buttons 14 and 15 change nothing there
         s.setLoopMode(0);
         s.setTempo(-1);
         s.setGeneration(0);
@@ -285,8 +288,8 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
         {"a stop ends the input", Running, Stopped, 0, ButtonStartStop, 0, true, false},
         {"a menu step ends the input", Menu, Stopped, 3, ButtonDown, 0, true, false},
         {"quit", Stopped, Stopped, 0, ButtonQuit, 1, true, false},
-        {"the load list", Menu, Running, 7, ButtonStartStop, 0, true, true},
-        {"the save list", Menu, Stopped, 8, ButtonSelect, 0, true, true},
+        {"the load list", Menu, Running, 9, ButtonStartStop, 0, true, true},
+        {"the save list", Menu, Stopped, 10, ButtonSelect, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +340,7 @@ TEST_F(SequencerInput, EventsAfterAnEndingPressWaitForTheNextFrame)
 }
 
 // A held key arrives as repeated key-downs. In the menu a held minus keeps
-// lowering the tempo, one step per frame; on the grid a held Space paints
+// lowering the tempo, one beat a minute per frame; on the grid a held Space paints
 // its cell once and leaves the pen down.
 TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
 {
@@ -347,7 +350,7 @@ TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
     pushKeyDowns(SDLK_MINUS, 3);
     for (int frame = 0; frame < 4; ++frame)
         EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.tempo(), 197);
+    EXPECT_EQ(e.bpm(), 720);
 
     e.setMode(Stopped);
     e.setCursor(5, 5);
@@ -363,7 +366,7 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
 {
     Engine& e = sequencer->engine;
     e.setMode(Menu);
-    e.setMenuItem(7);
+    e.setMenuItem(9);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
     ASSERT_TRUE(sequencer->chooser.isOpen);

@@ -46,7 +46,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 16u);
+    EXPECT_EQ(keys.size(), 17u);
 }
 
 // A file without any key gives every fallback and says nothing.
@@ -133,6 +133,12 @@ TEST(Settings, ReadsValuesAsConfigIniAlwaysHas)
     Settings named = read({{"font.name", " My Font.ttf"}});
     EXPECT_EQ(named.fontName, " My Font.ttf");
     EXPECT_EQ(named.problems, Lines{});
+    // Where a run starts: two words, anything else the older order.
+    EXPECT_TRUE(read({{"loop.start", "pattern"}}).patternFirst());
+    EXPECT_EQ(read({{"loop.start", "evolved"}}).problems, Lines{});
+    const Settings other = read({{"loop.start", "first"}});
+    EXPECT_FALSE(other.patternFirst());
+    EXPECT_EQ(other.problems, Lines{"config.ini: loop.start = [first] is not pattern or evolved, using evolved"});
 }
 
 // The shipped settings are all within bounds.

@@ -198,8 +198,8 @@ const EditCase edits[] = {
      }},
     {"clear cells", "clear cells", [](Session& s) { s.menuEntry(0); }},
     {"clear sounds", "clear sounds", [](Session& s) { s.menuEntry(1); }},
-    {"randomize cells", "random cells", [](Session& s) { s.menuEntry(5); }},
-    {"randomize sounds", "random sounds", [](Session& s) { s.menuEntry(6); }},
+    {"randomize cells", "random cells", [](Session& s) { s.menuEntry(7); }},
+    {"randomize sounds", "random sounds", [](Session& s) { s.menuEntry(8); }},
     {"load song", "load song", [](Session& s) { s.engine.applySong(otherSong()); }},
     {"stamp pattern", "stamp pattern",
      [](Session& s) {
@@ -446,3 +446,25 @@ TEST(UndoAfterRestore, AnEditOfThePassBeforeChangesNothing)
         EXPECT_EQ(std::count(engine.cells().data.begin(), engine.cells().data.end(), 1), 3) << "a blinker still";
     }
 }
+
+namespace {
+
+// A load that brings beats, steps per beat and swing is undone to the old
+// song's clock, and redone to the loaded one.
+TEST_F(UndoTest, ALoadUndoneBringsBackTheBeats)
+{
+    const SongSettings before = engine.settings();
+    Song beats = otherSong();
+    beats.settings.bpm = 1281;
+    beats.settings.stepsPerBeat = 3;
+    beats.settings.swing = 62;
+    engine.applySong(beats);
+    ASSERT_EQ(engine.settings(), beats.settings);
+
+    session.tap(ButtonUndo);
+    EXPECT_EQ(engine.settings(), before);
+    session.tap(ButtonRedo);
+    EXPECT_EQ(engine.settings(), beats.settings);
+}
+
+}  // namespace
