@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/Config.h"
+#include "engine/TrackMixer.h"
 
 namespace {
 
@@ -43,11 +44,15 @@ const std::vector<Settings::Key> Settings::table = {
     {"foreground.b", Byte, 0, 0, 255, "blue of the lines and panel edges", FIELD(foreground.b)},
     {"frame.delay", Number, 0, 0, 20, "longest sleep between two readings of the input, at rest", FIELD(frameDelay)},
     {"window.scale", Number, 0, 0, 16, "window size in screens, 0 to fit the desktop", FIELD(windowScale)},
+    {"voices.mode", Name, 0, 0, 0, "tracks, or classic for the first handheld's eight voices", nullptr,
+     [](Settings& s) -> std::string& { return s.voicesMode; }},
+    {"master.level", Number, TrackMixer::defaultMasterDb, TrackMixer::masterLow, TrackMixer::masterHigh,
+     "the tracks' master level in dB, before the limiter", FIELD(masterLevel)},
 };
 
 #undef FIELD
 
-Settings::Settings()
+Settings::Settings() : voicesMode("tracks")
 {
     for (const Key& key : table) {
         if (key.number != nullptr)
@@ -89,5 +94,13 @@ Settings::Settings(const Config& config) : Settings()
         if (!isNumber || errno == ERANGE || number != used)
             problems.push_back(config.filename + ": " + key.key + " = [" + oneLine(read) + "] " + why + ", using " +
                                std::to_string(used));
+    }
+    // Songs keep the tracks unless the file asks for the classic voices by
+    // name; anything else is the tracks, said once.
+    voiceModel = voicesMode == "classic" ? VoiceModel::Classic : VoiceModel::Tracks;
+    if (voicesMode != "classic" && voicesMode != "tracks") {
+        problems.push_back(config.filename + ": voices.mode = [" + oneLine(voicesMode) +
+                           "] is not tracks or classic, using tracks");
+        voicesMode = "tracks";
     }
 }

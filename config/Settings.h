@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/VoiceModel.h"
+
 class Config;
 
 // Every setting of config.ini, declared once in table below, read once at
@@ -56,6 +58,9 @@ public:
     Colour foreground;
     int windowScale = 0;
     int frameDelay = 0;
+    std::string voicesMode;  // as written; voiceModel is what it means
+    VoiceModel voiceModel = VoiceModel::Tracks;
+    int masterLevel = 0;  // dB, the tracks' master level
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

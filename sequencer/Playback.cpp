@@ -15,10 +15,11 @@ namespace {
 // loop some 40 ms to notice (one frame.delay and a frame's drawing) even on
 // the handheld, and keeps the picture shown no more than 46 ms before the
 // sound leaves the mixer. Without a stream nothing is mixed ahead, and a
-// generation comes when its time has passed.
+// generation comes when its time has passed. The voices' own look-ahead
+// comes on top, so that they still get the notes in time.
 uint64_t clockLead(const StreamOutput& output)
 {
-    return output.active() ? 2 * AudioFormat::bufferFrames : 0;
+    return output.active() ? 2 * AudioFormat::bufferFrames + output.lookahead() : 0;
 }
 
 }  // namespace

@@ -42,8 +42,10 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       display(display),
       font(font),
       settings(settings),
-      soundBank(soundBank)
+      soundBank(soundBank),
+      output(settings.voiceModel, settings.masterLevel)
 {
+    engine.setVoiceModel(settings.voiceModel);
     refreshSounds();
 
     // The cursor's magenta is see-through wherever the cursor is drawn, in
