@@ -46,6 +46,7 @@ void Limiter::process(const float* mix, int16_t* out, uint32_t frames)
         }
         at = at + 1 < lookahead ? at + 1 : 0;
         lowestGain = std::min(lowestGain, gain);
+        lastGain = gain;
         gainSum += gain;
     }
     framesDone += frames;

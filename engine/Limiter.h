@@ -12,7 +12,10 @@ public:
     static constexpr uint32_t lookahead = 88;  // 4 ms at 22050 Hz
     // -1.06 dBFS: a value rounded from below it stays under -1 dBFS.
     static constexpr float ceiling = 29000.0f;
-    static constexpr float releaseSeconds = 0.25f;
+    // The gain comes back with this time constant: slower than a beat, so a
+    // steady kick pushed 6 dB in sees its reduction vary by less than 1 dB
+    // over a beat, where 0.25 s let it swing by 2.4 dB.
+    static constexpr float releaseSeconds = 1.0f;
 
     Limiter();
 
@@ -23,6 +26,7 @@ public:
     // The gain applied so far, for measuring: its lowest value and its sum
     // over every frame written (the mean is gainSum / framesDone).
     float lowestGain = 1;
+    float lastGain = 1;  // of the last frame written
     double gainSum = 0;
     uint64_t framesDone = 0;
 
