@@ -28,6 +28,7 @@ enum class PressResult {
     Quit,          // the user leaves the program
     OpenLoadList,  // the input ends and the list of songs to load opens
     OpenSaveList,  // the same for saving
+    OpenSoundPage, // the input ends and the sound page opens
 };
 
 // The sequencer's behaviour without a screen or a mixer: the song, the

@@ -7,6 +7,12 @@ namespace {
 
 constexpr uint64_t unitStep = uint64_t{1} << 32;
 constexpr float fromFraction = 1.0f / 4294967296.0f;
+constexpr float sumScale = 256.0f;
+
+int32_t fixedOf(float value)
+{
+    return static_cast<int32_t>(value * sumScale + (value < 0 ? -0.5f : 0.5f));
+}
 
 // The sample's frame i on one channel, silence outside it.
 float valueAt(const int16_t* frames, uint32_t count, int64_t i, int channel)
@@ -31,6 +37,7 @@ TrackMixer::TrackMixer(int masterDb)
 {
     pending.reserve(64);
     bus.reserve(2 * 4096);
+    sum.reserve(2 * 4096);
 }
 
 void TrackMixer::play(NoteBatch notes)
@@ -47,7 +54,8 @@ void TrackMixer::play(NoteBatch notes)
 
 void TrackMixer::mix(int16_t* stream, uint32_t frames)
 {
-    bus.assign(2 * size_t{frames}, 0.0f);
+    sum.assign(2 * size_t{frames}, 0);
+    bus.resize(2 * size_t{frames});
     // The voices run lookahead frames ahead of the stream; the limiter's
     // delay brings them back onto their frames.
     const uint64_t voiceFrame = mixed + lookahead();
@@ -60,14 +68,15 @@ void TrackMixer::mix(int16_t* stream, uint32_t frames)
         if (next < pending.size() && pending[next].frame < voiceFrame + frames)
             until = static_cast<uint32_t>(pending[next].frame - voiceFrame);
         for (Voice& voice : voices)
-            render(voice, bus.data() + 2 * size_t{done}, until - done);
+            render(voice, sum.data() + 2 * size_t{done}, until - done);
         for (Voice& voice : fading)
-            render(voice, bus.data() + 2 * size_t{done}, until - done);
+            render(voice, sum.data() + 2 * size_t{done}, until - done);
         done = until;
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(next));
+    const float scale = master / sumScale;
     for (size_t i = 0; i < bus.size(); ++i)
-        bus[i] = bus[i] * master + stream[i];
+        bus[i] = static_cast<float>(sum[i]) * scale + stream[i];
     limiter_.process(bus.data(), stream, frames);
     mixed += frames;
 }
@@ -143,7 +152,7 @@ uint64_t TrackMixer::framesLeft(const Voice& voice) const
     return voice.at >= end ? 0 : (end - voice.at + voice.step - 1) / voice.step;
 }
 
-void TrackMixer::render(Voice& voice, float* out, uint32_t frames)
+void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
 {
     if (!voice.playing)
         return;
@@ -170,12 +179,12 @@ void TrackMixer::render(Voice& voice, float* out, uint32_t frames)
         float gain = 1.0f;
         if (voice.fade > 0)
             gain = static_cast<float>(voice.fade - f) / fadeFrames;
-        out[2 * size_t{f}] += left * voice.left * gain;
-        out[2 * size_t{f} + 1] += right * voice.right * gain;
+        out[2 * size_t{f}] += fixedOf(left * voice.left * gain);
+        out[2 * size_t{f} + 1] += fixedOf(right * voice.right * gain);
         voice.at += voice.step;
     }
     if (n > 0)
-        lastHeard = std::max(lastHeard, mixed + lookahead() + static_cast<uint64_t>(out - bus.data()) / 2 + n);
+        lastHeard = std::max(lastHeard, mixed + lookahead() + static_cast<uint64_t>(out - sum.data()) / 2 + n);
     if (voice.fade > 0) {
         voice.fade -= n;
         if (voice.fade == 0)

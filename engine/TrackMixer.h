@@ -10,7 +10,8 @@
 // on one of 32 voices, mixed in float, then the master level and the
 // limiter. A note cuts the notes of its own sound, and of its choke group,
 // with a short fade; when all voices are busy the oldest gives way, faded
-// too. Tuned notes are resampled with four-point cubic (Catmull-Rom)
+// too. A mix of 32 voices of 16-bit samples at +6 dB fits the fixed-point
+// sum many times over. Tuned notes are resampled with four-point cubic (Catmull-Rom)
 // interpolation. The limiter's look-ahead is worked ahead: a note queued
 // lookahead() frames before its frame starts exactly there.
 class TrackMixer : public Mixer {
@@ -55,14 +56,18 @@ private:
 
     void start(const NoteEvent& note);
     void cut(Voice& voice);
-    // Adds voice into bus, frames stereo frames; frees it when it ends.
-    void render(Voice& voice, float* bus, uint32_t frames);
+    // Adds voice into sum, frames stereo frames; frees it when it ends.
+    void render(Voice& voice, int32_t* sum, uint32_t frames);
     uint64_t framesLeft(const Voice& voice) const;
 
     Voice voices[voiceCount];
     Voice fading[voiceCount];  // cut notes playing out their fade
     std::vector<SampleFrames> samples;
     std::vector<NoteEvent> pending;  // by frame, then in the order queued
+    // The voices' sum in 1/256ths of a 16-bit step. Fixed point, so that the
+    // sum is the same in whatever order the voices took their slots: the
+    // live program and the render number the same sounds differently.
+    std::vector<int32_t> sum;
     std::vector<float> bus;
     Limiter limiter_;
     float master;

@@ -54,6 +54,12 @@ uint32_t Sequencer::untilDue(uint32_t longest)
     return static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, longest));
 }
 
+void Sequencer::audition(SoundNumber number)
+{
+    refreshSounds();
+    engine.audition(number, output.position() + clockLead(output), output);
+}
+
 void Sequencer::refreshSounds()
 {
     if (soundTableSeen == engine.soundTableChanges() && !soundPictures.empty())

@@ -61,10 +61,12 @@ Engine songEngine(SongKind kind)
     return engine;
 }
 
-// The most sounds one of the song's first generations asks for.
+// The most living cells on a sound in one of the song's first generations:
+// the notes the classic voices would be asked for.
 size_t mostSoundsInAGeneration(Engine engine, uint32_t generations)
 {
     size_t most = 0;
+    engine.setVoiceModel(VoiceModel::Classic);
     engine.setMode(Running);
     for (uint32_t n = 0; n < generations; ++n) {
         engine.advanceGeneration();
