@@ -86,8 +86,8 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
         bool up;
         int32_t to;
     };
-    const Case cases[] = {{0, true, 9}, {9, false, 0}, {5, true, 4}, {5, false, 6}, {8, false, 9}, {1, true, 0}};
-    ASSERT_EQ(Engine::menuEntryCount(), 10);
+    const Case cases[] = {{0, true, 10}, {10, false, 0}, {5, true, 4}, {5, false, 6}, {9, false, 10}, {1, true, 0}};
+    ASSERT_EQ(Engine::menuEntryCount(), 11);
     for (const Case& test : cases) {
         engine.setMenuItem(test.from);
         if (test.up)
@@ -134,8 +134,9 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
          }},
     };
     const std::map<int, PressResult> answers = {
-        {7, PressResult::OpenLoadList}, {8, PressResult::OpenSaveList}, {9, PressResult::Quit}};
-    for (int item = 0; item <= 9; ++item) {
+        {7, PressResult::OpenSoundPage}, {8, PressResult::OpenLoadList}, {9, PressResult::OpenSaveList},
+        {10, PressResult::Quit}};
+    for (int item = 0; item <= 10; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
             SCOPED_TRACE(testing::Message() << "entry " << item << ", action " << action);
             arrange();
@@ -167,9 +168,10 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
 {
     const std::vector<std::string> defaults = {
         "clear cells",     "clear sounds",    "loop mode: on",    "loop length: 08", "tempo: 200",
-        "randomize cells", "randomize sounds", "load preset ...", "save preset ...", "exit program!",
+        "randomize cells", "randomize sounds", "sounds ...",     "load preset ...", "save preset ...",
+        "exit program!",
     };
-    for (int item = 0; item <= 9; ++item)
+    for (int item = 0; item <= 10; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
     // Settings have no bounds; the label shows whatever value results.

@@ -359,7 +359,7 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
     sequencer->engine.setMode(Running);
     sequencer->engine.setMode(Menu);
 
-    for (int item : {0, 9}) {
+    for (int item : {0, 10}) {
         sequencer->engine.setMenuItem(item);
         drawFrame();
         sequencer->drawMenuPanel();

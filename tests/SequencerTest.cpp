@@ -126,7 +126,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
         Engine& s = sequencer->engine;
         s.setMode(test.previousMode);
         s.setMode(test.mode);
-        s.setMenuItem(7);  // "load preset ...": buttons 14 and 15 change nothing there
+        s.setMenuItem(8);  // "load preset ...": buttons 14 and 15 change nothing there
         s.setLoopMode(0);
         s.setTempo(-1);
         s.setGeneration(0);
@@ -146,7 +146,7 @@ TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
     settings->frameDelay = 20;
     Engine& s = sequencer->engine;
     s.setMode(Menu);
-    s.setMenuItem(7);
+    s.setMenuItem(8);
     for (int frame = 0; frame < 5; ++frame)
         pushButton(14);
     pushButton(9);
