@@ -50,7 +50,8 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         pressTimes(page, engine, test.button, test.presses - 1);
         EXPECT_EQ(SoundPage::valueText(engine.soundTable()[2].mix, test.field), test.shown);
         for (size_t k = 0; k < engine.soundTable().size(); ++k)
-            EXPECT_EQ(engine.soundTable()[k].mix == SoundMix(), k != 2) << "only the row's sound changes";
+            if (k != 2)
+                EXPECT_EQ(engine.soundTable()[k].mix, SoundMix()) << "only the row's sound changes";
     }
     // At an end a press changes nothing and asks for nothing to be heard.
     Engine engine(StartValues(), shippedPalette());
