@@ -49,9 +49,11 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         EXPECT_EQ(page.press(engine, test.button), SoundNumber{3}) << "the sound to hear";
         pressTimes(page, engine, test.button, test.presses - 1);
         EXPECT_EQ(SoundPage::valueText(engine.soundTable()[2].mix, test.field), test.shown);
-        for (size_t k = 0; k < engine.soundTable().size(); ++k)
-            if (k != 2)
+        for (size_t k = 0; k < engine.soundTable().size(); ++k) {
+            if (k != 2) {
                 EXPECT_EQ(engine.soundTable()[k].mix, SoundMix()) << "only the row's sound changes";
+            }
+        }
     }
     // At an end a press changes nothing and asks for nothing to be heard.
     Engine engine(StartValues(), shippedPalette());
