@@ -197,7 +197,7 @@ const int pageRows = 14;
 const int pageSwatchX = 3;
 const int pageNameX = 14;
 const int pageNameWidth = 88;
-const int pageFieldX[] = {106, 148, 186, 234, 270, 296};
+const int pageFieldX[] = {106, 148, 186, 228, 276, 300};
 const char* const pageHeader[] = {"level", "pan", "tune", "choke", "M", "S"};
 
 }  // namespace
