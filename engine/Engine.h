@@ -252,8 +252,7 @@ private:
     std::vector<NoteEvent> notes_;
     VoiceModel voiceModel_ = VoiceModel::Tracks;
     // Per sound number, the living cells carrying it and the first of them,
-    // kept for the same reason; the last place counts the cells whose number
-    // the table lacks.
+    // kept for the same reason; place 0 counts the cells no note comes from.
     std::vector<uint32_t> soundCounts_;
     std::vector<uint32_t> firstCells_;
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/Engine.h"
 
@@ -54,33 +55,41 @@ void Engine::audition(SoundNumber number, uint64_t frame, NoteSink& sink) const
     sink.play(NoteBatch{&note, 1});
 }
 
-// Each cell adds itself to its sound's count, a dead one or one on no sound
-// to place 0, and the scan runs backwards so that the first cell of a sound
-// in scan order is the one kept: no branch per cell on a busy board.
+// Each living cell adds itself to its sound's count; a dead one, one on no
+// sound and one whose number the table lacks add to place 0, which no note
+// reads: no branch per cell on a busy board. The first cell of each sound,
+// which the note names, is looked up afterwards, from the top left, until
+// every sounding sound has one.
 void Engine::sendTrackNotes(uint64_t frame, NoteSink& sink)
 {
-    const size_t table = song_.table.size();
-    const SoundNumber unknown = static_cast<SoundNumber>(std::min<size_t>(table + 1, 65535));
-    soundCounts_.assign(size_t{unknown} + 1, 0);
-    firstCells_.resize(size_t{unknown} + 1);
+    const size_t table = std::min<size_t>(song_.table.size(), 65535);
+    soundCounts_.assign(table + 1, 0);
+    firstCells_.assign(table + 1, UINT32_MAX);
     const size_t count = song_.cells.data.size();
     const int32_t* cell = song_.cells.data.data();
     const SoundNumber* sound = song_.sounds.data.data();
     uint32_t* counts = soundCounts_.data();
-    uint32_t* first = firstCells_.data();
-    for (size_t i = count; i-- > 0;) {
-        const SoundNumber number = sound[i] <= table ? sound[i] : unknown;
-        const SoundNumber slot = cell[i] == 1 ? number : noSound;
-        counts[slot] += 1;
-        first[slot] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < count; ++i) {
+        const SoundNumber number = sound[i];
+        counts[(cell[i] == 1) & (number <= table) ? number : 0] += 1;
+    }
+    size_t sounding = 0;
+    for (size_t n = 1; n <= table; ++n)
+        sounding += counts[n] > 0;
+    for (size_t i = 0; i < count && sounding > 0; ++i) {
+        const SoundNumber number = sound[i];
+        if (cell[i] == 1 && number != noSound && number <= table && firstCells_[number] == UINT32_MAX) {
+            firstCells_[number] = static_cast<uint32_t>(i);
+            --sounding;
+        }
     }
     if (notes_.size() < table)
         notes_.resize(table);
     size_t kept = 0;
-    for (SoundNumber n = 1; n <= table && n < unknown; ++n) {
+    for (size_t n = 1; n <= table; ++n) {
         if (counts[n] == 0)
             continue;
-        const NoteEvent note = trackNote(n, counts[n], first[n], frame);
+        const NoteEvent note = trackNote(static_cast<SoundNumber>(n), counts[n], firstCells_[n], frame);
         if (note.gain > 0)
             notes_[kept++] = note;
     }
