@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -9,9 +10,14 @@ constexpr uint64_t unitStep = uint64_t{1} << 32;
 constexpr float fromFraction = 1.0f / 4294967296.0f;
 constexpr float sumScale = 256.0f;
 
+// value in 1/256ths, rounded to the nearest (half to even) without a branch
+// or a call: added to 1.5 x 2^52, a double's low bits hold the integer.
 int32_t fixedOf(float value)
 {
-    return static_cast<int32_t>(value * sumScale + (value < 0 ? -0.5f : 0.5f));
+    const double shifted = static_cast<double>(value) * sumScale + 6755399441055744.0;
+    int64_t bits = 0;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int32_t>(bits);
 }
 
 // The sample's frame i on one channel, silence outside it.
@@ -160,6 +166,31 @@ void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
     if (voice.fade > 0)
         n = std::min(n, voice.fade);
     const bool exact = voice.step == unitStep && (voice.at & (unitStep - 1)) == 0;
+    if (exact && voice.fade == 0) {
+        // Most notes play as recorded and uncut: frame by frame, no
+        // interpolation and no fade.
+        const int16_t* from = voice.frames + 2 * (voice.at >> 32);
+        for (uint32_t f = 0; f < n; ++f) {
+            out[2 * size_t{f}] += fixedOf(from[2 * size_t{f}] * voice.left);
+            out[2 * size_t{f} + 1] += fixedOf(from[2 * size_t{f} + 1] * voice.right);
+        }
+        voice.at += uint64_t{n} << 32;
+    } else {
+        renderResampled(voice, out, n, exact);
+    }
+    if (n > 0)
+        lastHeard = std::max(lastHeard, mixed + lookahead() + static_cast<uint64_t>(out - sum.data()) / 2 + n);
+    if (voice.fade > 0) {
+        voice.fade -= n;
+        if (voice.fade == 0)
+            voice.playing = false;
+    }
+    if (framesLeft(voice) == 0)
+        voice.playing = false;
+}
+
+void TrackMixer::renderResampled(Voice& voice, int32_t* out, uint32_t n, bool exact)
+{
     for (uint32_t f = 0; f < n; ++f) {
         float left;
         float right;
@@ -183,13 +214,4 @@ void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
         out[2 * size_t{f} + 1] += fixedOf(right * voice.right * gain);
         voice.at += voice.step;
     }
-    if (n > 0)
-        lastHeard = std::max(lastHeard, mixed + lookahead() + static_cast<uint64_t>(out - sum.data()) / 2 + n);
-    if (voice.fade > 0) {
-        voice.fade -= n;
-        if (voice.fade == 0)
-            voice.playing = false;
-    }
-    if (framesLeft(voice) == 0)
-        voice.playing = false;
 }

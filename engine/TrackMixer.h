@@ -58,6 +58,9 @@ private:
     void cut(Voice& voice);
     // Adds voice into sum, frames stereo frames; frees it when it ends.
     void render(Voice& voice, int32_t* sum, uint32_t frames);
+    // The frames of a tuned or fading voice, interpolated where the note
+    // falls between the sample's frames (exact says it never does).
+    void renderResampled(Voice& voice, int32_t* sum, uint32_t frames, bool exact);
     uint64_t framesLeft(const Voice& voice) const;
 
     Voice voices[voiceCount];
