@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "AudioCapture.h"
 #include "RenderRun.h"
 #include "RunDirectory.h"
+#include "engine/Limiter.h"
 #include "engine/SampleClock.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +45,8 @@ protected:
 };
 
 // A shipped loop-mode song: two whole loops (16 generations at 240 ms, its
-// sounds end within them), as a 16-bit stereo 22050 Hz WAV with sizes that
-// add up, and nothing on either output.
+// sounds end within them) from the tracks' look-ahead on, as a 16-bit
+// stereo 22050 Hz WAV with sizes that add up, and nothing on either output.
 TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
 {
     const RenderRun render(run.path, "presets/heartbeat.preset heartbeat.wav");
@@ -55,7 +57,7 @@ TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
     EXPECT_EQ(wave.channels, 2);
     EXPECT_EQ(wave.rate, 22050u);
     EXPECT_EQ(wave.bits, 16);
-    EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(16, 240));
+    EXPECT_EQ(wave.samples.size() / 2, Limiter::lookahead + SampleClock::framesOf(16, 240));
     EXPECT_EQ(wave.fileSize, 44 + 2 * wave.samples.size());
     EXPECT_EQ(wave.riffSize, wave.fileSize - 8);
     EXPECT_TRUE(std::any_of(wave.samples.begin(), wave.samples.end(), [](int16_t v) { return v != 0; }));
@@ -65,7 +67,7 @@ TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
     // The same generations give the same frames; the last one's snare
     // rings on past their span.
     const WaveFile shorter = readWaveFile((run.path / "three.wav").string());
-    const size_t span = 2 * SampleClock::framesOf(3, 240);
+    const size_t span = 2 * (Limiter::lookahead + SampleClock::framesOf(3, 240));
     ASSERT_GT(shorter.samples.size(), span);
     EXPECT_TRUE(std::equal(shorter.samples.begin(), shorter.samples.begin() + span, wave.samples.begin()));
 }
@@ -81,7 +83,35 @@ TEST_F(RenderProgram, MissingSampleIsOneWarningAndStaysSilent)
     EXPECT_NE(render.err.find("warning"), std::string::npos) << render.err;
     EXPECT_NE(render.err.find("2-snare.wav"), std::string::npos) << render.err;
     const WaveFile wave = readWaveFile((run.path / "out.wav").string());
-    EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(4, 240));
+    EXPECT_EQ(wave.samples.size() / 2, Limiter::lookahead + SampleClock::framesOf(4, 240));
+}
+
+// The render reads voices.mode from config.ini beside it: the classic voices
+// start the first generation at frame 0 and play no longer than the span,
+// and a value it does not know is one warning and the tracks.
+TEST_F(RenderProgram, ReadsTheVoiceModelFromConfigIni)
+{
+    std::string text;
+    {
+        std::ifstream in(run.path / "config.ini");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = text.find("voices.mode = [tracks]");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("voices.mode = [tracks]"), "voices.mode = [classic]");
+    std::ofstream(run.path / "config.ini", std::ios::trunc) << text;
+    const RenderRun classic(run.path, "presets/heartbeat.preset classic.wav");
+    ASSERT_EQ(classic.status, 0) << classic.err;
+    EXPECT_EQ(readWaveFile((run.path / "classic.wav").string()).samples.size() / 2, SampleClock::framesOf(16, 240));
+
+    text.replace(at, std::strlen("voices.mode = [classic]"), "voices.mode = [loud]");
+    std::ofstream(run.path / "config.ini", std::ios::trunc) << text;
+    const RenderRun odd(run.path, "presets/heartbeat.preset odd.wav");
+    ASSERT_EQ(odd.status, 0) << odd.err;
+    EXPECT_EQ(odd.err, "gliderbeat-render: warning: config.ini: voices.mode = [loud] is not tracks or classic, "
+                       "using tracks\n");
+    EXPECT_EQ(readWaveFile((run.path / "odd.wav").string()).samples.size() / 2,
+              Limiter::lookahead + SampleClock::framesOf(16, 240));
 }
 
 // --help answers on standard output; every mistake on the command line, a

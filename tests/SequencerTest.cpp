@@ -285,8 +285,8 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
         {"a stop ends the input", Running, Stopped, 0, ButtonStartStop, 0, true, false},
         {"a menu step ends the input", Menu, Stopped, 3, ButtonDown, 0, true, false},
         {"quit", Stopped, Stopped, 0, ButtonQuit, 1, true, false},
-        {"the load list", Menu, Running, 7, ButtonStartStop, 0, true, true},
-        {"the save list", Menu, Stopped, 8, ButtonSelect, 0, true, true},
+        {"the load list", Menu, Running, 8, ButtonStartStop, 0, true, true},
+        {"the save list", Menu, Stopped, 9, ButtonSelect, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,7 +363,7 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
 {
     Engine& e = sequencer->engine;
     e.setMode(Menu);
-    e.setMenuItem(7);
+    e.setMenuItem(8);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
     ASSERT_TRUE(sequencer->chooser.isOpen);
@@ -381,6 +381,33 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
     e.setMode(Stopped);
     EXPECT_EQ(sequencer->handleInput(), 0);
     EXPECT_EQ(e.volume(), 6);
+}
+
+// "sounds ..." opens the sound page in the menu's place: each press ends
+// the frame's input, 14 raises the row's field (the kick's level), the
+// volume buttons still work, and the menu button goes back to the menu.
+TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
+{
+    Engine& e = sequencer->engine;
+    e.setMode(Menu);
+    e.setMenuItem(7);
+    pushButton(ButtonStartStop);
+    ASSERT_EQ(sequencer->handleInput(), 0);
+    ASSERT_TRUE(sequencer->soundPage.isOpen);
+    pushButton(ButtonSoundPen);
+    pushButton(ButtonSoundPen);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.soundTable()[0].mix.level, 1) << "one press a frame";
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.soundTable()[0].mix.level, 2);
+    EXPECT_EQ(e.history().undoCount(), 2u);
+    pushButton(ButtonVolumeDown);
+    pushButton(ButtonMenu);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.volume(), 7);
+    EXPECT_FALSE(sequencer->soundPage.isOpen);
+    EXPECT_EQ(e.mode(), Menu);
+    EXPECT_EQ(e.menuItem(), 7);
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's
