@@ -107,8 +107,12 @@ int TrackMixer::voicesBusy() const
                                           [](const Voice& voice) { return voice.playing; }));
 }
 
+// The samples may have changed since the note was queued (a song loaded
+// in between): it plays what its number names now, or nothing.
 void TrackMixer::start(const NoteEvent& note)
 {
+    if (note.sound >= samples.size() || samples[note.sound].frames == nullptr || samples[note.sound].count == 0)
+        return;
     for (Voice& voice : voices) {
         if (voice.playing && (voice.sound == note.sound || (note.choke != 0 && voice.choke == note.choke)))
             cut(voice);

@@ -332,3 +332,37 @@ TEST(TrackMixer, AChokeCutsTheGroupsNoteWithoutAClick)
     EXPECT_LE(largestStep, held / 40);
     EXPECT_EQ(peakOf(out, 0, cutAt + TrackMixer::fadeFrames), 0);
 }
+
+// With all 32 voices busy a new note takes the oldest one's, which fades
+// out: sound 1, alone on the left, stops when sound 33 starts, while the
+// others play on. A note queued before the samples change plays what its
+// number names then, here nothing.
+TEST(TrackMixer, TheOldestVoiceGivesWay)
+{
+    std::vector<int16_t> level(2 * 20000, 100);
+    std::vector<SampleFrames> samples(1);
+    for (int k = 0; k < 33; ++k)
+        samples.push_back(SampleFrames{level.data(), 20000});
+    TrackMixer mixer(0);
+    mixer.setSamples(samples);
+    std::vector<NoteEvent> notes;
+    for (int k = 1; k <= 33; ++k) {
+        NoteEvent note{static_cast<SoundNumber>(k), 0, static_cast<uint64_t>(k == 33 ? 1000 : 100 + k)};
+        note.pan = k == 1 ? -1.0f : 1.0f;
+        notes.push_back(note);
+    }
+    mixer.play(NoteBatch{notes.data(), notes.size()});
+    std::vector<int16_t> out(2 * 2000, 0);
+    mixer.mix(out.data(), 2000);
+    EXPECT_EQ(mixer.voicesBusy(), 32);
+    EXPECT_GT(out[2 * 900], 0) << "sound 1 plays on the left";
+    EXPECT_EQ(out[2 * (1000 + TrackMixer::fadeFrames)], 0) << "until sound 33 takes its voice";
+    EXPECT_GT(out[2 * 1999 + 1], out[2 * 900 + 1]) << "the right gains sound 33";
+
+    const NoteEvent late{5, 0, 2100};
+    mixer.play(NoteBatch{&late, 1});
+    mixer.setSamples({});
+    std::vector<int16_t> more(2 * 512, 0);
+    mixer.mix(more.data(), 512);
+    EXPECT_EQ(mixer.voicesBusy(), 32);
+}
