@@ -228,7 +228,7 @@ Status renderShaped(Engine& engine, const std::vector<SampleFrames>& samples, ui
 // whole, if out is still what was checked; fails with why out was not
 // written.
 Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-              const Arguments& arguments)
+              const Arguments& arguments, int masterDb)
 {
     const std::string& out = arguments.out;
     const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
@@ -240,7 +240,7 @@ Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t
             written += count;
             return written <= WaveWriter::maxFrames && WaveWriter::writeFrames(file, frames, count);
         };
-        return WaveWriter::writeHeader(file, 0) && SongRender::play(engine, samples, generations, write) &&
+        return WaveWriter::writeHeader(file, 0) && SongRender::play(engine, samples, generations, write, masterDb) &&
                WaveWriter::writeHeader(file, written);
     }, stillWritable);
 }
@@ -286,12 +286,18 @@ int run(const Arguments& arguments)
     for (const std::string& missing : bank.missingSamples(song))
         std::fprintf(stderr, "gliderbeat-render: warning: sample '%s' is not in samples/, its cells stay silent\n",
                      missing.c_str());
-    Engine engine(start, {});
-    // The run directory's config.ini says where a run starts, as it does for
-    // the program; without one the older order holds.
+    // The voices are the program's, as config.ini in the run directory sets
+    // them; without the file they are the defaults.
     Config config("config.ini");
-    if (config.load())
-        engine.setPatternFirst(Settings(config).patternFirst());
+    const Settings settings = config.load() ? Settings(config) : Settings();
+    for (const std::string& problem : settings.problems)
+        if (problem.compare(0, 17, "config.ini: voice") == 0 || problem.compare(0, 18, "config.ini: master") == 0)
+            std::fprintf(stderr, "gliderbeat-render: warning: %s\n", problem.c_str());
+    Engine engine(start, {});
+    // Where a run starts and how notes become voices are the program's, as
+    // the run directory's config.ini sets them.
+    engine.setPatternFirst(settings.patternFirst());
+    engine.setVoiceModel(settings.voiceModel);
     engine.applySong(song);
     const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable());
     const uint64_t barGenerations = SongRender::barGenerations(engine, arguments.bars);
@@ -305,7 +311,7 @@ int run(const Arguments& arguments)
     if (!fits(generations))
         message = tooLong(song, arguments, fits(1));
     else
-        message = render(engine, samples, generations, arguments).error();
+        message = render(engine, samples, generations, arguments, settings.masterLevel).error();
     Mix_CloseAudio();
     SDL_Quit();
     return message.empty() ? 0 : stop(message, 2);

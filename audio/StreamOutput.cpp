@@ -5,7 +5,8 @@
 #include "engine/AudioFormat.h"
 #include "engine/SampleClock.h"
 
-StreamOutput::StreamOutput() : lastTicks(SDL_GetTicks())
+StreamOutput::StreamOutput(VoiceModel model, int masterDb)
+    : voices(Mixer::make(model, masterDb)), lastTicks(SDL_GetTicks())
 {
     int frequency = 0;
     Uint16 format = 0;
@@ -25,7 +26,7 @@ StreamOutput::~StreamOutput()
 void StreamOutput::setSamples(const std::vector<SampleFrames>& byNumber)
 {
     SDL_LockAudio();
-    voices.setSamples(byNumber);
+    voices->setSamples(byNumber);
     SDL_UnlockAudio();
 }
 
@@ -34,7 +35,7 @@ void StreamOutput::play(NoteBatch notes)
     if (notes.empty())
         return;
     SDL_LockAudio();
-    voices.play(notes);
+    voices->play(notes);
     SDL_UnlockAudio();
 }
 
@@ -47,7 +48,7 @@ uint64_t StreamOutput::position() const
         return ticksPassed * SampleClock::rate / 1000;
     }
     SDL_LockAudio();
-    const uint64_t frames = voices.position();
+    const uint64_t frames = voices->position();
     SDL_UnlockAudio();
     return frames;
 }
@@ -67,6 +68,6 @@ void StreamOutput::hook(void* self, Uint8* stream, int length)
     auto& output = *static_cast<StreamOutput*>(self);
     auto* frames = reinterpret_cast<int16_t*>(stream);
     const auto count = static_cast<uint32_t>(length / 4);
-    output.voices.mix(frames, count);
+    output.voices->mix(frames, count);
     output.volume.apply(frames, count);
 }

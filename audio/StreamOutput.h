@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
+#include "engine/Mixer.h"
 #include "engine/NoteSink.h"
-#include "engine/VoiceMixer.h"
+#include "engine/TrackMixer.h"
 #include "engine/VolumeRamp.h"
 
 // The last stage of the audio stream, run in SDL_mixer's post-mix hook on
-// the audio thread: the sequencer's voices, each note started at the exact
-// frame it names (the frames mixed are the sample clock), then the volume.
+// the audio thread: the voices of the voice model, each note started at the
+// exact frame it names (the frames mixed are the sample clock), then the
+// volume.
 // Calls from the main thread take SDL's audio lock, which the audio thread
 // holds while it mixes.
 class StreamOutput : public NoteSink {
@@ -20,7 +24,8 @@ public:
     // machine's byte order (SDL converts to the device's format behind it);
     // otherwise the output stays inactive: nothing is mixed, and SDL's
     // milliseconds since construction stand in for the stream's frames.
-    StreamOutput();
+    // The voices are the mixer of model, the tracks at masterDb.
+    explicit StreamOutput(VoiceModel model = VoiceModel::Tracks, int masterDb = TrackMixer::defaultMasterDb);
     // Takes the hook away again.
     ~StreamOutput() override;
 
@@ -30,10 +35,13 @@ public:
     // Whether the hook runs, so that the position moves with the stream.
     bool active() const { return registered; }
 
-    // The samples by sound number (VoiceMixer::setSamples).
+    // The samples by sound number (Mixer::setSamples).
     void setSamples(const std::vector<SampleFrames>& byNumber);
 
-    // Queues a generation's notes on the voices (VoiceMixer::play).
+    // How far ahead of its frame a note must be queued (Mixer::lookahead).
+    uint32_t lookahead() const { return voices->lookahead(); }
+
+    // Queues a generation's notes on the voices (Mixer::play).
     void play(NoteBatch notes) override;
 
     // Frames of the stream mixed so far, or the frames of the time passed
@@ -46,7 +54,7 @@ public:
 private:
     static void hook(void* self, Uint8* stream, int length);
 
-    VoiceMixer voices;
+    std::unique_ptr<Mixer> voices;
     VolumeRamp volume;
     int level = VolumeRamp::unity;  // as last set from the main thread
     bool registered = false;

@@ -128,13 +128,14 @@ void menuFrame(Sequencer& s, Pictures& p)
     for (SDL_Rect& edge : edges)
         SDL_FillRect(screen, &edge, foreground);
     writeText(screen, s.font.font, 60, 25, "MENU");
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < Engine::menuEntryCount(); ++i)
         writeText(screen, s.font.font, 70, 40 + 15 * i, s.engine.menuLabel(i).c_str());
     s.display.present();
 }
 
-// The least a generation needs: the restore, and the first eight notes of
-// the full board (only eight voices can take them) handed to the output.
+// The least a generation needs: the restore, and eight notes handed to the
+// output: the full board's eight sounds on the tracks, once each (the
+// classic voices too can take only eight).
 void advance(Sequencer& s)
 {
     Engine& e = s.engine;

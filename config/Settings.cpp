@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/Config.h"
+#include "engine/TrackMixer.h"
 
 namespace {
 
@@ -45,11 +46,15 @@ const std::vector<Settings::Key> Settings::table = {
     {"window.scale", Number, 0, 0, 16, "window size in screens, 0 to fit the desktop", FIELD(windowScale)},
     {"loop.start", Name, 0, 0, 0, "[pattern] plays the painted pattern as a run's first step, [evolved] its first generation",
      nullptr, [](Settings& s) -> std::string& { return s.loopStart; }},
+    {"voices.mode", Name, 0, 0, 0, "tracks, or classic for the first handheld's eight voices", nullptr,
+     [](Settings& s) -> std::string& { return s.voicesMode; }},
+    {"master.level", Number, TrackMixer::defaultMasterDb, TrackMixer::masterLow, TrackMixer::masterHigh,
+     "the tracks' master level in dB, before the limiter", FIELD(masterLevel)},
 };
 
 #undef FIELD
 
-Settings::Settings()
+Settings::Settings() : voicesMode("tracks")
 {
     for (const Key& key : table) {
         if (key.number != nullptr)
@@ -94,5 +99,13 @@ Settings::Settings(const Config& config) : Settings()
         if (!isNumber || errno == ERANGE || number != used)
             problems.push_back(config.filename + ": " + key.key + " = [" + oneLine(read) + "] " + why + ", using " +
                                std::to_string(used));
+    }
+    // Songs keep the tracks unless the file asks for the classic voices by
+    // name; anything else is the tracks, said once.
+    voiceModel = voicesMode == "classic" ? VoiceModel::Classic : VoiceModel::Tracks;
+    if (voicesMode != "classic" && voicesMode != "tracks") {
+        problems.push_back(config.filename + ": voices.mode = [" + oneLine(voicesMode) +
+                           "] is not tracks or classic, using tracks");
+        voicesMode = "tracks";
     }
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/VoiceModel.h"
+
 class Config;
 
 // Every setting of config.ini, declared once in table below, read once at
@@ -60,6 +62,9 @@ public:
     // the older order, the first generation first.
     std::string loopStart;
     bool patternFirst() const { return loopStart == "pattern"; }
+    std::string voicesMode;  // as written; voiceModel is what it means
+    VoiceModel voiceModel = VoiceModel::Tracks;
+    int masterLevel = 0;  // dB, the tracks' master level
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

@@ -24,6 +24,10 @@ void Engine::advanceGeneration()
 // board.
 void Engine::sendNotes(uint64_t frame, NoteSink& sink)
 {
+    if (voiceModel_ == VoiceModel::Tracks) {
+        sendTrackNotes(frame, sink);
+        return;
+    }
     const size_t count = song_.cells.data.size();
     const int32_t* cell = song_.cells.data.data();
     const SoundNumber* sound = song_.sounds.data.data();

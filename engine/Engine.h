@@ -14,6 +14,7 @@
 #include "engine/SongSettings.h"
 #include "engine/SoundCell.h"
 #include "engine/StartValues.h"
+#include "engine/VoiceModel.h"
 #include "engine/VolumeRamp.h"
 #include "support/Result.h"
 
@@ -27,6 +28,7 @@ enum class PressResult {
     Quit,          // the user leaves the program
     OpenLoadList,  // the input ends and the list of songs to load opens
     OpenSaveList,  // the same for saving
+    OpenSoundPage, // the input ends and the sound page opens
 };
 
 // The sequencer's behaviour without a screen or a mixer: the song, the
@@ -120,9 +122,29 @@ public:
     // Where the step on the grid stands in its loop, from 0 (or counted
     // from the start when the loop is off).
     uint32_t stepInLoop() const { return stepIndexOf(generation_); }
-    // Hands sink a note for every living cell that carries a sound, in scan
-    // order, all at frame.
+    // Hands sink the generation's notes, all at frame: with the classic
+    // voices a note for every living cell that carries a sound, in scan
+    // order; with the tracks one note for each sound that living cells
+    // carry, by sound number, as the sound's mix sets it (Notes.cpp).
     void sendNotes(uint64_t frame, NoteSink& sink);
+
+    // The voice model the notes are made for; tracks unless set.
+    void setVoiceModel(VoiceModel model) { voiceModel_ = model; }
+    VoiceModel voiceModel() const { return voiceModel_; }
+
+    // The note of one sound that count living cells carry, as the tracks
+    // play it: its level, raised by 1.5 dB for every doubling of the cells
+    // up to +6 dB, its pan, tune and choke group. A muted sound, one left
+    // out by another's solo, one at the lowest level and a number the
+    // table lacks give a note of gain 0.
+    NoteEvent trackNote(SoundNumber number, uint32_t count, uint32_t cell, uint64_t frame) const;
+    // Plays one sound once at frame, as one living cell would: what the
+    // sound page lets you hear after a change.
+    void audition(SoundNumber number, uint64_t frame, NoteSink& sink) const;
+
+    // Gives one sound of the table its mix, as a step of the history; a
+    // number the table lacks changes nothing (SongEdits.cpp).
+    void setSoundMix(SoundNumber number, const SoundMix& mix);
 
     // Undo (Undo.cpp). Each takes one step of the history back or makes it
     // again, and says so in note() ("undo: clear cells", "nothing to redo").
@@ -223,6 +245,7 @@ private:
         SongSettings settings;
     };
 
+    void sendTrackNotes(uint64_t frame, NoteSink& sink);
     PressResult menuPress(int button);
     // The step in the loop that generation stands on.
     uint32_t stepIndexOf(uint32_t generation) const;
@@ -269,4 +292,9 @@ private:
     // The buffer of sendNotes, one place per cell, kept so that a generation
     // allocates nothing.
     std::vector<NoteEvent> notes_;
+    VoiceModel voiceModel_ = VoiceModel::Tracks;
+    // Per sound number, the living cells carrying it and the first of them,
+    // kept for the same reason; place 0 counts the cells no note comes from.
+    std::vector<uint32_t> soundCounts_;
+    std::vector<uint32_t> firstCells_;
 };

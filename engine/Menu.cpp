@@ -63,6 +63,8 @@ const MenuEntry entries[] = {
      [](Engine& e) { e.randomizeCells(); return PressResult::EndInput; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("randomize sounds"); },
      [](Engine& e) { e.randomizeSounds(); return PressResult::EndInput; }, nullptr, nullptr},
+    {[](const Engine&) { return fixed("sounds ..."); },
+     [](Engine&) { return PressResult::OpenSoundPage; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("load preset ..."); },
      [](Engine&) { return PressResult::OpenLoadList; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("save preset ..."); },

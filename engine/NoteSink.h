@@ -6,11 +6,16 @@
 #include "engine/Song.h"
 
 // One note of a generation: this sound, asked for by this cell, starts at
-// this frame of the audio stream.
+// this frame of the audio stream, and how it plays. The classic voices play
+// every note as recorded and ignore the last four.
 struct NoteEvent {
     SoundNumber sound;
-    uint32_t cell;   // row * cols + column
-    uint64_t frame;  // of the stream, at 22050 frames a second
+    uint32_t cell;      // row * cols + column
+    uint64_t frame;     // of the stream, at 22050 frames a second
+    float gain = 1;     // linear: 1 as recorded, 0 silent
+    float pan = 0;      // -1 hard left to 1 hard right
+    float pitch = 1;    // playback rate: 2 an octave up
+    uint8_t choke = 0;  // a note of a group 1 to 8 cuts that group's others
 };
 
 // A generation's notes, as a sink is handed them: a view of the engine's
@@ -27,7 +32,8 @@ struct NoteBatch {
 
 // Where the engine's notes go: the live stream's voices, the offline
 // render, a test's recorder. A sink is handed each generation's notes as
-// one batch, in scan order (the top-left cell first), all at one frame.
+// one batch, all at one frame: in scan order (the top-left cell first) with
+// the classic voices, by sound number with the tracks, one note a sound.
 class NoteSink {
 public:
     virtual ~NoteSink() = default;

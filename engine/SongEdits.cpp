@@ -18,14 +18,25 @@ void Engine::applySong(const Song& song)
     const SongState before = beginEdit();
     // The table starts over from the palette, so that it never grows with
     // the songs loaded one after another; a song's sound that the palette
-    // holds takes the palette's number.
+    // holds takes the palette's number and brings its mix, so the pens
+    // paint it as the song has it. A sound the song names twice keeps the
+    // first one's mix.
     song_.table = palette_;
+    std::vector<bool> mixed(palette_.size(), false);
     std::vector<SoundNumber> renumbered(song.table.size() + 1, noSound);
     for (size_t k = 0; k < song.table.size(); ++k) {
+        const SoundCell& sound = song.table[k];
         const size_t at = static_cast<size_t>(
-            std::find(song_.table.begin(), song_.table.end(), song.table[k]) - song_.table.begin());
-        if (at == song_.table.size())
-            song_.table.push_back(song.table[k]);
+            std::find_if(song_.table.begin(), song_.table.end(),
+                         [&sound](const SoundCell& held) { return held.sameSound(sound); }) -
+            song_.table.begin());
+        if (at == song_.table.size()) {
+            song_.table.push_back(sound);
+            mixed.push_back(true);
+        } else if (!mixed[at]) {
+            song_.table[at].mix = sound.mix;
+            mixed[at] = true;
+        }
         renumbered[k + 1] = static_cast<SoundNumber>(at + 1);
     }
     ++soundTableChanges_;
@@ -38,6 +49,16 @@ void Engine::applySong(const Song& song)
     song_.settings = song.settings;
     setGeneration(0);
     keepEdit(EditKind::LoadSong, before);
+}
+
+void Engine::setSoundMix(SoundNumber number, const SoundMix& mix)
+{
+    if (number == noSound || number > song_.table.size() || song_.table[number - 1].mix == mix)
+        return;
+    const SongState before = beginEdit();
+    song_.table[number - 1].mix = mix;
+    ++soundTableChanges_;
+    keepEdit(EditKind::SoundSetting, before);
 }
 
 Status Engine::stampPattern(const Pattern& pattern)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <memory>
 
 uint32_t SongRender::defaultGenerations(const Engine& engine)
 {
@@ -23,19 +23,26 @@ uint64_t SongRender::spanFrames(const Engine& engine, uint32_t generations)
 }
 
 bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-                      const Writer& write)
+                      const Writer& write, int masterDb)
+{
+    const std::unique_ptr<Mixer> mixer = Mixer::make(engine.voiceModel(), masterDb);
+    mixer->setSamples(samples);
+    return play(engine, *mixer, generations, write);
+}
+
+bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write)
 {
     if (!engine.isRunning())
         engine.start();
-    VoiceMixer mixer;
-    mixer.setSamples(samples);
     std::vector<int16_t> block(2 * blockFrames);
+    const uint32_t ahead = mixer.lookahead();
     uint32_t played = 0;
     for (;;) {
         const uint64_t now = mixer.position();
-        // Mixing stops at every generation's frame, so each is queued just
-        // as the mixer reaches it and starts exactly there.
-        while (played < generations && engine.stepTo(now, mixer)) {
+        // Mixing stops lookahead frames before every generation's frame, so
+        // each is queued just as the mixer's voices reach it and starts
+        // exactly there.
+        while (played < generations && engine.stepTo(now + ahead, mixer)) {
             ++played;
             if (engine.tempoPerFrame())
                 break;
@@ -43,11 +50,11 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
         uint64_t until = now + blockFrames;
         if (played < generations) {
             if (!engine.tempoPerFrame())
-                until = std::min(until, engine.nextDue());
+                until = std::min(until, engine.nextDue() - ahead);
         } else {
             // The span is past the last generation's frame, so the mix that
             // starts its sounds comes before the voices are asked.
-            const uint64_t end = std::max(spanFrames(engine, generations), mixer.voicesEnd());
+            const uint64_t end = std::max(spanFrames(engine, generations) + ahead, mixer.voicesEnd());
             if (end <= now)
                 return true;
             until = std::min(until, end);
@@ -55,7 +62,11 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
         const uint32_t frames = static_cast<uint32_t>(until - now);
         std::fill(block.begin(), block.end(), 0);
         mixer.mix(block.data(), frames);
-        if (!write(block.data(), frames))
+        // The first generation sounds at the mixer's frame ahead: what comes
+        // before it is the look-ahead's silence, and the file starts on the
+        // downbeat instead.
+        const uint32_t lead = static_cast<uint32_t>(std::min<uint64_t>(frames, ahead > now ? ahead - now : 0));
+        if (frames > lead && !write(block.data() + 2 * size_t{lead}, frames - lead))
             return false;
     }
 }

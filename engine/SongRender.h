@@ -6,7 +6,8 @@
 
 #include "engine/AudioFormat.h"
 #include "engine/Engine.h"
-#include "engine/VoiceMixer.h"
+#include "engine/Mixer.h"
+#include "engine/TrackMixer.h"
 
 // Plays a song without a device or a screen, exactly as the live program
 // plays it on the sample clock: the same engine steps, the same mixer, each
@@ -26,12 +27,16 @@ public:
     static uint64_t spanFrames(const Engine& engine, uint32_t generations);
 
     // Starts engine, which holds the song, as the start button does, and
-    // plays generations generations from the first one at frame 0, sound
-    // number n with samples[n] (a number without an entry plays nothing),
-    // then on until the last sound has ended, at least spanFrames in all.
-    // Returns false as soon as write does.
+    // plays generations generations on the mixer of the engine's voice
+    // model (the tracks at masterDb), sound number n with samples[n] (a
+    // number without an entry plays nothing), then on until the last sound
+    // has ended, at least spanFrames in all. The first generation sounds at
+    // frame 0 of what write gets: the silence of the mixer's look-ahead
+    // before it is left out. Returns false as soon as write does.
     static bool play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-                     const Writer& write);
+                     const Writer& write, int masterDb = TrackMixer::defaultMasterDb);
+    // The same on a mixer the caller made and gave the samples.
+    static bool play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write);
 
     // The generations bars bars of four beats take at the song's steps per
     // beat.

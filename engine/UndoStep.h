@@ -9,7 +9,8 @@
 #include "engine/SoundCell.h"
 
 // What the user did, as a note names it ("undo: clear cells").
-enum class EditKind { PenStroke, ClearCells, ClearSounds, RandomizeCells, RandomizeSounds, LoadSong, StampPattern };
+enum class EditKind { PenStroke, ClearCells, ClearSounds, RandomizeCells, RandomizeSounds, LoadSong, StampPattern,
+                      SoundSetting };
 
 inline const char* editName(EditKind kind)
 {
@@ -21,6 +22,7 @@ inline const char* editName(EditKind kind)
     case EditKind::RandomizeSounds: return "random sounds";
     case EditKind::LoadSong: return "load song";
     case EditKind::StampPattern: return "stamp pattern";
+    case EditKind::SoundSetting: return "sound setting";
     }
     return "";
 }
@@ -38,8 +40,8 @@ struct UndoStep {
     // the pens and "randomize cells" change it apart from the start pattern.
     ChangeList runningCells;
     ChangeList sounds;
-    // Both null unless the step changed the table, which only a song load
-    // does; steps share equal tables (History::push).
+    // Both null unless the step changed the table, which a song load and
+    // a sound's mix change; steps share equal tables (History::push).
     std::shared_ptr<const SoundTable> tableBefore;
     std::shared_ptr<const SoundTable> tableAfter;
     // Only a song load changes these; they stay equal otherwise.

@@ -4,20 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/NoteSink.h"
+#include "engine/Mixer.h"
 
-// A sample as the mixer plays it: interleaved stereo 16-bit frames (left,
-// right, left, ...) in this machine's byte order, owned by whoever loaded it.
-struct SampleFrames {
-    const int16_t* frames = nullptr;
-    uint32_t count = 0;  // frames, each two values
-};
-
-// Eight voices added into an interleaved stereo 16-bit stream, each sample
-// started at the exact frame its request names, also in the middle of a
-// buffer. The count of frames mixed is the clock that requests are stamped
-// against. Not thread-safe: a caller on two threads locks around every call.
-class VoiceMixer : public NoteSink {
+// The classic voices: eight voices added into an interleaved stereo 16-bit
+// stream, each sample started at the exact frame its request names, also in
+// the middle of a buffer. The count of frames mixed is the clock that
+// requests are stamped against. Not thread-safe: a caller on two threads
+// locks around every call.
+class VoiceMixer : public Mixer {
 public:
     static constexpr int voiceCount = 8;
 
@@ -25,7 +19,7 @@ public:
 
     // The samples the notes' sound numbers play: index 0 (no sound) and a
     // number past the end play nothing. The frames stay their owner's.
-    void setSamples(std::vector<SampleFrames> byNumber) { samples = std::move(byNumber); }
+    void setSamples(std::vector<SampleFrames> byNumber) override { samples = std::move(byNumber); }
 
     // Queues each note's sample at its frame, in order, until that frame is
     // full: only the first eight of a frame can ever find a voice, so the
@@ -42,14 +36,14 @@ public:
     // Adds the voices into frames stereo frames of stream, which may already
     // hold sound; every value saturates at 16 bits once, after the sum.
     // Moves position on by frames.
-    void mix(int16_t* stream, uint32_t frames);
+    void mix(int16_t* stream, uint32_t frames) override;
 
     // Frames mixed so far: the frame the next mix starts at.
-    uint64_t position() const { return mixed; }
+    uint64_t position() const override { return mixed; }
 
     // The frame at which every voice that plays has ended; position() when
     // none plays. Requests still queued are not counted.
-    uint64_t voicesEnd() const;
+    uint64_t voicesEnd() const override;
 
 private:
     struct Voice {

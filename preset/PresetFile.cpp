@@ -69,7 +69,7 @@ bool readNumber(const std::string& text, bool allowMinus, long long low, long lo
         if (text[i] < '0' || text[i] > '9')
             return false;
         value = value * 10 + (text[i] - '0');
-        if (value > high + 1)  // stops growth long before overflow
+        if (value > std::max(high, -low) + 1)  // stops growth long before overflow
             return false;
     }
     number = negative ? -value : value;
@@ -172,6 +172,106 @@ bool isSoundKey(const std::string& key, int version)
         return false;
     const std::string label = key.substr(6);
     return version == 1 ? label.size() == 1 : label.find('.') == std::string::npos;
+}
+
+// A sound's mix: "sound.", its letter or number, and one of these. Another
+// name below a sound belongs to a later version.
+const char* const mixFields[] = {"level", "pan", "tune", "choke", "mute", "solo"};
+
+// Splits a key such as "sound.a.level" into its label and a known field.
+bool isMixKey(const std::string& key, std::string& label, std::string& field)
+{
+    if (key.compare(0, 6, "sound.") != 0)
+        return false;
+    const size_t dot = key.find('.', 6);
+    if (dot == std::string::npos || dot == 6)
+        return false;
+    field = key.substr(dot + 1);
+    label = key.substr(6, dot - 6);
+    return std::find(std::begin(mixFields), std::end(mixFields), field) != std::end(mixFields);
+}
+
+// Tenths written as a decimal with one digit after the point, or none for
+// a whole number: "-12.5", "7".
+bool readTenths(const std::string& text, long long low, long long high, long long& tenths)
+{
+    const size_t point = text.find('.');
+    if (point == std::string::npos) {
+        long long whole = 0;
+        if (!readNumber(text, true, low / 10, high / 10, whole))
+            return false;
+        tenths = whole * 10;
+        return true;
+    }
+    if (point + 2 != text.size() || text[point + 1] < '0' || text[point + 1] > '9')
+        return false;
+    const bool negative = !text.empty() && text[0] == '-';
+    long long whole = 0;
+    if (point == (negative ? 1u : 0u) || !readNumber(text.substr(0, point), true, -high, high, whole))
+        return false;
+    const long long digit = text[point + 1] - '0';
+    tenths = whole * 10 + (negative ? -digit : digit);
+    return tenths >= low && tenths <= high;
+}
+
+std::string tenthsText(int32_t tenths)
+{
+    const int32_t size = tenths < 0 ? -tenths : tenths;
+    std::string text = (tenths < 0 ? "-" : "") + std::to_string(size / 10);
+    if (size % 10 != 0)
+        text += "." + std::to_string(size % 10);
+    return text;
+}
+
+// One field of a sound's mix from its record's value.
+Status readMixField(const Record& record, const std::string& field, SoundMix& mix)
+{
+    const std::string at = lineText(record.line) + record.key;
+    long long number = 0;
+    if (field == "level") {
+        if (!readNumber(record.value, true, SoundMix::levelOff, SoundMix::levelMax, number))
+            return fail(at + " must be a whole number of dB from -60 to 6");
+        mix.level = static_cast<int32_t>(number);
+    } else if (field == "pan") {
+        if (!readNumber(record.value, true, -SoundMix::panMax, SoundMix::panMax, number))
+            return fail(at + " must be a whole number from -100 to 100");
+        mix.pan = static_cast<int32_t>(number);
+    } else if (field == "tune") {
+        if (!readTenths(record.value, -SoundMix::tuneMax, SoundMix::tuneMax, number))
+            return fail(at + " must be semitones from -24 to 24 in steps of 0.1");
+        mix.tune = static_cast<int32_t>(number);
+    } else if (field == "choke") {
+        if (!readNumber(record.value, false, 0, SoundMix::chokeGroups, number))
+            return fail(at + " must be 0 (none) or a group from 1 to 8");
+        mix.choke = static_cast<int32_t>(number);
+    } else {
+        if (record.value != "0" && record.value != "1")
+            return fail(at + " must be 0 or 1");
+        (field == "mute" ? mix.mute : mix.solo) = record.value == "1";
+    }
+    return {};
+}
+
+// The records of a sound's mix that differ from the defaults, in the order
+// of mixFields.
+std::string mixRecords(const std::string& label, const SoundMix& mix)
+{
+    const SoundMix plain;
+    const std::string key = "sound." + label + ".";
+    std::string out;
+    if (mix.level != plain.level)
+        out += key + "level = [" + std::to_string(mix.level) + "]\n";
+    if (mix.pan != plain.pan)
+        out += key + "pan = [" + std::to_string(mix.pan) + "]\n";
+    if (mix.tune != plain.tune)
+        out += key + "tune = [" + tenthsText(mix.tune) + "]\n";
+    if (mix.choke != plain.choke)
+        out += key + "choke = [" + std::to_string(mix.choke) + "]\n";
+    if (mix.mute != plain.mute)
+        out += key + "mute = [1]\n";
+    if (mix.solo != plain.solo)
+        out += key + "solo = [1]\n";
+    return out;
 }
 
 // Sound numbers of version 2: 1 to 65535 in plain digits, no leading zero,
@@ -326,6 +426,10 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
     std::map<std::string, size_t> seen;  // key to its line
     // Sounds by their letter (version 1) or number (version 2).
     std::map<long long, SoundCell> legend;
+    // Their mixes, and the line of each one's first record.
+    std::map<long long, SoundMix> mixes;
+    std::map<long long, std::string> mixKeys;
+    std::map<long long, size_t> mixLines;
     std::vector<std::string> gridLines;
     std::vector<std::vector<std::string>> soundFields;
     size_t gridLine = 0;
@@ -379,6 +483,18 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
             const Status sound = readSound(record, legend[number]);
             if (!sound)
                 return sound;
+        } else if (std::string label, field; isMixKey(record.key, label, field)) {
+            if (version == 1 && (label.size() != 1 || !isLegendLetter(label[0])))
+                return fail(at + "sound letters are a to z without o");
+            if (version == 1)
+                number = label[0];
+            if (version == 2 && !readSoundNumber(label, number))
+                return fail(at + "sound numbers are whole numbers from 1 to 65535");
+            const Status mix = readMixField(record, field, mixes[number]);
+            if (!mix)
+                return mix;
+            mixKeys.emplace(number, record.key);
+            mixLines.emplace(number, record.line);
         } else if (record.key == "grid") {
             gridLine = record.valueLine + 1;
             const Status grid = readGrid(record, rows, cols, gridLines);
@@ -402,6 +518,15 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
     for (const char* key : {"tempo", "loop.mode", "loop.length", "grid", "sounds"}) {
         if (seen.count(key) == 0 && (version == 2 || std::string(key) != "sounds"))
             return fail(lineText(lastLine) + "no " + key + " in the file");
+    }
+
+    for (const auto& [label, mix] : mixes) {
+        const auto sound = legend.find(label);
+        if (sound == legend.end()) {
+            const std::string& key = mixKeys.at(label);
+            return fail(lineText(mixLines.at(label)) + key + " has no " + key.substr(0, key.rfind('.')));
+        }
+        sound->second.mix = mix;
     }
 
     // The song's table holds the sounds in the order of their letters or
@@ -503,6 +628,7 @@ Result<std::string> PresetFile::format(const Song& song)
     for (size_t index = 0; index < used.size(); ++index) {
         const std::string label = lettered ? std::string(1, letterOf(index)) : std::to_string(index + 1);
         out += "sound." + label + " = [" + used[index]->color + " " + used[index]->sample + "]\n";
+        out += mixRecords(label, used[index]->mix);
     }
     out += "grid = [\n";
     for (size_t r = 0; r < rows; ++r) {

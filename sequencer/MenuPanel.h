@@ -16,7 +16,7 @@ const int titleY = 25;
 const int rowX = 70;
 const int rowY = 40;
 const int rowSpacing = 15;  // the chooser's rows
-// The menu's entries, closer, so that all twelve stand above the bottom edge.
-const int entrySpacing = 13;
+// The menu's entries, closer, so that all thirteen stand above the bottom edge.
+const int entrySpacing = 12;
 
 }  // namespace MenuPanel

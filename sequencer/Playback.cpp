@@ -15,10 +15,11 @@ namespace {
 // loop some 40 ms to notice (one frame.delay and a frame's drawing) even on
 // the handheld, and keeps the picture shown no more than 46 ms before the
 // sound leaves the mixer. Without a stream nothing is mixed ahead, and a
-// generation comes when its time has passed.
+// generation comes when its time has passed. The voices' own look-ahead
+// comes on top, so that they still get the notes in time.
 uint64_t clockLead(const StreamOutput& output)
 {
-    return output.active() ? 2 * AudioFormat::bufferFrames : 0;
+    return output.active() ? 2 * AudioFormat::bufferFrames + output.lookahead() : 0;
 }
 
 }  // namespace
@@ -51,6 +52,12 @@ uint32_t Sequencer::untilDue(uint32_t longest)
                            static_cast<int64_t>(clockLead(output) + output.position());
     const int64_t milliseconds = (frames * 1000 + SampleClock::rate - 1) / SampleClock::rate;
     return static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, longest));
+}
+
+void Sequencer::audition(SoundNumber number)
+{
+    refreshSounds();
+    engine.audition(number, output.position() + clockLead(output), output);
 }
 
 void Sequencer::refreshSounds()

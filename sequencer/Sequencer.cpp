@@ -42,9 +42,11 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       display(display),
       font(font),
       settings(settings),
-      soundBank(soundBank)
+      soundBank(soundBank),
+      output(settings.voiceModel, settings.masterLevel)
 {
     engine.setPatternFirst(settings.patternFirst());
+    engine.setVoiceModel(settings.voiceModel);
     refreshSounds();
 
     // The cursor's magenta is see-through wherever the cursor is drawn, in
@@ -105,6 +107,10 @@ int Sequencer::frame(int frameDelay)
 void Sequencer::drawFrame()
 {
     clearScreen();
+    if (engine.mode() == Menu && soundPage.isOpen) {
+        drawSoundPage();
+        return;
+    }
     // Behind the menu a running sequence keeps advancing and sounding.
     if (engine.mode() != Menu || engine.previousMode() == Stopped || engine.previousMode() == Running)
         drawBoard();
@@ -145,12 +151,25 @@ int Sequencer::pressButton(int button)
     const bool everywhere = button == ButtonQuit || button == ButtonVolumeUp || button == ButtonVolumeDown;
     if (engine.mode() == Menu && chooser.isOpen && !everywhere)
         return chooser.press(*this, button) ? 0 : -1;
+    // The sound page ends the input with every press too, so that a held
+    // button changes a value once per repeat.
+    if (engine.mode() == Menu && soundPage.isOpen && !everywhere) {
+        if (button == ButtonMenu) {
+            soundPage.isOpen = false;
+            return 0;
+        }
+        const SoundNumber changed = soundPage.press(engine, button);
+        if (changed != noSound)
+            audition(changed);
+        return 0;
+    }
     switch (engine.press(button)) {
     case PressResult::NextEvent: return -1;
     case PressResult::EndInput: return 0;
     case PressResult::Quit: return 1;
     case PressResult::OpenLoadList: chooser.open(PresetChooser::Load); return 0;
     case PressResult::OpenSaveList: chooser.open(PresetChooser::Save); return 0;
+    case PressResult::OpenSoundPage: soundPage.isOpen = true; return 0;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "audio/StreamOutput.h"
 #include "config/Settings.h"
 #include "engine/Engine.h"
+#include "engine/SoundPage.h"
 #include "engine/StartValues.h"
 #include "platform/DesktopControls.h"
 #include "sequencer/PresetChooser.h"
@@ -49,6 +50,8 @@ public:
     // Milliseconds until the next generation is due (0 when it is), or
     // longest when it is later or none is coming.
     uint32_t untilDue(uint32_t longest);
+    // Plays one sound once, as soon as a generation's notes would sound.
+    void audition(SoundNumber number);
 
     // Drawing (Render.cpp), all onto the Display's screen.
     void clearScreen();
@@ -59,6 +62,9 @@ public:
     void drawPalette();
     void drawCursor();
     void drawMenuPanel();
+    // The sound page over the whole screen: a row per sound, its colour,
+    // sample and mix, the field being changed marked.
+    void drawSoundPage();
     // The engine's note on the right of the bottom band, from the first
     // frame that sees a new one until noteDuration milliseconds later; now
     // is SDL's clock. Nothing else moves for it.
@@ -93,6 +99,8 @@ public:
     DesktopControls controls;
     // Open in the menu's place while a preset is being loaded or saved.
     PresetChooser chooser;
+    // Open in the menu's place, over the whole screen, for "sounds ...".
+    SoundPage soundPage;
     // How long a note stays, and until when the current one does: a frame
     // loop that rests must draw again when a note comes (engine.noteCount()
     // differs from noteSeen) and when it goes (noteUntil).

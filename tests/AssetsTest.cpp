@@ -238,12 +238,13 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
     const char* keys[] = {"font.name",    "font.size",    "font.bold",    "font.italic",  "font.r",
                           "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
-                          "window.scale", "loop.start"};
+                          "window.scale", "loop.start",   "voices.mode",  "master.level"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));
     // Automatic, since the same run directory goes onto the handheld.
     EXPECT_EQ(config.getInt("window.scale"), 0);
+    EXPECT_EQ(config.getString("voices.mode"), "tracks");
 
     const int r = config.getInt("font.r"), g = config.getInt("font.g"), b = config.getInt("font.b");
     EXPECT_GT(r + g + b, 3 * 128);

@@ -13,7 +13,7 @@
 // case then names the answers.
 static void PrintTo(PressResult result, std::ostream* out)
 {
-    const char* names[] = {"NextEvent", "EndInput", "Quit", "OpenLoadList", "OpenSaveList"};
+    const char* names[] = {"NextEvent", "EndInput", "Quit", "OpenLoadList", "OpenSaveList", "OpenSoundPage"};
     *out << names[static_cast<int>(result)];
 }
 
@@ -168,10 +168,11 @@ TEST_F(InputTest, PressesByMode)
          [](Snapshot& s) { s.mode = Running, s.previousMode = Menu; }},
         {"menu activates with 13", Menu, Stopped, 2, 13, R::EndInput, [](Snapshot& s) { s.loopMode = 0; }},
         {"menu activates with 18", Menu, Stopped, 2, 18, R::EndInput, [](Snapshot& s) { s.loopMode = 0; }},
-        {"menu load list with 13", Menu, Running, 9, 13, R::OpenLoadList, nullptr},
-        {"menu save list with 18", Menu, Stopped, 10, 18, R::OpenSaveList, nullptr},
-        {"menu exit with 13", Menu, Stopped, 11, 13, R::Quit, nullptr},
-        {"menu exit with 18", Menu, Running, 11, 18, R::Quit, nullptr},
+        {"menu sound page with 13", Menu, Running, 9, 13, R::OpenSoundPage, nullptr},
+        {"menu load list with 13", Menu, Running, 10, 13, R::OpenLoadList, nullptr},
+        {"menu save list with 18", Menu, Stopped, 11, 18, R::OpenSaveList, nullptr},
+        {"menu exit with 13", Menu, Stopped, 12, 13, R::Quit, nullptr},
+        {"menu exit with 18", Menu, Running, 12, 18, R::Quit, nullptr},
         {"menu increases", Menu, Stopped, 4, 14, R::EndInput, [](Snapshot& s) { s.tempo = 197; }},
         {"menu decreases", Menu, Stopped, 4, 15, R::EndInput, [](Snapshot& s) { s.tempo = 203; }},
         {"menu 8", Menu, Stopped, 3, 8, R::NextEvent, nullptr},

@@ -16,6 +16,7 @@
 #include "RunDirectory.h"
 #include "VirtualScreen.h"
 #include "NoteRecorder.h"
+#include "engine/Limiter.h"
 #include "engine/Engine.h"
 #include "engine/SampleClock.h"
 #include "preset/PresetFile.h"
@@ -73,10 +74,12 @@ Engine songEngine(SongKind kind)
     return engine;
 }
 
-// The most sounds one of the song's first generations asks for.
+// The most living cells on a sound in one of the song's first generations:
+// the notes the classic voices would be asked for.
 size_t mostSoundsInAGeneration(Engine engine, uint32_t generations)
 {
     size_t most = 0;
+    engine.setVoiceModel(VoiceModel::Classic);
     engine.setMode(Running);
     for (uint32_t n = 0; n < generations; ++n) {
         engine.advanceGeneration();
@@ -150,13 +153,15 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     const std::vector<int16_t> offline = readWaveFile((run.path / "rendered.wav").string()).samples;
     const size_t liveStart = firstSound(live);
     const size_t offlineStart = firstSound(offline);
-    // Past the last rendered generation's frame the live run plays on.
+    // Past the last rendered generation's frame the live run plays on, and
+    // its limiter hears the next generation a look-ahead early.
     const SampleClock::Pace pace = loaded.settings.bpm > 0
                                        ? SampleClock::Pace::beats(loaded.settings.bpm, loaded.settings.stepsPerBeat)
                                        : SampleClock::Pace::milliseconds(loaded.settings.tempo);
     const size_t span = SampleClock::framesOf(generations, pace);
     ASSERT_LT(offlineStart, span);
-    const size_t compared = std::min(live.size() / 2 - std::min(live.size() / 2, liveStart), span - offlineStart);
+    const size_t compared =
+        std::min(live.size() / 2 - std::min(live.size() / 2, liveStart), span - Limiter::lookahead - offlineStart);
     ASSERT_GE(compared, 10u * 22050) << "live from frame " << liveStart << " of " << live.size() / 2;
     size_t differ = 0;
     while (differ < 2 * compared && live[2 * liveStart + differ] == offline[2 * offlineStart + differ])

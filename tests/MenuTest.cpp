@@ -93,8 +93,8 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
         bool up;
         int32_t to;
     };
-    const Case cases[] = {{0, true, 11}, {11, false, 0}, {5, true, 4}, {5, false, 6}, {10, false, 11}, {1, true, 0}};
-    ASSERT_EQ(Engine::menuEntryCount(), 12);
+    const Case cases[] = {{0, true, 12}, {12, false, 0}, {5, true, 4}, {5, false, 6}, {11, false, 12}, {1, true, 0}};
+    ASSERT_EQ(Engine::menuEntryCount(), 13);
     for (const Case& test : cases) {
         engine.setMenuItem(test.from);
         if (test.up)
@@ -145,8 +145,9 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
          }},
     };
     const std::map<int, PressResult> answers = {
-        {9, PressResult::OpenLoadList}, {10, PressResult::OpenSaveList}, {11, PressResult::Quit}};
-    for (int item = 0; item <= 11; ++item) {
+        {9, PressResult::OpenSoundPage}, {10, PressResult::OpenLoadList}, {11, PressResult::OpenSaveList},
+        {12, PressResult::Quit}};
+    for (int item = 0; item <= 12; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
             SCOPED_TRACE(testing::Message() << "entry " << item << ", action " << action);
             arrange();
@@ -180,10 +181,11 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
 TEST_F(MenuTest, LabelsShowTheCurrentSettings)
 {
     const std::vector<std::string> defaults = {
-        "clear cells",     "clear sounds",    "loop mode: on",    "loop length: 08", "tempo: 75.0 bpm",
-        "steps per beat: 4", "swing: 50%",  "randomize cells", "randomize sounds", "load preset ...", "save preset ...", "exit program!",
+        "clear cells",     "clear sounds",     "loop mode: on",   "loop length: 08", "tempo: 75.0 bpm",
+        "steps per beat: 4", "swing: 50%",     "randomize cells", "randomize sounds", "sounds ...",
+        "load preset ...", "save preset ...",  "exit program!",
     };
-    for (int item = 0; item <= 11; ++item)
+    for (int item = 0; item <= 12; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
     // The loop length has no bounds; the label shows whatever value

@@ -12,7 +12,9 @@
 #include "CapturedSequencerWorld.h"
 #include "engine/Buttons.h"
 #include "engine/Song.h"
+#include "engine/SongRender.h"
 #include "engine/VolumeRamp.h"
+#include "preset/PresetFile.h"
 
 namespace {
 
@@ -88,9 +90,12 @@ TEST_F(CapturedPlaybackTest, BlinkerSoundsOncePerGeneration)
 
 // The volume stage works on the whole stream after the voices. A click of
 // constant value played at level 4 comes out as the same click 16 dB down,
-// every frame of it.
+// every frame of it. The classic voices play the click as it is, so that
+// nothing but the volume changes it.
 class CapturedVolumeTest : public CapturedSequencerWorld {
 protected:
+    void configure(Settings& settings) override { settings.voiceModel = VoiceModel::Classic; }
+
     std::vector<int16_t> clickAtLevel(int level)
     {
         std::vector<Sint16> click(2 * 441, 10000);
@@ -122,7 +127,10 @@ TEST_F(CapturedVolumeTest, ScalesTheWholeStream)
 // one capture, each started well after the level was set: the peaks fall
 // with every level down to silence at 0, and at level 8 the kick is heard
 // exactly as it was loaded, sample for sample.
-using CapturedVolumeLevels = CapturedSequencerWorld;
+class CapturedVolumeLevels : public CapturedSequencerWorld {
+protected:
+    void configure(Settings& settings) override { settings.voiceModel = VoiceModel::Classic; }
+};
 
 TEST_F(CapturedVolumeLevels, AKickAtEveryLevelFallsToSilence)
 {
@@ -234,6 +242,7 @@ TEST_F(MixTest, BlinkerOnThreeKicksStaysBelowFullScale)
     }
     const Levels levels = runFor(3000, "blinker on three kicks");
     EXPECT_EQ(levels.fullScale, 0u);
+    EXPECT_LE(levels.peakDb, -1.0);
     EXPECT_GT(levels.peakDb, -8.0) << "quieter than the mix needs";
 }
 
@@ -246,7 +255,76 @@ TEST_F(MixTest, BusyRandomGridStaysBelowFullScale)
     sequencer->engine.randomizeSounds();
     const Levels levels = runFor(10000, "busy random grid");
     EXPECT_EQ(levels.fullScale, 0u);
+    EXPECT_LE(levels.peakDb, -1.0);
     EXPECT_GT(levels.peakDb, -6.0) << "quieter than the mix needs";
+}
+
+// The shipped songs, rendered on the tracks with the shipped master level
+// and samples, are loud and never clip: RMS -20 to -14 dBFS, peaks at most
+// -1 dBFS. Prints how much the limiter took off: its deepest cut and its
+// mean over the song.
+TEST_F(MixTest, ShippedSongsRenderLoudBelowTheCeiling)
+{
+    ASSERT_EQ(settings->voiceModel, VoiceModel::Tracks);
+    for (const char* name : {"heartbeat.preset", "glider-melody.preset", "pulsar-hats.preset"}) {
+        SCOPED_TRACE(name);
+        Song song;
+        ASSERT_EQ(PresetFile::load(std::string("presets/") + name, song).error(), "");
+        Engine engine(StartValues(), sequencer->engine.palette());
+        engine.applySong(song);
+        TrackMixer mixer(settings->masterLevel);
+        mixer.setSamples(soundBank->framesByNumber(engine.soundTable()));
+        std::vector<int16_t> out;
+        ASSERT_TRUE(SongRender::play(engine, mixer, SongRender::defaultGenerations(engine),
+                                     [&out](const int16_t* frames, uint32_t count) {
+                                         out.insert(out.end(), frames, frames + 2 * size_t{count});
+                                         return true;
+                                     }));
+        const Levels levels = measure(out);
+        const Limiter& limiter = mixer.limiter();
+        std::printf("%s: peak %.2f dBFS, RMS %.2f dBFS, limiter at most %.2f dB, %.3f dB on average\n", name,
+                    levels.peakDb, levels.rmsDb, std::fabs(20 * std::log10(limiter.lowestGain)),
+                    std::fabs(20 * std::log10(limiter.gainSum / static_cast<double>(limiter.framesDone))));
+        EXPECT_EQ(levels.fullScale, 0u);
+        EXPECT_LE(levels.peakDb, -1.0);
+        EXPECT_GE(levels.rmsDb, -20.0);
+        EXPECT_LE(levels.rmsDb, -14.0);
+    }
+}
+
+// A steady kick pushed 6 dB into the limiter (a block of four kick cells at
+// level +6, tempo 200): the gain it takes off stays nearly level from one
+// beat to the next and within each beat, so the kick's tail does not pump.
+// The gain is read at the end of every block the render writes.
+TEST_F(MixTest, SteadyKickDoesNotPump)
+{
+    Song song;
+    song.settings.loopMode = 0;
+    SoundCell kick = sequencer->engine.palette()[0];
+    ASSERT_EQ(kick.sample, "1-kick.wav");
+    kick.mix.level = 6;
+    song.table.push_back(kick);
+    for (uint32_t cell : {5u * 40 + 5, 5u * 40 + 6, 6u * 40 + 5, 6u * 40 + 6}) {
+        song.cells.data[cell] = 1;
+        song.sounds.data[cell] = 1;
+    }
+    Engine engine(StartValues(), sequencer->engine.palette());
+    engine.applySong(song);
+    TrackMixer mixer(settings->masterLevel);
+    mixer.setSamples(soundBank->framesByNumber(engine.soundTable()));
+    std::vector<double> reductions;  // dB, from the fourth beat on
+    uint64_t written = 0;
+    ASSERT_TRUE(SongRender::play(engine, mixer, 16, [&](const int16_t*, uint32_t count) {
+        written += count;
+        if (written > 4 * 4410 && written < 15 * 4410)
+            reductions.push_back(-20 * std::log10(mixer.limiter().lastGain));
+        return true;
+    }));
+    ASSERT_FALSE(reductions.empty());
+    const auto [least, most] = std::minmax_element(reductions.begin(), reductions.end());
+    std::printf("steady kick at +6 dB: the limiter takes %.2f to %.2f dB off\n", *least, *most);
+    EXPECT_GT(*most, 0.5) << "the kick does not reach the limiter";
+    EXPECT_LT(*most - *least, 1.5);
 }
 
 }  // namespace

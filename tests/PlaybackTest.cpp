@@ -13,8 +13,11 @@ namespace {
 
 using Cells = std::set<uint32_t>;  // row * 40 + column
 
+// The classic voices' notes: one for every living cell on a sound.
 class PlaybackTest : public testing::Test {
 protected:
+    PlaybackTest() { engine.setVoiceModel(VoiceModel::Classic); }
+
     Engine engine{StartValues(), shippedPalette()};
     NoteRecorder ignored;
 };

@@ -479,7 +479,7 @@ TEST(PresetFile, RefusesMalformedVersionTwoFiles)
 TEST(PresetFile, BothVersionsSkipTheKeysOfALaterVersion)
 {
     const std::string settings = "tempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";
-    const std::string later = "sound.X.volume = [3]\nsound.X.level = [-6 dB]\nsound.X.midi = [1 60]\n"
+    const std::string later = "sound.X.volume = [3]\nsound.X.reverb = [-6 dB]\nsound.X.midi = [1 60]\n"
                               "transport.swing = [\nanything\n]\n";
     struct Case {
         const char* title;
@@ -515,6 +515,78 @@ TEST(PresetFile, BothVersionsSkipTheKeysOfALaterVersion)
                   "line 11: unknown colour 'color09', want color01 to color08");
         expectSameSong(refused, sentinelSong(1, 3));
     }
+}
+
+// Every field of a sound's mix, at its ends and in between, in both
+// versions: written beside the sound's record, read back unchanged, and
+// written again the same. A sound at the defaults writes no mix record.
+TEST(PresetFile, EverySoundMixKeySavesAndLoadsBack)
+{
+    const SoundMix mixes[] = {
+        {-60, -100, -240, 8, true, true}, {6, 100, 240, 1, false, true}, {-6, 35, -125, 0, true, false},
+        {0, 0, 3, 0, false, false},       {0, 0, -7, 2, false, false},   {},
+    };
+    for (const size_t soundCount : {size_t{6}, size_t{30}}) {
+        SCOPED_TRACE(soundCount > 25 ? "version 2" : "version 1");
+        Song song;
+        for (size_t k = 0; k < soundCount; ++k) {
+            SoundCell sound{"color0" + std::to_string(1 + k % 8), "s" + std::to_string(k) + ".wav"};
+            sound.mix = mixes[k % std::size(mixes)];
+            place(song, k / 40, k % 40, sound);
+        }
+        std::string text;
+        ASSERT_EQ(format(song, text), "");
+        const std::string label = soundCount > 25 ? "1" : "a";
+        EXPECT_NE(text.find("sound." + label + " = [color01 s0.wav]\nsound." + label +
+                            ".level = [-60]\nsound." + label + ".pan = [-100]\nsound." + label +
+                            ".tune = [-24]\nsound." + label + ".choke = [8]\nsound." + label +
+                            ".mute = [1]\nsound." + label + ".solo = [1]\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(".tune = [-12.5]\n"), std::string::npos);
+        EXPECT_NE(text.find(".tune = [0.3]\n"), std::string::npos);
+        EXPECT_NE(text.find(".tune = [-0.7]\n"), std::string::npos);
+        Song loaded;
+        ASSERT_EQ(PresetFile::parse(text, loaded).error(), "");
+        expectSameSong(loaded, song);
+        std::string again;
+        ASSERT_EQ(format(loaded, again), "");
+        EXPECT_EQ(again, text);
+    }
+}
+
+// A mix value out of its range or spelt otherwise is refused with its line,
+// as is a mix for a sound the file does not name.
+TEST(PresetFile, RefusesSoundMixValuesOutOfRange)
+{
+    const std::string head =
+        "gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\nsound.a = [color01 1-kick.wav]\n";
+    const std::string grid = "grid = [\n.A.\n]\n";
+    const std::string level = "line 6: sound.a.level must be a whole number of dB from -60 to 6";
+    const std::string pan = "line 6: sound.a.pan must be a whole number from -100 to 100";
+    const std::string tune = "line 6: sound.a.tune must be semitones from -24 to 24 in steps of 0.1";
+    const std::string choke = "line 6: sound.a.choke must be 0 (none) or a group from 1 to 8";
+    const std::pair<std::string, std::string> cases[] = {
+        {"sound.a.level = [7]", level},      {"sound.a.level = [-61]", level},
+        {"sound.a.level = [-6 dB]", level},  {"sound.a.level = [1.5]", level},
+        {"sound.a.pan = [101]", pan},        {"sound.a.pan = [-101]", pan},
+        {"sound.a.tune = [24.1]", tune},     {"sound.a.tune = [-25]", tune},
+        {"sound.a.tune = [1.25]", tune},     {"sound.a.tune = [1.]", tune},
+        {"sound.a.tune = [.5]", tune},       {"sound.a.tune = [-.5]", tune},
+        {"sound.a.choke = [9]", choke},      {"sound.a.choke = [-1]", choke},
+        {"sound.a.mute = [2]", "line 6: sound.a.mute must be 0 or 1"},
+        {"sound.a.solo = [yes]", "line 6: sound.a.solo must be 0 or 1"},
+        {"sound.b.pan = [5]", "line 6: sound.b.pan has no sound.b"},
+        {"sound.o.pan = [5]", "line 6: sound letters are a to z without o"},
+    };
+    for (const auto& [record, message] : cases) {
+        SCOPED_TRACE(record);
+        Song song(1, 3);
+        EXPECT_EQ(PresetFile::parse(head + record + "\n" + grid, song).error(), message);
+    }
+    Song read(1, 3);
+    ASSERT_EQ(PresetFile::parse(head + "sound.a.tune = [-0.5]\nsound.a.level = [-0]\n" + grid, read).error(), "");
+    EXPECT_EQ(read.table.at(0).mix.tune, -5);
 }
 
 TEST(PresetFile, RefusesSongsThatCannotBeWritten)

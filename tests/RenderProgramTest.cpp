@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "AudioCapture.h"
 #include "RenderRun.h"
 #include "RunDirectory.h"
+#include "engine/Limiter.h"
 #include "engine/SampleClock.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +134,36 @@ TEST_F(RenderProgram, MissingSampleIsOneWarningAndStaysSilent)
     EXPECT_NE(render.err.find("2-snare.wav"), std::string::npos) << render.err;
     const WaveFile wave = readWaveFile((run.path / "out.wav").string());
     EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(3, 240));
+}
+
+// The render reads voices.mode from config.ini beside it, and a value it
+// does not know is one warning and the tracks.
+TEST_F(RenderProgram, ReadsTheVoiceModelFromConfigIni)
+{
+    std::string text;
+    {
+        std::ifstream in(run.path / "config.ini");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = text.find("voices.mode = [tracks]");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("voices.mode = [tracks]"), "voices.mode = [classic]");
+    std::ofstream(run.path / "config.ini", std::ios::trunc) << text;
+    const RenderRun classic(run.path, "presets/heartbeat.preset classic.wav");
+    ASSERT_EQ(classic.status, 0) << classic.err;
+    const size_t classicFrames = readWaveFile((run.path / "classic.wav").string()).samples.size() / 2;
+    EXPECT_GT(classicFrames, SampleClock::framesOf(16, 240));
+    EXPECT_LT(classicFrames, SampleClock::framesOf(17, 240));
+
+    text.replace(at, std::strlen("voices.mode = [classic]"), "voices.mode = [loud]");
+    std::ofstream(run.path / "config.ini", std::ios::trunc) << text;
+    const RenderRun odd(run.path, "presets/heartbeat.preset odd.wav");
+    ASSERT_EQ(odd.status, 0) << odd.err;
+    EXPECT_EQ(odd.err, "gliderbeat-render: warning: config.ini: voices.mode = [loud] is not tracks or classic, "
+                       "using tracks\n");
+    const size_t oddFrames = readWaveFile((run.path / "odd.wav").string()).samples.size() / 2;
+    EXPECT_GT(oddFrames, SampleClock::framesOf(16, 240));
+    EXPECT_LT(oddFrames, SampleClock::framesOf(17, 240));
 }
 
 // --help answers on standard output; every mistake on the command line, a

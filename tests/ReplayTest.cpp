@@ -195,6 +195,8 @@ TEST(ReplayTest, RecordedSessionGivesTheRecordedOutcome)
     // C library's default seed.
     std::srand(1);
     Engine engine(StartValues(), shippedPalette());
+    // The session was recorded with a note for every living cell on a sound.
+    engine.setVoiceModel(VoiceModel::Classic);
     EngineReplay replay(engine, frameLength);
     const bool quit = !replay.replay(events);
     EXPECT_TRUE(quit) << "the session ends with a quit";

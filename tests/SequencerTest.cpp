@@ -129,7 +129,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
         Engine& s = sequencer->engine;
         s.setMode(test.previousMode);
         s.setMode(test.mode);
-        s.setMenuItem(9);  // "load preset ...": buttons 14 and 15 change nothing there
+        s.setMenuItem(10);  // "load preset ...": buttons 14 and 15 change nothing there
         s.setLoopMode(0);
         s.setTempo(-1);
         s.setGeneration(0);
@@ -149,7 +149,7 @@ TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
     settings->frameDelay = 20;
     Engine& s = sequencer->engine;
     s.setMode(Menu);
-    s.setMenuItem(7);
+    s.setMenuItem(8);
     for (int frame = 0; frame < 5; ++frame)
         pushButton(14);
     pushButton(9);
@@ -288,8 +288,8 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
         {"a stop ends the input", Running, Stopped, 0, ButtonStartStop, 0, true, false},
         {"a menu step ends the input", Menu, Stopped, 3, ButtonDown, 0, true, false},
         {"quit", Stopped, Stopped, 0, ButtonQuit, 1, true, false},
-        {"the load list", Menu, Running, 9, ButtonStartStop, 0, true, true},
-        {"the save list", Menu, Stopped, 10, ButtonSelect, 0, true, true},
+        {"the load list", Menu, Running, 10, ButtonStartStop, 0, true, true},
+        {"the save list", Menu, Stopped, 11, ButtonSelect, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,7 +366,7 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
 {
     Engine& e = sequencer->engine;
     e.setMode(Menu);
-    e.setMenuItem(9);
+    e.setMenuItem(10);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
     ASSERT_TRUE(sequencer->chooser.isOpen);
@@ -384,6 +384,33 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
     e.setMode(Stopped);
     EXPECT_EQ(sequencer->handleInput(), 0);
     EXPECT_EQ(e.volume(), 6);
+}
+
+// "sounds ..." opens the sound page in the menu's place: each press ends
+// the frame's input, 14 raises the row's field (the kick's level), the
+// volume buttons still work, and the menu button goes back to the menu.
+TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
+{
+    Engine& e = sequencer->engine;
+    e.setMode(Menu);
+    e.setMenuItem(9);
+    pushButton(ButtonStartStop);
+    ASSERT_EQ(sequencer->handleInput(), 0);
+    ASSERT_TRUE(sequencer->soundPage.isOpen);
+    pushButton(ButtonSoundPen);
+    pushButton(ButtonSoundPen);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.soundTable()[0].mix.level, 1) << "one press a frame";
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.soundTable()[0].mix.level, 2);
+    EXPECT_EQ(e.history().undoCount(), 2u);
+    pushButton(ButtonVolumeDown);
+    pushButton(ButtonMenu);
+    EXPECT_EQ(sequencer->handleInput(), 0);
+    EXPECT_EQ(e.volume(), 7);
+    EXPECT_FALSE(sequencer->soundPage.isOpen);
+    EXPECT_EQ(e.mode(), Menu);
+    EXPECT_EQ(e.menuItem(), 9);
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's

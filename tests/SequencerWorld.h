@@ -29,6 +29,7 @@ protected:
         config = std::make_unique<Config>("config.ini");
         ASSERT_EQ(config->load().error(), "");
         settings = std::make_unique<Settings>(*config);
+        configure(*settings);
         display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings);
         ASSERT_EQ(display->missingImage(), "");
         fontHandle.font = makeFont(display->image("font"));
@@ -36,6 +37,9 @@ protected:
         soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
         sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *settings, StartValues());
     }
+
+    // Changes the settings read from config.ini before anything is built.
+    virtual void configure(Settings&) {}
 
     void TearDown() override
     {

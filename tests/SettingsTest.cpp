@@ -46,7 +46,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 17u);
+    EXPECT_EQ(keys.size(), 19u);
 }
 
 // A file without any key gives every fallback and says nothing.
@@ -139,6 +139,30 @@ TEST(Settings, ReadsValuesAsConfigIniAlwaysHas)
     const Settings other = read({{"loop.start", "first"}});
     EXPECT_FALSE(other.patternFirst());
     EXPECT_EQ(other.problems, Lines{"config.ini: loop.start = [first] is not pattern or evolved, using evolved"});
+}
+
+// The voice model is named; a missing key and a name the program does not
+// know give the tracks, the latter with a line.
+TEST(Settings, VoicesModeNamesTheVoiceModel)
+{
+    struct Case {
+        const char* value;  // null: no key
+        VoiceModel model;
+        Lines problems;
+    };
+    const Case cases[] = {
+        {nullptr, VoiceModel::Tracks, {}},
+        {"tracks", VoiceModel::Tracks, {}},
+        {"classic", VoiceModel::Classic, {}},
+        {"Classic", VoiceModel::Tracks, {"config.ini: voices.mode = [Classic] is not tracks or classic, using tracks"}},
+        {"", VoiceModel::Tracks, {"config.ini: voices.mode = [] is not tracks or classic, using tracks"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.value != nullptr ? test.value : "(missing)");
+        const Settings settings = test.value != nullptr ? read({{"voices.mode", test.value}}) : read({});
+        EXPECT_EQ(settings.voiceModel, test.model);
+        EXPECT_EQ(settings.problems, test.problems);
+    }
 }
 
 // The shipped settings are all within bounds.

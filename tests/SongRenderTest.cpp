@@ -7,7 +7,7 @@
 #include "NoteRecorder.h"
 #include "engine/Buttons.h"
 #include "engine/SongRender.h"
-#include "engine/VoiceMixer.h"
+#include "engine/TrackMixer.h"
 
 namespace {
 
@@ -71,15 +71,20 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         int32_t tempo;
         bool busy;
         uint8_t loopMode;
+        VoiceModel model;
     };
     const Case cases[] = {
-        {"blinker", 200, false, 0},
-        {"busy random grid", 200, true, 1},
-        {"blinker at tempo 137", 137, false, 1},
+        {"blinker", 200, false, 0, VoiceModel::Classic},
+        {"busy random grid", 200, true, 1, VoiceModel::Classic},
+        {"blinker at tempo 137", 137, false, 1, VoiceModel::Classic},
+        {"tracks: blinker", 200, false, 0, VoiceModel::Tracks},
+        {"tracks: busy random grid", 200, true, 1, VoiceModel::Tracks},
+        {"tracks: busy random grid at tempo 137", 137, true, 0, VoiceModel::Tracks},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Engine song(StartValues(), shippedPalette());
+        song.setVoiceModel(test.model);
         if (test.busy) {
             song.randomizeCells();
             song.randomizeSounds();
@@ -92,11 +97,13 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         Engine live = song;
 
         const uint32_t generations = 40;
+        const std::unique_ptr<Mixer> liveMixer = Mixer::make(test.model, TrackMixer::defaultMasterDb);
+        Mixer& mixer = *liveMixer;
+        mixer.setSamples(samples);
+        const uint32_t ahead = mixer.lookahead();
         const std::vector<int16_t> rendered = render(offline, generations);
         ASSERT_EQ(rendered.size() / 2, SampleClock::framesOf(generations, test.tempo));
 
-        VoiceMixer mixer;
-        mixer.setSamples(samples);
         NoteRecorder generation;
         std::vector<int16_t> stream;
         size_t mostSounds = 0;
@@ -104,7 +111,7 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         live.press(ButtonStartStop);
         for (unsigned turn = 0; turn < rendered.size() / 2 / 512 + 8; ++turn) {
             for (unsigned frame = 0; frame < turn % 4; ++frame) {
-                while (live.stepTo(mixer.position() + 1024, generation)) {
+                while (live.stepTo(mixer.position() + 1024 + ahead, generation)) {
                     if (first == 0)
                         first = live.sampleClock().last();
                     mostSounds = std::max(mostSounds, generation.notes.size());
@@ -116,14 +123,18 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
             mixer.mix(buffer.data(), 512);
             stream.insert(stream.end(), buffer.begin(), buffer.end());
         }
-        EXPECT_EQ(mostSounds > 8, test.busy);
+        // The tracks play a sound once a generation, so the palette's eight
+        // at most.
+        EXPECT_EQ(mostSounds > 8, test.busy && test.model == VoiceModel::Classic);
 
         // The first frame came after one buffer: the run starts 1024 frames
-        // ahead of it.
-        ASSERT_EQ(first, 512u + 1024);
-        ASSERT_GE(stream.size(), 2 * first + rendered.size());
-        const std::vector<int16_t> heard(stream.begin() + static_cast<std::ptrdiff_t>(2 * first),
-                                         stream.begin() + static_cast<std::ptrdiff_t>(2 * first + rendered.size()));
+        // and the voices' look-ahead ahead of it; the render's file starts
+        // on that first generation.
+        ASSERT_EQ(first, 512u + 1024 + ahead);
+        const size_t from = 2 * first;
+        ASSERT_GE(stream.size(), from + rendered.size());
+        const std::vector<int16_t> heard(stream.begin() + static_cast<std::ptrdiff_t>(from),
+                                         stream.begin() + static_cast<std::ptrdiff_t>(from + rendered.size()));
         EXPECT_EQ(heard, rendered);
     }
 }
@@ -131,7 +142,7 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
 // Without --generations a render plays two whole loops in loop mode and 32
 // generations otherwise; it lasts those generations' intervals, longer
 // where the last sound rings on, and starts with the first generation's
-// sounds at frame 0.
+// sounds at frame 0 (the classic voices, which look nowhere ahead).
 TEST_F(SongRenderTest, LengthCoversTheGenerationsAndTheTail)
 {
     struct Case {
@@ -157,6 +168,7 @@ TEST_F(SongRenderTest, LengthCoversTheGenerationsAndTheTail)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Engine engine(StartValues(), shippedPalette());
+        engine.setVoiceModel(VoiceModel::Classic);
         blinker(engine);
         engine.setLoopMode(test.loopMode);
         engine.setLoopLength(test.loopLength);
@@ -174,6 +186,7 @@ TEST_F(SongRenderTest, LengthCoversTheGenerationsAndTheTail)
 TEST_F(SongRenderTest, TempoBelowOneAdvancesOncePerBlock)
 {
     Engine engine(StartValues(), shippedPalette());
+    engine.setVoiceModel(VoiceModel::Classic);
     engine.setLoopMode(0);
     engine.setTempo(0);
     for (uint32_t cell : {5 * 40 + 5, 5 * 40 + 6, 6 * 40 + 5, 6 * 40 + 6})

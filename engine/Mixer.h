@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/NoteSink.h"
+#include "engine/VoiceModel.h"
+
+// A sample as the mixer plays it: interleaved stereo 16-bit frames (left,
+// right, left, ...) in this machine's byte order, owned by whoever loaded it.
+struct SampleFrames {
+    const int16_t* frames = nullptr;
+    uint32_t count = 0;  // frames, each two values
+};
+
+// What the live stream and the render mix the engine's notes with: notes in,
+// interleaved stereo 16-bit frames out, each note started at the frame it
+// names. The count of frames mixed is the clock notes are stamped against.
+// Not thread-safe: a caller on two threads locks around every call.
+class Mixer : public NoteSink {
+public:
+    // The mixer of a voice model; masterDb is the tracks' master level in dB
+    // (the classic voices have none).
+    static std::unique_ptr<Mixer> make(VoiceModel model, int masterDb);
+
+    // The samples the notes' sound numbers play: index 0 (no sound) and a
+    // number past the end play nothing. The frames stay their owner's.
+    virtual void setSamples(std::vector<SampleFrames> byNumber) = 0;
+
+    // Adds the voices into frames stereo frames of stream, which may already
+    // hold sound. Moves position on by frames.
+    virtual void mix(int16_t* stream, uint32_t frames) = 0;
+
+    // Frames mixed so far: the frame the next mix starts at.
+    virtual uint64_t position() const = 0;
+
+    // How many frames before its own a note must be queued to start exactly
+    // there: the mixer works that far ahead of the frames it hands out.
+    virtual uint32_t lookahead() const { return 0; }
+
+    // The frame at which every voice that plays has been heard to its end;
+    // position() when none plays. Notes still queued are not counted.
+    virtual uint64_t voicesEnd() const = 0;
+};

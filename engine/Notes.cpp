@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/Engine.h"
+
+namespace {
+
+// A sound under many living cells sounds a little louder, never more than
+// 6 dB: 1.5 dB for every doubling, so 2 cells add 1.5 dB, 8 add 4.5 and 16
+// or more add 6.
+float cellsBoostDb(uint32_t count)
+{
+    return std::min(6.0f, 1.5f * std::log2(static_cast<float>(std::max<uint32_t>(count, 1))));
+}
+
+NoteEvent mixedNote(const SoundCell& sound, float boostDb, uint32_t cell, uint64_t frame)
+{
+    NoteEvent note{noSound, cell, frame};
+    if (sound.mix.level > SoundMix::levelOff)
+        note.gain = std::pow(10.0f, (static_cast<float>(sound.mix.level) + boostDb) / 20.0f);
+    else
+        note.gain = 0;
+    note.pan = static_cast<float>(sound.mix.pan) / static_cast<float>(SoundMix::panMax);
+    note.pitch = std::exp2(static_cast<float>(sound.mix.tune) / 120.0f);
+    note.choke = static_cast<uint8_t>(sound.mix.choke);
+    return note;
+}
+
+}  // namespace
+
+NoteEvent Engine::trackNote(SoundNumber number, uint32_t count, uint32_t cell, uint64_t frame) const
+{
+    const SoundCell* sound = song_.sound(number);
+    if (sound == nullptr || count == 0)
+        return NoteEvent{number, cell, frame, 0.0f};
+    const bool anySolo = std::any_of(song_.table.begin(), song_.table.end(),
+                                     [](const SoundCell& s) { return s.mix.solo; });
+    NoteEvent note = mixedNote(*sound, cellsBoostDb(count), cell, frame);
+    note.sound = number;
+    if (sound->mix.mute || (anySolo && !sound->mix.solo))
+        note.gain = 0;
+    return note;
+}
+
+// Muting and solos leave the audition alone, so that a sound can be set
+// while it is kept out of the mix.
+void Engine::audition(SoundNumber number, uint64_t frame, NoteSink& sink) const
+{
+    const SoundCell* sound = song_.sound(number);
+    if (sound == nullptr)
+        return;
+    NoteEvent note = mixedNote(*sound, 0.0f, 0, frame);
+    note.sound = number;
+    sink.play(NoteBatch{&note, 1});
+}
+
+// Each living cell adds itself to its sound's count; a dead one, one on no
+// sound and one whose number the table lacks add to place 0, which no note
+// reads: no branch per cell on a busy board. The first cell of each sound,
+// which the note names, is looked up afterwards, from the top left, until
+// every sounding sound has one.
+void Engine::sendTrackNotes(uint64_t frame, NoteSink& sink)
+{
+    const size_t table = std::min<size_t>(song_.table.size(), 65535);
+    soundCounts_.assign(table + 1, 0);
+    firstCells_.assign(table + 1, UINT32_MAX);
+    const size_t count = song_.cells.data.size();
+    const int32_t* cell = song_.cells.data.data();
+    const SoundNumber* sound = song_.sounds.data.data();
+    uint32_t* counts = soundCounts_.data();
+    for (size_t i = 0; i < count; ++i) {
+        const SoundNumber number = sound[i];
+        counts[(cell[i] == 1) & (number <= table) ? number : 0] += 1;
+    }
+    size_t sounding = 0;
+    for (size_t n = 1; n <= table; ++n)
+        sounding += counts[n] > 0;
+    for (size_t i = 0; i < count && sounding > 0; ++i) {
+        const SoundNumber number = sound[i];
+        if (cell[i] == 1 && number != noSound && number <= table && firstCells_[number] == UINT32_MAX) {
+            firstCells_[number] = static_cast<uint32_t>(i);
+            --sounding;
+        }
+    }
+    if (notes_.size() < table)
+        notes_.resize(table);
+    size_t kept = 0;
+    for (size_t n = 1; n <= table; ++n) {
+        if (counts[n] == 0)
+            continue;
+        const NoteEvent note = trackNote(static_cast<SoundNumber>(n), counts[n], firstCells_[n], frame);
+        if (note.gain > 0)
+            notes_[kept++] = note;
+    }
+    sink.play(NoteBatch{notes_.data(), kept});
+}

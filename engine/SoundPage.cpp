@@ -1,0 +1,79 @@
+#include "engine/SoundPage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/Buttons.h"
+
+SoundNumber SoundPage::press(Engine& engine, int button)
+{
+    const size_t rows = engine.soundTable().size();
+    if (rows == 0)
+        return noSound;
+    row = std::min(row, rows - 1);
+    switch (button) {
+    case ButtonUp: row = row > 0 ? row - 1 : rows - 1; return noSound;
+    case ButtonDown: row = row + 1 < rows ? row + 1 : 0; return noSound;
+    case ButtonLeft: field = field > 0 ? field - 1 : FieldCount - 1; return noSound;
+    case ButtonRight: field = field + 1 < FieldCount ? field + 1 : 0; return noSound;
+    case ButtonSoundPen: return change(engine, 1);
+    case ButtonCellPen: return change(engine, -1);
+    default: return noSound;
+    }
+}
+
+SoundNumber SoundPage::change(Engine& engine, int steps) const
+{
+    const SoundNumber number = static_cast<SoundNumber>(row + 1);
+    const SoundCell* sound = engine.sound(number);
+    if (sound == nullptr)
+        return noSound;
+    SoundMix mix = sound->mix;
+    switch (field) {
+    case Level: mix.level = std::clamp(mix.level + steps, SoundMix::levelOff, SoundMix::levelMax); break;
+    case Pan: mix.pan = std::clamp(mix.pan + 5 * steps, -SoundMix::panMax, SoundMix::panMax); break;
+    case Tune: mix.tune = std::clamp(mix.tune + steps, -SoundMix::tuneMax, SoundMix::tuneMax); break;
+    case Choke: mix.choke = std::clamp(mix.choke + steps, 0, SoundMix::chokeGroups); break;
+    case Mute: mix.mute = !mix.mute; break;
+    case Solo: mix.solo = !mix.solo; break;
+    default: return noSound;
+    }
+    if (mix == sound->mix)
+        return noSound;
+    engine.setSoundMix(number, mix);
+    return number;
+}
+
+std::string SoundPage::valueText(const SoundMix& mix, int field)
+{
+    char text[16] = "";
+    switch (field) {
+    case Level:
+        if (mix.level <= SoundMix::levelOff)
+            return "off";
+        std::snprintf(text, sizeof text, "%+ddB", static_cast<int>(mix.level));
+        return mix.level == 0 ? "0dB" : text;
+    case Pan:
+        if (mix.pan == 0)
+            return "C";
+        std::snprintf(text, sizeof text, "%c%d", mix.pan < 0 ? 'L' : 'R', static_cast<int>(mix.pan < 0 ? -mix.pan : mix.pan));
+        return text;
+    case Tune: {
+        if (mix.tune == 0)
+            return "0";
+        const int size = mix.tune < 0 ? -mix.tune : mix.tune;
+        std::snprintf(text, sizeof text, "%c%d.%d", mix.tune < 0 ? '-' : '+', size / 10, size % 10);
+        return text;
+    }
+    case Choke: return mix.choke == 0 ? "-" : std::to_string(mix.choke);
+    case Mute: return mix.mute ? "M" : "-";
+    case Solo: return mix.solo ? "S" : "-";
+    default: return "";
+    }
+}
+
+const char* SoundPage::fieldName(int field)
+{
+    static const char* const names[] = {"level", "pan", "tune", "choke", "mute", "solo"};
+    return field >= 0 && field < FieldCount ? names[field] : "";
+}

@@ -1,0 +1,221 @@
+#include "engine/TrackMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t unitStep = uint64_t{1} << 32;
+constexpr float fromFraction = 1.0f / 4294967296.0f;
+constexpr float sumScale = 256.0f;
+
+// value in 1/256ths, rounded to the nearest (half to even) without a branch
+// or a call: added to 1.5 x 2^52, a double's low bits hold the integer.
+int32_t fixedOf(float value)
+{
+    const double shifted = static_cast<double>(value) * sumScale + 6755399441055744.0;
+    int64_t bits = 0;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int32_t>(bits);
+}
+
+// The sample's frame i on one channel, silence outside it.
+float valueAt(const int16_t* frames, uint32_t count, int64_t i, int channel)
+{
+    return i >= 0 && i < count ? frames[2 * i + channel] : 0.0f;
+}
+
+// Catmull-Rom through four neighbouring values, at t (0 to 1) between the
+// middle two.
+float cubic(float before, float from, float to, float after, float t)
+{
+    const float c1 = 0.5f * (to - before);
+    const float c2 = before - 2.5f * from + 2.0f * to - 0.5f * after;
+    const float c3 = 0.5f * (after - before) + 1.5f * (from - to);
+    return ((c3 * t + c2) * t + c1) * t + from;
+}
+
+}  // namespace
+
+TrackMixer::TrackMixer(int masterDb)
+    : master(std::pow(10.0f, static_cast<float>(std::clamp(masterDb, masterLow, masterHigh)) / 20.0f))
+{
+    pending.reserve(64);
+    bus.reserve(2 * 4096);
+    sum.reserve(2 * 4096);
+}
+
+void TrackMixer::play(NoteBatch notes)
+{
+    for (const NoteEvent& note : notes) {
+        if (note.sound >= samples.size() || samples[note.sound].frames == nullptr ||
+            samples[note.sound].count == 0 || !(note.gain > 0) || !(note.pitch > 0))
+            continue;
+        const auto at = std::upper_bound(pending.begin(), pending.end(), note.frame,
+                                         [](uint64_t frame, const NoteEvent& queued) { return frame < queued.frame; });
+        pending.insert(at, note);
+    }
+}
+
+void TrackMixer::mix(int16_t* stream, uint32_t frames)
+{
+    sum.assign(2 * size_t{frames}, 0);
+    bus.resize(2 * size_t{frames});
+    // The voices run lookahead frames ahead of the stream; the limiter's
+    // delay brings them back onto their frames.
+    const uint64_t voiceFrame = mixed + lookahead();
+    size_t next = 0;
+    uint32_t done = 0;
+    while (done < frames) {
+        while (next < pending.size() && pending[next].frame <= voiceFrame + done)
+            start(pending[next++]);
+        uint32_t until = frames;
+        if (next < pending.size() && pending[next].frame < voiceFrame + frames)
+            until = static_cast<uint32_t>(pending[next].frame - voiceFrame);
+        for (Voice& voice : voices)
+            render(voice, sum.data() + 2 * size_t{done}, until - done);
+        for (Voice& voice : fading)
+            render(voice, sum.data() + 2 * size_t{done}, until - done);
+        done = until;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(next));
+    const float scale = master / sumScale;
+    for (size_t i = 0; i < bus.size(); ++i)
+        bus[i] = static_cast<float>(sum[i]) * scale + stream[i];
+    limiter_.process(bus.data(), stream, frames);
+    mixed += frames;
+}
+
+// A voice that ends inside this mix has added its last frame where render
+// stopped; the rest of its sample would have gone on from voiceFrame.
+uint64_t TrackMixer::voicesEnd() const
+{
+    uint64_t end = std::max(mixed, lastHeard);
+    for (const Voice& voice : voices)
+        if (voice.playing)
+            end = std::max(end, mixed + lookahead() + framesLeft(voice));
+    for (const Voice& voice : fading)
+        if (voice.playing)
+            end = std::max(end, mixed + lookahead() + voice.fade);
+    return end;
+}
+
+int TrackMixer::voicesBusy() const
+{
+    return static_cast<int>(std::count_if(std::begin(voices), std::end(voices),
+                                          [](const Voice& voice) { return voice.playing; }));
+}
+
+// The samples may have changed since the note was queued (a song loaded
+// in between): it plays what its number names now, or nothing.
+void TrackMixer::start(const NoteEvent& note)
+{
+    if (note.sound >= samples.size() || samples[note.sound].frames == nullptr || samples[note.sound].count == 0)
+        return;
+    for (Voice& voice : voices) {
+        if (voice.playing && (voice.sound == note.sound || (note.choke != 0 && voice.choke == note.choke)))
+            cut(voice);
+    }
+    Voice* free = nullptr;
+    for (Voice& voice : voices) {
+        if (!voice.playing) {
+            free = &voice;
+            break;
+        }
+    }
+    if (free == nullptr) {
+        free = std::min_element(std::begin(voices), std::end(voices),
+                                [](const Voice& a, const Voice& b) { return a.order < b.order; });
+        cut(*free);
+    }
+    const SampleFrames& sample = samples[note.sound];
+    // Constant power: the two gains' squares add up to one, so a sound keeps
+    // its loudness wherever it stands; the ends are exact silence.
+    const float angle = (std::clamp(note.pan, -1.0f, 1.0f) + 1.0f) * 0.78539816f;
+    Voice& voice = *free;
+    voice = Voice();
+    voice.frames = sample.frames;
+    voice.count = sample.count;
+    voice.step = static_cast<uint64_t>(std::llround(static_cast<double>(note.pitch) * unitStep));
+    voice.left = note.pan >= 1.0f ? 0.0f : note.gain * std::cos(angle);
+    voice.right = note.pan <= -1.0f ? 0.0f : note.gain * std::sin(angle);
+    voice.sound = note.sound;
+    voice.choke = note.choke;
+    voice.order = started++;
+    voice.playing = voice.step > 0;
+}
+
+void TrackMixer::cut(Voice& voice)
+{
+    Voice* slot = std::min_element(std::begin(fading), std::end(fading), [](const Voice& a, const Voice& b) {
+        return (a.playing ? a.fade : 0) < (b.playing ? b.fade : 0);
+    });
+    *slot = voice;
+    slot->fade = fadeFrames;
+    voice.playing = false;
+}
+
+uint64_t TrackMixer::framesLeft(const Voice& voice) const
+{
+    const uint64_t end = uint64_t{voice.count} << 32;
+    return voice.at >= end ? 0 : (end - voice.at + voice.step - 1) / voice.step;
+}
+
+void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
+{
+    if (!voice.playing)
+        return;
+    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(frames, framesLeft(voice)));
+    if (voice.fade > 0)
+        n = std::min(n, voice.fade);
+    const bool exact = voice.step == unitStep && (voice.at & (unitStep - 1)) == 0;
+    if (exact && voice.fade == 0) {
+        // Most notes play as recorded and uncut: frame by frame, no
+        // interpolation and no fade.
+        const int16_t* from = voice.frames + 2 * (voice.at >> 32);
+        for (uint32_t f = 0; f < n; ++f) {
+            out[2 * size_t{f}] += fixedOf(from[2 * size_t{f}] * voice.left);
+            out[2 * size_t{f} + 1] += fixedOf(from[2 * size_t{f} + 1] * voice.right);
+        }
+        voice.at += uint64_t{n} << 32;
+    } else {
+        renderResampled(voice, out, n, exact);
+    }
+    if (n > 0)
+        lastHeard = std::max(lastHeard, mixed + lookahead() + static_cast<uint64_t>(out - sum.data()) / 2 + n);
+    if (voice.fade > 0) {
+        voice.fade -= n;
+        if (voice.fade == 0)
+            voice.playing = false;
+    }
+    if (framesLeft(voice) == 0)
+        voice.playing = false;
+}
+
+void TrackMixer::renderResampled(Voice& voice, int32_t* out, uint32_t n, bool exact)
+{
+    for (uint32_t f = 0; f < n; ++f) {
+        float left;
+        float right;
+        const int64_t i = static_cast<int64_t>(voice.at >> 32);
+        if (exact) {
+            left = voice.frames[2 * i];
+            right = voice.frames[2 * i + 1];
+        } else {
+            const float t = static_cast<float>(voice.at & (unitStep - 1)) * fromFraction;
+            const int16_t* s = voice.frames;
+            const uint32_t c = voice.count;
+            left = cubic(valueAt(s, c, i - 1, 0), valueAt(s, c, i, 0), valueAt(s, c, i + 1, 0),
+                         valueAt(s, c, i + 2, 0), t);
+            right = cubic(valueAt(s, c, i - 1, 1), valueAt(s, c, i, 1), valueAt(s, c, i + 1, 1),
+                          valueAt(s, c, i + 2, 1), t);
+        }
+        float gain = 1.0f;
+        if (voice.fade > 0)
+            gain = static_cast<float>(voice.fade - f) / fadeFrames;
+        out[2 * size_t{f}] += fixedOf(left * voice.left * gain);
+        out[2 * size_t{f} + 1] += fixedOf(right * voice.right * gain);
+        voice.at += voice.step;
+    }
+}

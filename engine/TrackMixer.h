@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Limiter.h"
+#include "engine/Mixer.h"
+
+// The tracks' voices: each note plays its sample at its gain, pan and pitch
+// on one of 32 voices, mixed in float, then the master level and the
+// limiter. A note cuts the notes of its own sound, and of its choke group,
+// with a short fade; when all voices are busy the oldest gives way, faded
+// too. A mix of 32 voices of 16-bit samples at +6 dB fits the fixed-point
+// sum many times over. Tuned notes are resampled with four-point cubic (Catmull-Rom)
+// interpolation. The limiter's look-ahead is worked ahead: a note queued
+// lookahead() frames before its frame starts exactly there.
+class TrackMixer : public Mixer {
+public:
+    static constexpr int voiceCount = 32;
+    static constexpr uint32_t fadeFrames = 88;  // 4 ms: a cut that does not click
+    // The shipped master level: it lifts samples made with the headroom of
+    // the classic voices (peaks at -15 dBFS) to a full mix, which the
+    // limiter holds below its ceiling.
+    static constexpr int defaultMasterDb = 12;
+    static constexpr int masterLow = -24;
+    static constexpr int masterHigh = 24;
+
+    explicit TrackMixer(int masterDb = defaultMasterDb);
+
+    void setSamples(std::vector<SampleFrames> byNumber) override { samples = std::move(byNumber); }
+    // Queues the notes by frame, after any queued for the same frame.
+    void play(NoteBatch notes) override;
+    void mix(int16_t* stream, uint32_t frames) override;
+    uint64_t position() const override { return mixed; }
+    uint32_t lookahead() const override { return Limiter::lookahead; }
+    uint64_t voicesEnd() const override;
+
+    // How many voices play now, cut notes fading out not counted.
+    int voicesBusy() const;
+    const Limiter& limiter() const { return limiter_; }
+
+private:
+    struct Voice {
+        const int16_t* frames = nullptr;
+        uint32_t count = 0;
+        uint64_t at = 0;    // position in the sample, in 1/2^32 frames
+        uint64_t step = 0;  // 1 << 32 plays at the recorded pitch
+        float left = 0;
+        float right = 0;
+        SoundNumber sound = 0;
+        uint8_t choke = 0;
+        uint32_t fade = 0;  // frames of the cut's fade left; 0 when not cut
+        uint64_t order = 0;  // when it started: the smallest is the oldest
+        bool playing = false;
+    };
+
+    void start(const NoteEvent& note);
+    void cut(Voice& voice);
+    // Adds voice into sum, frames stereo frames; frees it when it ends.
+    void render(Voice& voice, int32_t* sum, uint32_t frames);
+    // The frames of a tuned or fading voice, interpolated where the note
+    // falls between the sample's frames (exact says it never does).
+    void renderResampled(Voice& voice, int32_t* sum, uint32_t frames, bool exact);
+    uint64_t framesLeft(const Voice& voice) const;
+
+    Voice voices[voiceCount];
+    Voice fading[voiceCount];  // cut notes playing out their fade
+    std::vector<SampleFrames> samples;
+    std::vector<NoteEvent> pending;  // by frame, then in the order queued
+    // The voices' sum in 1/256ths of a 16-bit step. Fixed point, so that the
+    // sum is the same in whatever order the voices took their slots: the
+    // live program and the render number the same sounds differently.
+    std::vector<int32_t> sum;
+    std::vector<float> bus;
+    Limiter limiter_;
+    float master;
+    uint64_t mixed = 0;
+    uint64_t started = 0;
+    uint64_t lastHeard = 0;  // the frame after the last one a voice has added to
+};

@@ -1,0 +1,71 @@
+// Drawing the sound page: the whole screen, one row per sound.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "display/BitmapFont.h"
+#include "display/Display.h"
+#include "display/FontHandle.h"
+#include "display/Stamp.h"
+#include "sequencer/Sequencer.h"
+
+namespace {
+
+const int screenWidth = 320;
+
+void fill(SDL_Surface* screen, int x, int y, int w, int h, Uint32 color)
+{
+    SDL_Rect rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
+                  static_cast<Uint16>(h)};
+    SDL_FillRect(screen, &rect, color);
+}
+
+// Columns of the sound page, in pixels from the left: the colour, the
+// sample's name, then one per field of the mix. At the shipped font size
+// (6 pixels a character) the longest values ("-24.0", "off") fit.
+const int pageTitleY = 2;
+const int pageHeaderY = 18;
+const int pageFirstRowY = 34;
+const int pageRowSpacing = 14;
+const int pageRows = 14;
+const int pageSwatchX = 3;
+const int pageNameX = 14;
+const int pageNameWidth = 88;
+const int pageFieldX[] = {106, 148, 186, 228, 276, 300};
+const char* const pageHeader[] = {"level", "pan", "tune", "choke", "M", "S"};
+
+}  // namespace
+
+void Sequencer::drawSoundPage()
+{
+    SDL_Surface* screen = display.screen;
+    const Uint32 foreground = foregroundColor();
+    const std::vector<SoundCell>& table = engine.soundTable();
+    writeText(screen, font.font, pageSwatchX, pageTitleY, "SOUNDS");
+    writeText(screen, font.font, 80, pageTitleY, "menu: back  +/-: change");
+    fill(screen, 0, pageHeaderY - 2, screenWidth, 1, foreground);
+    writeText(screen, font.font, pageNameX, pageHeaderY, "sample");
+    for (int field = 0; field < SoundPage::FieldCount; ++field)
+        writeText(screen, font.font, pageFieldX[field], pageHeaderY, pageHeader[field]);
+    fill(screen, 0, pageFirstRowY - 2, screenWidth, 1, foreground);
+    if (table.empty())
+        return;
+    const size_t selected = std::min(soundPage.row, table.size() - 1);
+    const size_t first = selected >= pageRows ? selected - pageRows + 1 : 0;
+    for (size_t k = first; k < table.size() && k < first + pageRows; ++k) {
+        const int y = pageFirstRowY + pageRowSpacing * static_cast<int>(k - first);
+        const SoundCell& sound = table[k];
+        if (k == selected) {
+            const int field = soundPage.field;
+            const int right = field + 1 < SoundPage::FieldCount ? pageFieldX[field + 1] : screenWidth;
+            fill(screen, pageFieldX[field] - 2, y - 1, right - pageFieldX[field], pageRowSpacing, foreground);
+            fill(screen, 0, y - 1, 2, pageRowSpacing, foreground);
+        }
+        Stamp(display.colorImage(sound.color), screen).drawWhole(pageSwatchX, y + 2);
+        writeText(screen, font.font, pageNameX, y,
+                  PresetChooser::shorten(sound.sample, font.font, pageNameWidth).c_str());
+        for (int field = 0; field < SoundPage::FieldCount; ++field)
+            writeText(screen, font.font, pageFieldX[field], y, SoundPage::valueText(sound.mix, field).c_str());
+    }
+}
