@@ -22,6 +22,7 @@
 
 #include "BenchWorld.h"
 #include "RunDirectory.h"
+#include "sequencer/MenuPanel.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void menuFrame(Sequencer& s, Pictures& p)
     SDL_Surface* screen = s.display.screen;
     drawBoardFloor(s, p);
     blendWords(p.panel, p.panel->format->alpha, screen, 50, 17);
-    Display::blit(p.cursor, screen, 0, 0, 57, 41 + 15 * s.engine.menuItem(), 8, 8);
+    Display::blit(p.cursor, screen, 0, 0, 57, 41 + MenuPanel::entrySpacing * s.engine.menuItem(), 8, 8);
     const Settings::Colour& colour = s.settings.foreground;
     Uint32 foreground = SDL_MapRGB(screen->format, static_cast<Uint8>(colour.r), static_cast<Uint8>(colour.g),
                                    static_cast<Uint8>(colour.b));
@@ -129,7 +130,7 @@ void menuFrame(Sequencer& s, Pictures& p)
         SDL_FillRect(screen, &edge, foreground);
     writeText(screen, s.font.font, 60, 25, "MENU");
     for (int i = 0; i < Engine::menuEntryCount(); ++i)
-        writeText(screen, s.font.font, 70, 40 + 15 * i, s.engine.menuLabel(i).c_str());
+        writeText(screen, s.font.font, 70, 40 + MenuPanel::entrySpacing * i, s.engine.menuLabel(i).c_str());
     s.display.present();
 }
 
