@@ -42,7 +42,9 @@ int DesktopControls::poll(SDL_Event* event, bool inMenu)
     SDL_Event raw;
     while (pending.empty()) {
         if (!SDL_PollEvent(&raw)) {
-            return 0;
+            if (!repeatJoystickButton(inMenu))
+                return 0;
+            continue;
         }
         translate(raw, inMenu);
     }
@@ -110,6 +112,9 @@ void DesktopControls::translate(const SDL_Event& event, bool inMenu)
         if (!repeat || repeats(key, button, inMenu)) {
             pushButton(button, pressed);
         }
+    } else if (event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) {
+        holdJoystickButton(event, inMenu);
+        pending.push_back(event);
     } else if (event.type == SDL_JOYHATMOTION && event.jhat.hat == 0) {
         hatChanged(event.jhat.value);
     } else if (event.type == SDL_JOYAXISMOTION && event.jaxis.axis < 2) {
@@ -130,6 +135,35 @@ bool DesktopControls::repeats(SDLKey key, int button, bool inMenu) const
     }
     const bool changesSetting = button == ButtonSoundPen || button == ButtonCellPen;
     return inMenu && pressedInMenu[key] && changesSetting;
+}
+
+// Only the buttons that change a setting repeat, and only when pressed in
+// the menu, as with the keys.
+void DesktopControls::holdJoystickButton(const SDL_Event& event, bool inMenu)
+{
+    const int button = event.jbutton.button;
+    if (event.type == SDL_JOYBUTTONUP) {
+        if (button == heldJoystickButton)
+            heldJoystickButton = -1;
+        return;
+    }
+    if (inMenu && (button == ButtonSoundPen || button == ButtonCellPen)) {
+        heldJoystickButton = button;
+        nextJoystickRepeat = SDL_GetTicks() + SDL_DEFAULT_REPEAT_DELAY;
+    }
+}
+
+// Queues a repeat of the held button when one is due; false when none is.
+bool DesktopControls::repeatJoystickButton(bool inMenu)
+{
+    if (!inMenu)
+        heldJoystickButton = -1;
+    const Uint32 now = SDL_GetTicks();
+    if (heldJoystickButton < 0 || static_cast<Sint32>(now - nextJoystickRepeat) < 0)
+        return false;
+    nextJoystickRepeat = now + SDL_DEFAULT_REPEAT_INTERVAL;
+    pushButton(heldJoystickButton, true);
+    return true;
 }
 
 void DesktopControls::pushButton(int button, bool pressed)

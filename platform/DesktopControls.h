@@ -8,7 +8,9 @@
 
 // Stands in for the handheld's joystick driver: turns keyboard keys and a
 // gamepad's hat and axes into presses and releases of the 19 joystick
-// buttons. Every other event passes through unchanged.
+// buttons. Every other event passes through unchanged. In the menu a held
+// joystick button that changes a setting repeats as a held key does, since
+// the joystick driver repeats nothing itself.
 class DesktopControls {
 public:
     DesktopControls();
@@ -31,6 +33,8 @@ private:
     void pushButton(int button, bool pressed);
     void hatChanged(Uint8 value);
     void axisChanged(Uint8 axis, Sint16 value);
+    void holdJoystickButton(const SDL_Event& event, bool inMenu);
+    bool repeatJoystickButton(bool inMenu);
 
     std::deque<SDL_Event> pending;
     Uint8 hat = SDL_HAT_CENTERED;
@@ -38,4 +42,6 @@ private:
     std::bitset<SDLK_LAST> heldKeys;  // a key-down for a held key is SDL's repeat
     std::bitset<SDLK_LAST> pressedInMenu;  // held keys whose press the menu took
     std::array<int, SDLK_LAST> pressedButton{};  // the button each held key's press gave, or -1
+    int heldJoystickButton = -1;  // a setting's button held on the joystick in the menu, or -1
+    Uint32 nextJoystickRepeat = 0;  // SDL's milliseconds
 };

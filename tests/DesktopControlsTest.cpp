@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/Buttons.h"
 #include "platform/DesktopControls.h"
 
 namespace {
@@ -280,3 +281,38 @@ TEST_F(DesktopControlsTest, OtherEventsPassThroughUnchanged)
 }
 
 }  // namespace
+
+// The handheld's joystick repeats nothing, so a setting's button held in
+// the menu repeats here, after SDL's key delay, until it is let go; other
+// buttons, and buttons held outside the menu, never repeat.
+TEST_F(DesktopControlsTest, HeldJoystickButtonsRepeatWhereTheyChangeASetting)
+{
+    const auto pushButton = [](int button, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+        event.jbutton.button = static_cast<Uint8>(button);
+        event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+        push(event);
+    };
+    struct Case {
+        int button;
+        bool inMenu;
+        bool repeated;
+    };
+    const Case cases[] = {{ButtonSoundPen, true, true},   {ButtonCellPen, true, true},
+                          {ButtonSoundPen, false, false}, {ButtonUp, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "button " << c.button << (c.inMenu ? " in" : " out of") << " the menu");
+        pushButton(c.button, true);
+        EXPECT_EQ(pollButtons(c.inMenu), std::vector<int>{c.button});
+        SDL_Delay(SDL_DEFAULT_REPEAT_DELAY + 50);
+        const std::vector<int> repeats = pollButtons(c.inMenu);
+        EXPECT_EQ(!repeats.empty(), c.repeated);
+        for (int repeat : repeats)
+            EXPECT_EQ(repeat, c.button);
+        pushButton(c.button, false);
+        EXPECT_EQ(pollButtons(c.inMenu), std::vector<int>{released(c.button)});
+        SDL_Delay(SDL_DEFAULT_REPEAT_INTERVAL + 10);
+        EXPECT_EQ(pollButtons(c.inMenu), std::vector<int>{}) << "a button let go repeats no more";
+    }
+}
