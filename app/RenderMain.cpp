@@ -245,6 +245,16 @@ Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t
     }, stillWritable);
 }
 
+// Whether a problem config.ini has is with a key of the voices, the ones
+// whose problems the render tells of; the rest are the program's to tell.
+bool aboutTheVoices(const std::string& problem)
+{
+    for (const char* key : {"voices.mode", "master.level"})
+        if (problem.rfind(std::string("config.ini: ") + key + " ", 0) == 0)
+            return true;
+    return false;
+}
+
 int run(const Arguments& arguments)
 {
     // The same names as the program's: a song is a .preset file.
@@ -291,7 +301,7 @@ int run(const Arguments& arguments)
     Config config("config.ini");
     const Settings settings = config.load() ? Settings(config) : Settings();
     for (const std::string& problem : settings.problems)
-        if (problem.compare(0, 17, "config.ini: voice") == 0 || problem.compare(0, 18, "config.ini: master") == 0)
+        if (aboutTheVoices(problem))
             std::fprintf(stderr, "gliderbeat-render: warning: %s\n", problem.c_str());
     Engine engine(start, {});
     // Where a run starts and how notes become voices are the program's, as

@@ -10,6 +10,7 @@
 
 #include "AudioCapture.h"
 #include "CapturedSequencerWorld.h"
+#include "audio/StreamOutput.h"
 #include "engine/Buttons.h"
 #include "engine/Song.h"
 #include "engine/SongRender.h"
@@ -25,6 +26,24 @@ void playAt(StreamOutput& output, SampleFrames sample, uint64_t start)
     output.setSamples({SampleFrames{}, sample});
     const NoteEvent note{1, 0, start};
     output.play(NoteBatch{&note, 1});
+}
+
+// Without a sound device no stream moves the clock: the milliseconds passed
+// stand in for its frames, so that generations still come on time.
+TEST(StreamOutputWithoutDevice, CountsTheTimePassedAsFrames)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    {
+        StreamOutput output;
+        EXPECT_FALSE(output.active());
+        const uint64_t before = output.position();
+        SDL_Delay(200);
+        const uint64_t passed = output.position() - before;
+        EXPECT_GE(passed, 200u * 22050 / 1000 - 22);  // SDL's milliseconds are whole
+        EXPECT_LT(passed, 10u * 22050) << "not frames of 22,050 a second";
+    }
+    SDL_Quit();
 }
 
 class CapturedPlaybackTest : public CapturedSequencerWorld {};
