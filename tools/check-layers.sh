@@ -6,7 +6,7 @@ set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 # Bottom up; a folder may include any folder listed before it.
-layers=(support engine preset config display audio platform sequencer app)
+layers=(support engine preset config display audio midi platform sequencer app)
 sdl_free=(support engine preset config)
 
 rank() {
