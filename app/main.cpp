@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -97,6 +99,17 @@ void autosave(const Sequencer& sequencer)
 // early, 2 when the file named on the command line could not be loaded.
 // Except for those last two cases and a font that cannot be made, the
 // launcher has been tried and could not run.
+// The menu's randomizing draws from rand(): seeded here from the clock or
+// the number random.seed gives; 0 leaves the C library's own start, the
+// layouts the program has always given.
+void seedRandom(const Settings& settings)
+{
+    if (settings.seedFromClock())
+        std::srand(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    else if (const auto seed = settings.seedNumber(); seed && *seed != 0)
+        std::srand(*seed);
+}
+
 int startAndRun(const char* file)
 {
     if (initialiseSdl() < 0) {
@@ -120,6 +133,7 @@ int startAndRun(const char* file)
     auto* settings = new Settings(*config);
     for (const std::string& problem : settings->problems)
         report(Channel::Progress, problem);
+    seedRandom(*settings);
 
     auto* display = new Display(320, 240, 32, SDL_NOFRAME, *settings);
     reportFontSheet(*display);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 #include "config/Config.h"
 #include "engine/TrackMixer.h"
@@ -50,11 +51,13 @@ const std::vector<Settings::Key> Settings::table = {
      [](Settings& s) -> std::string& { return s.voicesMode; }},
     {"master.level", Number, TrackMixer::defaultMasterDb, TrackMixer::masterLow, TrackMixer::masterHigh,
      "the tracks' master level in dB, before the limiter", FIELD(masterLevel)},
+    {"random.seed", Name, 0, 0, 0, "[time] for new random layouts each run, or a number for the same ones", nullptr,
+     [](Settings& s) -> std::string& { return s.randomSeed; }},
 };
 
 #undef FIELD
 
-Settings::Settings() : voicesMode("tracks")
+Settings::Settings() : voicesMode("tracks"), randomSeed("0")
 {
     for (const Key& key : table) {
         if (key.number != nullptr)
@@ -100,6 +103,11 @@ Settings::Settings(const Config& config) : Settings()
             problems.push_back(config.filename + ": " + key.key + " = [" + oneLine(read) + "] " + why + ", using " +
                                std::to_string(used));
     }
+    if (!seedFromClock() && !seedNumber()) {
+        problems.push_back(config.filename + ": random.seed = [" + oneLine(randomSeed) +
+                           "] is not time or a number from 0 to 4294967295, using 0");
+        randomSeed = "0";
+    }
     // Songs keep the tracks unless the file asks for the classic voices by
     // name; anything else is the tracks, said once.
     voiceModel = voicesMode == "classic" ? VoiceModel::Classic : VoiceModel::Tracks;
@@ -108,4 +116,15 @@ Settings::Settings(const Config& config) : Settings()
                            "] is not tracks or classic, using tracks");
         voicesMode = "tracks";
     }
+}
+
+std::optional<unsigned> Settings::seedNumber() const
+{
+    if (randomSeed.empty() || randomSeed.size() > 10 ||
+        randomSeed.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long number = std::stoull(randomSeed);
+    if (number > std::numeric_limits<unsigned>::max())
+        return std::nullopt;
+    return static_cast<unsigned>(number);
 }

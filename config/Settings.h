@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ public:
     std::string voicesMode;  // as written; voiceModel is what it means
     VoiceModel voiceModel = VoiceModel::Tracks;
     int masterLevel = 0;  // dB, the tracks' master level
+    // "time": "randomize cells" and "randomize sounds" bring new layouts in
+    // every run; a number gives the same ones for the same number, and 0
+    // the ones the program has always given.
+    std::string randomSeed;
+    bool seedFromClock() const { return randomSeed == "time"; }
+    // The number random.seed holds, or none for "time" and for a value that
+    // is no number of 0 to 4294967295.
+    std::optional<unsigned> seedNumber() const;
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

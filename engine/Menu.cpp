@@ -105,7 +105,8 @@ void Engine::clearSounds()
     keepEdit(EditKind::ClearSounds, before);
 }
 
-// rand() is never seeded, so every run of the program gives the same layouts.
+// rand() gives the same layouts in every run unless the program seeded it
+// (random.seed in config.ini).
 void Engine::randomizeCells()
 {
     const SongState before = beginEdit();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -46,7 +47,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 19u);
+    EXPECT_EQ(keys.size(), 20u);
 }
 
 // A file without any key gives every fallback and says nothing.
@@ -161,6 +162,36 @@ TEST(Settings, VoicesModeNamesTheVoiceModel)
         SCOPED_TRACE(test.value != nullptr ? test.value : "(missing)");
         const Settings settings = test.value != nullptr ? read({{"voices.mode", test.value}}) : read({});
         EXPECT_EQ(settings.voiceModel, test.model);
+        EXPECT_EQ(settings.problems, test.problems);
+    }
+}
+
+// random.seed takes "time" or a number; anything else is 0, the layouts the
+// program has always given, with a line.
+TEST(Settings, RandomSeedIsTheClockOrANumber)
+{
+    struct Case {
+        const char* value;  // null: no key
+        bool fromClock;
+        std::optional<unsigned> number;
+        Lines problems;
+    };
+    const std::string why = "] is not time or a number from 0 to 4294967295, using 0";
+    const Case cases[] = {
+        {nullptr, false, 0u, {}},
+        {"time", true, std::nullopt, {}},
+        {"0", false, 0u, {}},
+        {"4294967295", false, 4294967295u, {}},
+        {"4294967296", false, 0u, {"config.ini: random.seed = [4294967296" + why}},
+        {"-1", false, 0u, {"config.ini: random.seed = [-1" + why}},
+        {"Time", false, 0u, {"config.ini: random.seed = [Time" + why}},
+        {"", false, 0u, {"config.ini: random.seed = [" + why}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.value != nullptr ? test.value : "(missing)");
+        const Settings settings = test.value != nullptr ? read({{"random.seed", test.value}}) : read({});
+        EXPECT_EQ(settings.seedFromClock(), test.fromClock);
+        EXPECT_EQ(settings.seedNumber(), test.number);
         EXPECT_EQ(settings.problems, test.problems);
     }
 }
