@@ -25,7 +25,7 @@ done
 
 # The program runs in the run directory, so a file named on the command
 # line is made absolute against the directory the command was started from;
-# an option's value (gliderbeat-render's --generations N) is no file.
+# an option's number (gliderbeat-render's --generations N) is no file.
 count=$#
 value=no
 for argument do
@@ -33,7 +33,7 @@ for argument do
         value=no
     else
         case $argument in
-            --generations) value=yes ;;
+            --generations | --bars | --rate) value=yes ;;
             /* | -*) ;;
             *) argument=$PWD/$argument ;;
         esac
@@ -98,12 +98,13 @@ done
 # arrives.
 record=$run/.shipped
 placed=""
-for file in "$shipped"/samples/* "$shipped"/presets/*; do
-    [ -e "$file" ] || continue
+for file in "$shipped"/samples/* "$shipped"/presets/* "$shipped"/presets/*/*; do
+    [ -f "$file" ] || continue
     name=${file#"$shipped"/}
     if ! grep -qxF -- "$name" "$record" 2>/dev/null; then
         case $name in
             samples/*) place link "$name" ;;
+            presets/*/*) try mkdir -p -- "$run/${name%/*}"; place copy "$name" ;;
             *) place copy "$name" ;;
         esac
         placed="$placed$name

@@ -109,18 +109,34 @@ void PresetChooser::readFolder()
     emptyText.clear();
     if (kind == Save)
         rows.push_back(newPresetRow);
-    // Directories are never songs, whatever their names.
+    // Directories are never songs, whatever their names. The load list
+    // goes one folder down (presets/rhythms/), after the folder's own files.
     const Result<std::vector<DirectoryEntry>> entries = DirectoryLister().list(folder);
     if (entries) {
-        for (const DirectoryEntry& entry : entries.value()) {
-            if (entry.isDirectory == 0 && listed(kind, entry.name))
-                rows.push_back(entry.name);
+        addFiles(entries.value(), "");
+        if (kind == Load) {
+            for (const DirectoryEntry& entry : entries.value()) {
+                // Not ".", "..", nor a folder the user hid.
+                if (entry.isDirectory == 0 || entry.name[0] == '.')
+                    continue;
+                const Result<std::vector<DirectoryEntry>> inner = DirectoryLister().list(folder + "/" + entry.name);
+                if (inner)
+                    addFiles(inner.value(), entry.name + "/");
+            }
         }
     }
     if (rows.empty())
         emptyText = entries ? "nothing to load in " + folder + "/" : entries.error();
     if (highlighted >= rows.size())
         highlighted = rows.empty() ? 0 : rows.size() - 1;
+}
+
+void PresetChooser::addFiles(const std::vector<DirectoryEntry>& entries, const std::string& prefix)
+{
+    for (const DirectoryEntry& entry : entries) {
+        if (entry.isDirectory == 0 && listed(kind, entry.name))
+            rows.push_back(prefix + entry.name);
+    }
 }
 
 std::string PresetChooser::pathOf(size_t row) const

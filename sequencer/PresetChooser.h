@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "preset/PresetFolder.h"
+#include "support/DirectoryEntry.h"
 
 class Sequencer;
 struct BitmapFont;
@@ -26,8 +27,9 @@ public:
     explicit PresetChooser(std::string folder = presetFolder) : folder(std::move(folder)) {}
 
     // Reads the folder and shows its first row. The load list holds the
-    // ".preset", ".cells" and ".rle" files; the save list "new preset", then
-    // the ".preset" files; both in the project's directory order.
+    // ".preset", ".cells" and ".rle" files, then those of each folder within
+    // ("rhythms/steps-1-5-of-8.cells"); the save list "new preset", then
+    // the folder's own ".preset" files; both in the project's directory order.
     void open(Kind kind);
     void close() { isOpen = false; }
 
@@ -77,6 +79,8 @@ public:
 
 private:
     void readFolder();
+    // The songs and patterns among entries, each named prefix + its name.
+    void addFiles(const std::vector<DirectoryEntry>& entries, const std::string& prefix);
     void say(const std::string& before, const std::string& name, const std::string& after = "");
     void fail(const std::string& error, const std::string& path);
     static std::vector<std::string> lastResort(std::vector<std::string> lines, BitmapFont* font, int width,

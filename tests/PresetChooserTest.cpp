@@ -145,9 +145,15 @@ TEST_F(PresetChooserTest, ListsTheFilesOfItsKindInDirectoryOrder)
     for (const char* name : {"b.preset", "A.rle", "c.cells", "notes.txt", "D.PRESET", "rle", ".preset", "e.preset.bak"})
         writeFile(fs::path("presets") / name, "");
     fs::create_directory("presets/folder.preset");
+    // The load list goes one folder down, after the folder's own files.
+    fs::create_directories("presets/rhythms/deeper");
+    for (const char* name : {"rhythms/x.cells", "rhythms/a.txt", "rhythms/deeper/y.cells", "folder.preset/z.rle"})
+        writeFile(fs::path("presets") / name, "");
 
     chooser().open(PresetChooser::Load);
-    EXPECT_EQ(chooser().rows, (Rows{"A.rle", "b.preset", "c.cells", "D.PRESET"}));
+    EXPECT_EQ(chooser().rows,
+              (Rows{"A.rle", "b.preset", "c.cells", "D.PRESET", "folder.preset/z.rle", "rhythms/x.cells"}));
+    EXPECT_EQ(chooser().pathOf(5), "presets/rhythms/x.cells");
     EXPECT_EQ(chooser().title(), "LOAD PRESET");
     EXPECT_EQ(chooser().pathOf(1), "presets/b.preset");
     chooser().open(PresetChooser::Save);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "RunDirectory.h"
 #include "engine/Limiter.h"
 #include "engine/SampleClock.h"
+#include "preset/PatternFile.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +123,60 @@ TEST_F(RenderProgram, BarsAreExactAndALoopFoldsItsRingOutOntoItsStart)
     for (size_t i = 0; i < span; ++i)
         ASSERT_EQ(looped.samples[i], std::clamp(folded[i], -32768, 32767)) << i;
     EXPECT_NE(looped.samples, cut.samples);
+}
+
+// A song of one rhythm stamp: pattern's top-left cell at row 10, column 10
+// on the kick, loop mode on at loop loop, one step every half second, so
+// that each kick has died away before the next step.
+void writeStampSong(const fs::path& path, const Pattern& pattern, uint32_t loop)
+{
+    std::vector<std::string> rows(26, std::string(40, '.'));
+    for (uint32_t r = 0; r < pattern.height; ++r)
+        for (uint32_t c = 0; c < pattern.width; ++c)
+            if (pattern.alive[r * pattern.width + c] != 0)
+                rows[10 + r][10 + c] = 'O';
+    rows[10][10] = rows[10][10] == 'O' ? 'A' : 'a';
+    std::string text = "gliderbeat preset 1\ntempo = [500]\nbpm = [120.0]\nsteps.per.beat = [1]\nswing = [50]\n"
+                       "loop.mode = [1]\nloop.length = [" + std::to_string(loop) +
+                       "]\nsound.a = [color01 1-kick.wav]\ngrid = [\n";
+    for (const std::string& row : rows)
+        text += row + "\n";
+    std::ofstream(path) << text << "]\n";
+}
+
+// Each shipped rhythm stamp, put on a kick in loop mode, sounds on exactly
+// the steps its name gives ("steps-1-5-of-8"), in both loops rendered.
+TEST_F(RenderProgram, EachRhythmStampSoundsOnTheStepsItsNameSays)
+{
+    const std::regex named("steps((?:-[0-9]+)+)-of-([0-9]+)\\.cells");
+    size_t stamps = 0;
+    for (const auto& entry : fs::directory_iterator(run.path / "presets/rhythms")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(name, match, named));
+        const uint32_t loop = static_cast<uint32_t>(std::stoul(match[2]));
+        std::vector<double> expected;
+        for (uint32_t pass = 0; pass < 2; ++pass) {
+            std::istringstream steps(match[1].str());
+            std::string step;
+            while (std::getline(steps, step, '-'))
+                if (!step.empty())
+                    expected.push_back((pass * loop + std::stoul(step) - 1) * 500.0);
+        }
+        const Result<Pattern> pattern = PatternFile::load(entry.path().string(), 40, 26);
+        ASSERT_TRUE(pattern) << pattern.error();
+        writeStampSong(run.path / "stamp.preset", pattern.value(), loop);
+        const RenderRun render(run.path, "stamp.preset stamp.wav --generations " + std::to_string(2 * loop));
+        ASSERT_EQ(render.status, 0) << render.err;
+        const WaveFile wave = readWaveFile((run.path / "stamp.wav").string());
+        const std::vector<double> onsets = findOnsets(wave.samples, 100.0);
+        ASSERT_EQ(onsets.size(), expected.size());
+        for (size_t i = 0; i < onsets.size(); ++i)
+            EXPECT_NEAR(onsets[i], expected[i], 1.0) << "kick " << i;
+        ++stamps;
+    }
+    EXPECT_GE(stamps, 10u);
 }
 
 // A sample the song's cells name that samples/ lacks: one warning line,

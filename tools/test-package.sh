@@ -130,8 +130,9 @@ is_link() { [ -L "$run/$1" ] && [ "$(readlink "$run/$1")" = "$shipped/$1" ] && [
 is_copy() { [ -f "$run/$1" ] && [ ! -L "$run/$1" ] && cmp -s "$run/$1" "$shipped/$1"; }
 all_shipped() {
     local how=$1 folder=$2 file
-    for file in "$shipped/$folder"/*; do
-        "$how" "$folder/${file##*/}" || return 1
+    for file in "$shipped/$folder"/* "$shipped/$folder"/*/*; do
+        [ -f "$file" ] || continue
+        "$how" "${file#"$shipped"/}" || return 1
     done
 }
 real_folder() { [ -d "$run/$1" ] && [ ! -L "$run/$1" ]; }
@@ -200,11 +201,11 @@ check "a run directory that cannot be made is one line and status 1" cannot_make
 
 # The render program runs in the same run directory with its samples; the
 # song and the output are named relative to where it was started, and the
-# number after --generations stays a number.
+# numbers after --generations and --rate stay numbers.
 render_launcher=$root/usr/bin/gliderbeat-render
 cp "$shipped/presets/heartbeat.preset" "$elsewhere/song.preset"
 rendered() {
-    (cd "$elsewhere" && launch "$render_launcher" song.preset out.wav --generations 4) > "$scratch/out" 2> "$scratch/err" &&
+    (cd "$elsewhere" && launch "$render_launcher" song.preset out.wav --generations 4 --rate 48000) > "$scratch/out" 2> "$scratch/err" &&
         [ ! -s "$scratch/err" ] && [ "$(head -c 4 "$elsewhere/out.wav")" = RIFF ]
 }
 check "gliderbeat-render renders a song named relative to the start directory" rendered
