@@ -33,6 +33,8 @@ void Engine::start()
 {
     // A stop and a start within one frame still begin a new run.
     sampleClock_.stop();
+    followSteps_ = 0;
+    followBase_ = unanchored;
     startPattern_ = song_.cells;
     history_.newPass();
     setMode(Running);
