@@ -80,6 +80,8 @@ bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
         return false;
     }
     const bool first = !sampleClock_.running;
+    if (first && !following_ && clockStarted_ && followNow_ <= clockStartedAt_ + ClockFollower::lostFrames)
+        return false;
     if (following_) {
         // Each step on its own pulse: the clock is anchored anew at each.
         const uint64_t due = followedDue();

@@ -35,6 +35,7 @@ void Engine::start()
     sampleClock_.stop();
     followSteps_ = 0;
     followBase_ = unanchored;
+    clockStarted_ = false;
     startPattern_ = song_.cells;
     history_.newPass();
     setMode(Running);

@@ -308,6 +308,10 @@ private:
     int64_t followBase_ = unanchored;
     uint64_t followSteps_ = 0;
     uint64_t followNow_ = 0;
+    // A run an incoming Start began waits for the clock's pulses, for as
+    // long as a lost clock is waited for, so that its first step is theirs.
+    bool clockStarted_ = false;
+    uint64_t clockStartedAt_ = 0;
     int32_t mode_ = Stopped;
     int32_t previousMode_ = Stopped;
     int32_t menuItem_ = 0;

@@ -22,6 +22,8 @@ void Engine::follow(ClockFollower& follower, uint64_t now)
             stop();
         start();
         followBase_ = follower.startPulse();
+        clockStarted_ = true;
+        clockStartedAt_ = now;
         break;
     case ClockFollower::Transport::Stop:
         if (isRunning())

@@ -399,6 +399,22 @@ TEST(ClockFollower, ContinueStartsAndAButtonStartLandsOnAPulse)
     expectStepsOnPulses(run, pulse, 0, "button start");
 }
 
+// A clock that starts with its Start: the run waits for its pulses, so
+// its first step is not played twice, once on the song's own tempo.
+TEST(ClockFollower, ARunStartedWithItsClockWaitsForThePulses)
+{
+    Engine engine = blocksEngine({1}, 1200, 4);
+    ClockSource source(133);
+    source.next = 5300;  // the first pulse just after Start
+    FollowRun run(engine, source);
+    run.until(5000);
+    run.message(0xFA);
+    run.until(22050 * 3);
+    ASSERT_FALSE(run.notes.notes.empty());
+    EXPECT_GE(run.notes.notes[0].frame, static_cast<uint64_t>(source.pulseFrames[0]));
+    expectStepsOnPulses(run, 0, 1, "clock with its start");
+}
+
 // The tempo shown while following is the incoming one; the clock sent out
 // stays quiet then.
 TEST(ClockFollower, ClockOutStaysQuietWhileFollowing)
