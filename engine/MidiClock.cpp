@@ -29,7 +29,10 @@ void MidiClock::begin(uint64_t frame, MidiSink& out)
 
 void MidiClock::run(const Engine& engine, uint64_t horizon, MidiSink& out)
 {
-    const bool playing = engine.isRunning() && engine.sampleClock().running && !engine.followsClock();
+    // An old song's tempo below 1 steps with every pass of the loop: no
+    // tempo a clock could give.
+    const bool playing =
+        engine.isRunning() && engine.sampleClock().running && !engine.followsClock() && !engine.tempoPerFrame();
     const bool newRun = engine.runCount() != run_;
     if (running_ && (!playing || newRun)) {
         // A stop and a start between two calls: the Stop before the Start.

@@ -11,7 +11,8 @@ class Engine;
 // run's first step, 24 pulses a beat at the song's tempo (the swing does
 // not move them), Stop when it stops. While the engine follows a clock
 // coming in it sends nothing: the clock's source keeps the other devices
-// in time, and a device that sends it back gets no echo of its own.
+// in time, and a device that sends it back gets no echo of its own. Nor
+// does it for an old song whose tempo below 1 steps with every pass.
 class MidiClock {
 public:
     static constexpr uint32_t pulsesPerBeat = 24;
