@@ -266,7 +266,8 @@ Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t
             written += count;
             return written <= WaveWriter::maxFrames && WaveWriter::writeFrames(file, frames, count);
         };
-        return WaveWriter::writeHeader(file, 0) && SongRender::play(engine, samples, generations, write, masterDb, notes) &&
+        return WaveWriter::writeHeader(file, 0) &&
+               SongRender::play(engine, samples, generations, write, masterDb, notes) &&
                WaveWriter::writeHeader(file, written);
     }, stillWritable);
 }

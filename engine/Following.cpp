@@ -46,9 +46,10 @@ void Engine::follow(ClockFollower& follower, uint64_t now)
     // A run started from the buttons, or one under way when the clock came:
     // its next step lands on the next pulse to come.
     if (followBase_ == unanchored) {
-        const double at = pulseLine_.pulse + (static_cast<double>(now) - pulseLine_.frame) / pulseLine_.framesPerPulse;
-        followBase_ = static_cast<int64_t>(std::ceil(at)) -
-                      static_cast<int64_t>(std::llround(static_cast<double>(followSteps_) * pulsesPerStep(stepsPerBeat())));
+        const PulseLine& line = pulseLine_;
+        const double at = line.pulse + (static_cast<double>(now) - line.frame) / line.framesPerPulse;
+        const double played = static_cast<double>(followSteps_) * pulsesPerStep(stepsPerBeat());
+        followBase_ = static_cast<int64_t>(std::ceil(at)) - static_cast<int64_t>(std::llround(played));
     }
 }
 

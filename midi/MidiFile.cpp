@@ -1,6 +1,7 @@
 #include "midi/MidiFile.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/AudioFormat.h"
 #include "support/AtomicFile.h"
@@ -80,7 +81,8 @@ std::vector<uint8_t> MidiFile::bytes() const
 Status MidiFile::save(const std::string& path, const std::function<Status()>& beforeReplace) const
 {
     const std::vector<uint8_t> content = bytes();
-    return AtomicFile::write(
-        path, [&content](std::FILE* file) { return std::fwrite(content.data(), 1, content.size(), file) == content.size(); },
-        beforeReplace);
+    const auto fill = [&content](std::FILE* file) {
+        return std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    };
+    return AtomicFile::write(path, fill, beforeReplace);
 }

@@ -202,7 +202,8 @@ TEST(MidiClock, PulsesTwentyFourABeatWithoutDriftAndTheSwingLeavesThemAlone)
         const double perPulse = 22050.0 * 60 / 133 / 24;
         // Every pulse up to the last horizon went out, none after it.
         const uint64_t last = horizon - 1024;
-        EXPECT_EQ(pulses.size(), static_cast<size_t>(std::floor((static_cast<double>(last - start) + 0.5) / perPulse)) + 1) << swing;
+        const double span = static_cast<double>(last - start) + 0.5;
+        EXPECT_EQ(pulses.size(), static_cast<size_t>(std::floor(span / perPulse)) + 1) << swing;
         EXPECT_LE(pulses.back().frame, last);
         for (size_t n = 0; n < pulses.size(); ++n)
             ASSERT_LE(std::fabs(static_cast<double>(pulses[n].frame - start) - perPulse * static_cast<double>(n)), 0.5)
