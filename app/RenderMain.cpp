@@ -280,7 +280,7 @@ std::string renderBoth(Engine& engine, const std::vector<SampleFrames>& samples,
 {
     if (arguments.midi.empty())
         return render(engine, samples, generations, arguments, masterDb, nullptr).error();
-    MidiFile file(0, engine.bpm());
+    MidiFile file(0, MidiFile::beatMicroseconds(engine.pace(), engine.stepsPerBeat()));
     MidiNotes notes(file);
     notes.follow(engine);
     const Status wav = render(engine, samples, generations, arguments, masterDb, &notes);

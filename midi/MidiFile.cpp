@@ -30,10 +30,19 @@ void putVariable(std::vector<uint8_t>& out, uint64_t value)
 
 }  // namespace
 
-MidiFile::MidiFile(uint64_t origin, int32_t bpmTenths)
-    : origin_(origin),
-      microsecondsPerBeat_(static_cast<uint32_t>((uint64_t{600000000} * 2 / std::max(bpmTenths, 1) + 1) / 2))
+MidiFile::MidiFile(uint64_t origin, uint32_t microsecondsPerBeat)
+    : origin_(origin), microsecondsPerBeat_(std::clamp<uint32_t>(microsecondsPerBeat, 1, 0xFFFFFF))
 {
+}
+
+uint32_t MidiFile::beatMicroseconds(SampleClock::Pace step, int32_t steps)
+{
+    // steps * frames / per frames at 22050 a second.
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide over = Wide{step.per} * AudioFormat::rate;
+    const Wide beat = Wide{step.frames} * static_cast<uint64_t>(std::max(steps, 1));
+    const Wide micros = (beat * 1000000 * 2 + over) / (over * 2);
+    return static_cast<uint32_t>(std::min<Wide>(micros, 0xFFFFFF));
 }
 
 void MidiFile::send(const MidiEvent& event)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/MidiEvent.h"
+#include "engine/SampleClock.h"
 #include "support/Result.h"
 
 // A Standard MIDI File of format 0, as a DAW reads it: the header, one
@@ -17,9 +18,14 @@ class MidiFile : public MidiSink {
 public:
     static constexpr uint16_t ticksPerBeat = 96;
 
-    // origin: the stream frame that is tick 0; bpmTenths: the tempo in
-    // tenths of a beat a minute (at least 1).
-    MidiFile(uint64_t origin, int32_t bpmTenths);
+    // origin: the stream frame that is tick 0; the tempo in microseconds
+    // a beat (at least 1, at most 16,777,215).
+    MidiFile(uint64_t origin, uint32_t microsecondsPerBeat);
+
+    // The microseconds of a beat of steps steps, each lasting step, to the
+    // nearest: the song's own tempo, milliseconds of an older song too, so
+    // that its steps fall on whole ticks as nearly as a file can say.
+    static uint32_t beatMicroseconds(SampleClock::Pace step, int32_t steps);
 
     // The origin when it is known only once the messages are in.
     void setOrigin(uint64_t origin) { origin_ = origin; }
