@@ -17,8 +17,10 @@
 #include "config/Settings.h"
 #include "engine/AudioFormat.h"
 #include "engine/Engine.h"
+#include "engine/MidiNotes.h"
 #include "engine/SongRender.h"
 #include "engine/StartValues.h"
+#include "midi/MidiFile.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetFolder.h"
 #include "support/AtomicFile.h"
@@ -28,12 +30,15 @@ namespace {
 
 const char* const usage =
     "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
+    "                         [--midi OUT.mid]\n"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
     "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
     "then the last sounds ring out. --bars N plays exactly N bars of four beats\n"
     "and cuts the ring-out; --loop adds the ring-out onto the start instead, so\n"
     "that the file loops seamlessly; --rate 44100 or 48000 writes at that rate.\n"
+    "--midi OUT.mid writes the same notes as a Standard MIDI File beside it, at\n"
+    "the song's tempo, each sound on its MIDI channel and note.\n"
     "A run starts as config.ini's loop.start says. Run it in the run directory: the samples come\n"
     "from samples/ as gliderbeat loads them. OUT.wav is a new file or replaces a\n"
     "regular one, never the song, a link, a pipe or a device; '-' is no standard\n"
@@ -42,6 +47,7 @@ const char* const usage =
 struct Arguments {
     std::string song;
     std::string out;
+    std::string midi;  // empty: no MIDI file
     uint32_t generations = 0;  // 0: as the song's loop mode says
     uint32_t bars = 0;         // 0: generations decide
     bool loop = false;
@@ -81,6 +87,12 @@ std::string parse(int argc, char** argv, Arguments& arguments)
             arguments.bars = generationCount(argv[++i]);
             if (arguments.bars == 0 || arguments.bars > 100000)
                 return "--bars takes a whole number from 1 to 100000, not '" + std::string(argv[i]) + "'";
+        } else if (argument == "--midi") {
+            if (i + 1 == argc)
+                return "--midi needs a file name";
+            arguments.midi = argv[++i];
+            if (arguments.midi.empty())
+                return "--midi needs a file name";
         } else if (argument == "--loop") {
             arguments.loop = true;
         } else if (argument == "--rate") {
@@ -155,6 +167,20 @@ Status checkOutput(const std::string& song, const std::string& out)
     return {};
 }
 
+// Whether the MIDI file may go to midi: as the WAV, and never over the WAV.
+Status checkMidiOutput(const Arguments& arguments)
+{
+    const std::string& midi = arguments.midi;
+    if (midi == "-")
+        return fail("writes no MIDI file to standard output; name a file (./- for one named -)");
+    struct stat wav;
+    struct stat target;
+    if (midi == arguments.out || (stat(arguments.out.c_str(), &wav) == 0 && stat(midi.c_str(), &target) == 0 &&
+                                  wav.st_dev == target.st_dev && wav.st_ino == target.st_ino))
+        return fail("won't write the MIDI file over " + midi + ": it is the WAV file");
+    return checkOutput(arguments.song, midi);
+}
+
 // The folder of path, for the removal of stale temporary files.
 std::string folderOf(const std::string& path)
 {
@@ -192,14 +218,14 @@ bool setRate(std::FILE* file, uint32_t rate)
 // A render cut to its bars, folded into a loop or at another rate: the
 // whole render is made in memory first, then shaped and written.
 Status renderShaped(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-                    const Arguments& arguments)
+                    const Arguments& arguments, NoteSink* notes)
 {
     std::vector<int16_t> frames;
     const SongRender::Writer keep = [&frames](const int16_t* block, uint32_t count) {
         frames.insert(frames.end(), block, block + 2 * size_t{count});
         return frames.size() / 2 <= WaveWriter::maxFrames;
     };
-    if (!SongRender::play(engine, samples, generations, keep))
+    if (!SongRender::play(engine, samples, generations, keep, TrackMixer::defaultMasterDb, notes))
         return fail("the song is too long for a WAV file");
     const uint64_t span = SongRender::spanFrames(engine, generations);
     if (arguments.loop)
@@ -228,21 +254,40 @@ Status renderShaped(Engine& engine, const std::vector<SampleFrames>& samples, ui
 // whole, if out is still what was checked; fails with why out was not
 // written.
 Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-              const Arguments& arguments, int masterDb)
+              const Arguments& arguments, int masterDb, NoteSink* notes)
 {
     const std::string& out = arguments.out;
     const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
     if (arguments.bars != 0 || arguments.loop || arguments.rate != AudioFormat::rate)
-        return renderShaped(engine, samples, generations, arguments);
+        return renderShaped(engine, samples, generations, arguments, notes);
     return AtomicFile::write(out, [&](std::FILE* file) {
         uint64_t written = 0;
         const SongRender::Writer write = [&](const int16_t* frames, uint32_t count) {
             written += count;
             return written <= WaveWriter::maxFrames && WaveWriter::writeFrames(file, frames, count);
         };
-        return WaveWriter::writeHeader(file, 0) && SongRender::play(engine, samples, generations, write, masterDb) &&
+        return WaveWriter::writeHeader(file, 0) &&
+               SongRender::play(engine, samples, generations, write, masterDb, notes) &&
                WaveWriter::writeHeader(file, written);
     }, stillWritable);
+}
+
+// Renders the WAV and, when asked for, the MIDI file of the same notes,
+// whose tick 0 is the WAV's first frame: the run's first step. Returns ""
+// or why a file was not written.
+std::string renderBoth(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
+                       const Arguments& arguments, int masterDb)
+{
+    if (arguments.midi.empty())
+        return render(engine, samples, generations, arguments, masterDb, nullptr).error();
+    MidiFile file(0, MidiFile::beatMicroseconds(engine.pace(), engine.stepsPerBeat()));
+    MidiNotes notes(file);
+    notes.follow(engine);
+    const Status wav = render(engine, samples, generations, arguments, masterDb, &notes);
+    if (!wav)
+        return wav.error();
+    file.setOrigin(engine.runStartFrame());
+    return file.save(arguments.midi, [&arguments] { return checkMidiOutput(arguments); }).error();
 }
 
 // Whether a problem config.ini has is with a key of the voices, the ones
@@ -264,6 +309,12 @@ int run(const Arguments& arguments)
     const Status writable = checkOutput(arguments.song, arguments.out);
     if (!writable)
         return stop(writable.error(), 2);
+    if (!arguments.midi.empty()) {
+        const Status midiWritable = checkMidiOutput(arguments);
+        if (!midiWritable)
+            return stop(midiWritable.error(), 2);
+        AtomicFile::removeStale(folderOf(arguments.midi));
+    }
     AtomicFile::removeStale(folderOf(arguments.out));
 
     const StartValues start;
@@ -321,7 +372,7 @@ int run(const Arguments& arguments)
     if (!fits(generations))
         message = tooLong(song, arguments, fits(1));
     else
-        message = render(engine, samples, generations, arguments, settings.masterLevel).error();
+        message = renderBoth(engine, samples, generations, arguments, settings.masterLevel);
     Mix_CloseAudio();
     SDL_Quit();
     return message.empty() ? 0 : stop(message, 2);

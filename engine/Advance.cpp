@@ -68,6 +68,8 @@ uint32_t Engine::nextLate() const
 
 uint64_t Engine::nextDue() const
 {
+    if (following_)
+        return followedDue();
     return sampleClock_.next(pace(), nextLate());
 }
 
@@ -78,7 +80,16 @@ bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
         return false;
     }
     const bool first = !sampleClock_.running;
-    if (first || tempoPerFrame()) {
+    if (first && !following_ && clockStarted_ && followNow_ <= clockStartedAt_ + ClockFollower::lostFrames)
+        return false;
+    if (following_) {
+        // Each step on its own pulse: the clock is anchored anew at each.
+        const uint64_t due = followedDue();
+        if (due > horizon)
+            return false;
+        sampleClock_.start(due);
+        ++followSteps_;
+    } else if (first || tempoPerFrame()) {
         sampleClock_.start(horizon);
     } else {
         const uint32_t late = nextLate();
@@ -88,6 +99,10 @@ bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
     }
     // The pattern played first is step 1 of the run; the generation
     // counter stays on it.
+    if (first) {
+        ++runCount_;
+        runStartFrame_ = sampleClock_.last();
+    }
     if (!(first && patternFirst_))
         advanceGeneration();
     sendNotes(sampleClock_.last(), sink);

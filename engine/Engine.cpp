@@ -33,6 +33,9 @@ void Engine::start()
 {
     // A stop and a start within one frame still begin a new run.
     sampleClock_.stop();
+    followSteps_ = 0;
+    followBase_ = unanchored;
+    clockStarted_ = false;
     startPattern_ = song_.cells;
     history_.newPass();
     setMode(Running);

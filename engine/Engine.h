@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ClockFollower.h"
 #include "engine/Cursor.h"
 #include "engine/Grid.h"
 #include "engine/History.h"
@@ -109,7 +110,8 @@ public:
     // The frame at which the next generation is due, its swing included;
     // meaningful while sampleClock().running.
     uint64_t nextDue() const;
-    // How long a generation lasts on the song's clock.
+    // How long a generation lasts on the song's clock, or on the incoming
+    // one while following it.
     SampleClock::Pace pace() const;
     // An old song's tempo below 1: a generation at every stepTo.
     bool tempoPerFrame() const { return song_.settings.bpm <= 0 && song_.settings.tempo < 1; }
@@ -122,6 +124,24 @@ public:
     // Where the step on the grid stands in its loop, from 0 (or counted
     // from the start when the loop is off).
     uint32_t stepInLoop() const { return stepIndexOf(generation_); }
+    // Runs counted from the start of the program, and the frame at which
+    // the last one's first step sounds: what a clock sent out follows.
+    uint32_t runCount() const { return runCount_; }
+    uint64_t runStartFrame() const { return runStartFrame_; }
+
+    // An incoming clock (Following.cpp), once a pass of the frame loop at
+    // frame now, after follower took the messages that came: its Start and
+    // Continue start a run from the pattern on the grid as the start button
+    // does, its Stop stops it, and while it runs each step is due at the
+    // frame of the pulse it lands on, one step every 24 / stepsPerBeat()
+    // pulses from Start (the second of a pair later by the swing's share).
+    // Two seconds without a pulse and the song's own tempo takes over; the
+    // song's bpm is never changed.
+    void follow(ClockFollower& follower, uint64_t now);
+    bool followsClock() const { return following_; }
+    // The incoming tempo in tenths of a beat a minute while following.
+    int32_t followedBpm() const { return followedBpm_; }
+
     // Hands sink the generation's notes, all at frame: with the classic
     // voices a note for every living cell that carries a sound, in scan
     // order; with the tracks one note for each sound that living cells
@@ -246,6 +266,9 @@ private:
     };
 
     void sendTrackNotes(uint64_t frame, NoteSink& sink);
+    // The frame the next step lands on while following: the predicted frame
+    // of its pulse, never before the frame the last follow() saw.
+    uint64_t followedDue() const;
     PressResult menuPress(int button);
     // The step in the loop that generation stands on.
     uint32_t stepIndexOf(uint32_t generation) const;
@@ -274,6 +297,21 @@ private:
     uint32_t soundTableChanges_ = 0;
     uint32_t generation_ = 0;
     SampleClock sampleClock_;
+    uint32_t runCount_ = 0;
+    uint64_t runStartFrame_ = 0;
+    // Following an incoming clock: its pulses' line, the pulse the run's
+    // first step landed on and the steps played since.
+    bool following_ = false;
+    PulseLine pulseLine_;
+    int32_t followedBpm_ = 0;
+    static constexpr int64_t unanchored = INT64_MIN;  // the next follow() picks the pulse
+    int64_t followBase_ = unanchored;
+    uint64_t followSteps_ = 0;
+    uint64_t followNow_ = 0;
+    // A run an incoming Start began waits for the clock's pulses, for as
+    // long as a lost clock is waited for, so that its first step is theirs.
+    bool clockStarted_ = false;
+    uint64_t clockStartedAt_ = 0;
     int32_t mode_ = Stopped;
     int32_t previousMode_ = Stopped;
     int32_t menuItem_ = 0;

@@ -3,15 +3,32 @@
 #include <cstdint>
 
 #include "engine/MidiEvent.h"
+#include "engine/SampleClock.h"
 
 class Engine;
 
 // The clock a run sends out: Song Position Pointer 0 and Start with the
 // run's first step, 24 pulses a beat at the song's tempo (the swing does
-// not move them), Stop when it stops.
+// not move them), Stop when it stops. While the engine follows a clock
+// coming in it sends nothing: the clock's source keeps the other devices
+// in time, and a device that sends it back gets no echo of its own. Nor
+// does it for an old song whose tempo below 1 steps with every pass.
 class MidiClock {
 public:
+    static constexpr uint32_t pulsesPerBeat = 24;
+
     // Sends what is due up to horizon, the last frame whose messages can
     // still leave in time, following the engine's transport and tempo.
     void run(const Engine& engine, uint64_t horizon, MidiSink& out);
+
+    // How long a pulse lasts when a step lasts step and a beat is steps
+    // steps: an exact fraction, as the steps' own.
+    static SampleClock::Pace pulsePace(SampleClock::Pace step, int32_t steps);
+
+private:
+    void begin(uint64_t frame, MidiSink& out);
+
+    bool running_ = false;
+    uint32_t run_ = 0;  // the engine's run the pulses belong to
+    SampleClock pulses_;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/NoteFanOut.h"
+
 uint32_t SongRender::defaultGenerations(const Engine& engine)
 {
     if (engine.loopMode() == 0)
@@ -23,15 +25,17 @@ uint64_t SongRender::spanFrames(const Engine& engine, uint32_t generations)
 }
 
 bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-                      const Writer& write, int masterDb)
+                      const Writer& write, int masterDb, NoteSink* notes)
 {
     const std::unique_ptr<Mixer> mixer = Mixer::make(engine.voiceModel(), masterDb);
     mixer->setSamples(samples);
-    return play(engine, *mixer, generations, write);
+    return play(engine, *mixer, generations, write, notes);
 }
 
-bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write)
+bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write, NoteSink* notes)
 {
+    NoteFanOut both(mixer, notes != nullptr ? *notes : mixer);
+    NoteSink& sink = notes != nullptr ? static_cast<NoteSink&>(both) : mixer;
     if (!engine.isRunning())
         engine.start();
     std::vector<int16_t> block(2 * blockFrames);
@@ -42,7 +46,7 @@ bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const 
         // Mixing stops lookahead frames before every generation's frame, so
         // each is queued just as the mixer's voices reach it and starts
         // exactly there.
-        while (played < generations && engine.stepTo(now + ahead, mixer)) {
+        while (played < generations && engine.stepTo(now + ahead, sink)) {
             ++played;
             if (engine.tempoPerFrame())
                 break;

@@ -32,11 +32,14 @@ public:
     // number without an entry plays nothing), then on until the last sound
     // has ended, at least spanFrames in all. The first generation sounds at
     // frame 0 of what write gets: the silence of the mixer's look-ahead
-    // before it is left out. Returns false as soon as write does.
+    // before it is left out. Each generation's notes go to notes too, when
+    // given (the MIDI notes of a render). Returns false as soon as write
+    // does.
     static bool play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-                     const Writer& write, int masterDb = TrackMixer::defaultMasterDb);
+                     const Writer& write, int masterDb = TrackMixer::defaultMasterDb, NoteSink* notes = nullptr);
     // The same on a mixer the caller made and gave the samples.
-    static bool play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write);
+    static bool play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write,
+                     NoteSink* notes = nullptr);
 
     // The generations bars bars of four beats take at the song's steps per
     // beat.

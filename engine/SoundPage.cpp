@@ -36,6 +36,18 @@ SoundNumber SoundPage::change(Engine& engine, int steps) const
     case Choke: mix.choke = std::clamp(mix.choke + steps, 0, SoundMix::chokeGroups); break;
     case Mute: mix.mute = !mix.mute; break;
     case Solo: mix.solo = !mix.solo; break;
+    case Channel:
+    case Note: {
+        SoundCell changed = *sound;
+        MidiNote midi = sound->midi();
+        if (field == Channel)
+            midi.channel = std::clamp(midi.channel + steps, 0, SoundMix::midiChannels);
+        else
+            midi.note = std::clamp(midi.note + steps, 0, SoundMix::midiNoteMax);
+        changed.setMidi(midi);
+        mix = changed.mix;
+        break;
+    }
     default: return noSound;
     }
     if (mix == sound->mix)
@@ -44,8 +56,9 @@ SoundNumber SoundPage::change(Engine& engine, int steps) const
     return number;
 }
 
-std::string SoundPage::valueText(const SoundMix& mix, int field)
+std::string SoundPage::valueText(const SoundCell& sound, int field)
 {
+    const SoundMix& mix = sound.mix;
     char text[16] = "";
     switch (field) {
     case Level:
@@ -68,12 +81,14 @@ std::string SoundPage::valueText(const SoundMix& mix, int field)
     case Choke: return mix.choke == 0 ? "-" : std::to_string(mix.choke);
     case Mute: return mix.mute ? "M" : "-";
     case Solo: return mix.solo ? "S" : "-";
+    case Channel: return sound.midi().channel == 0 ? "-" : std::to_string(sound.midi().channel);
+    case Note: return std::to_string(sound.midi().note);
     default: return "";
     }
 }
 
 const char* SoundPage::fieldName(int field)
 {
-    static const char* const names[] = {"level", "pan", "tune", "choke", "mute", "solo"};
+    static const char* const names[] = {"level", "pan", "tune", "choke", "mute", "solo", "channel", "note"};
     return field >= 0 && field < FieldCount ? names[field] : "";
 }

@@ -6,26 +6,28 @@
 #include "engine/Engine.h"
 
 // The sound page: one row per sound of the song's table, one field per
-// setting of its mix. Up and down move a row, left and right a field (both
+// setting of its mix, then its MIDI channel and note. Up and down move a row, left and right a field (both
 // wrap); increase and decrease change the field's value, each change a step
 // of the history. The page holds only where it stands; the song stays the
 // engine's.
 class SoundPage {
 public:
-    enum Field { Level, Pan, Tune, Choke, Mute, Solo, FieldCount };
+    enum Field { Level, Pan, Tune, Choke, Mute, Solo, Channel, Note, FieldCount };
 
     // The button's move or change (engine/Buttons.h). Returns the sound
     // whose mix changed, to be heard once, or noSound.
     SoundNumber press(Engine& engine, int button);
 
     // Changes field of the row's sound by steps of its unit (1 dB, 5 pan,
-    // 0.1 semitone, 1 group; mute and solo turn over), kept in range.
+    // 0.1 semitone, 1 group, 1 channel, 1 note; mute and solo turn over),
+    // kept in range.
     // Returns the sound changed, or noSound when nothing changed.
     SoundNumber change(Engine& engine, int steps) const;
 
     // A field's value as the page shows it: "-6dB", "off", "L35", "C",
-    // "+12.5", "-", "3", "M", "S".
-    static std::string valueText(const SoundMix& mix, int field);
+    // "+12.5", "-", "3", "M", "S"; the channel "10" or "-" for none, the
+    // note "36".
+    static std::string valueText(const SoundCell& sound, int field);
     static const char* fieldName(int field);
 
     bool isOpen = false;

@@ -176,7 +176,7 @@ bool isSoundKey(const std::string& key, int version)
 
 // A sound's mix: "sound.", its letter or number, and one of these. Another
 // name below a sound belongs to a later version.
-const char* const mixFields[] = {"level", "pan", "tune", "choke", "mute", "solo"};
+const char* const mixFields[] = {"level", "pan", "tune", "choke", "mute", "solo", "midi"};
 
 // Splits a key such as "sound.a.level" into its label and a known field.
 bool isMixKey(const std::string& key, std::string& label, std::string& field)
@@ -244,6 +244,17 @@ Status readMixField(const Record& record, const std::string& field, SoundMix& mi
         if (!readNumber(record.value, false, 0, SoundMix::chokeGroups, number))
             return fail(at + " must be 0 (none) or a group from 1 to 8");
         mix.choke = static_cast<int32_t>(number);
+    } else if (field == "midi") {
+        // "channel note": the sound's sample decides later whether that is
+        // its default.
+        const size_t space = record.value.find(' ');
+        long long note = 0;
+        if (space == std::string::npos ||
+            !readNumber(record.value.substr(0, space), false, 0, SoundMix::midiChannels, number) ||
+            !readNumber(record.value.substr(space + 1), false, 0, SoundMix::midiNoteMax, note))
+            return fail(at + " must be a channel from 0 (none) to 16 and a note from 0 to 127");
+        mix.midiChannel = static_cast<int32_t>(number);
+        mix.midiNote = static_cast<int32_t>(note);
     } else {
         if (record.value != "0" && record.value != "1")
             return fail(at + " must be 0 or 1");
@@ -271,6 +282,8 @@ std::string mixRecords(const std::string& label, const SoundMix& mix)
         out += key + "mute = [1]\n";
     if (mix.solo != plain.solo)
         out += key + "solo = [1]\n";
+    if (mix.midiChannel != SoundMix::midiBySample)
+        out += key + "midi = [" + std::to_string(mix.midiChannel) + " " + std::to_string(mix.midiNote) + "]\n";
     return out;
 }
 
@@ -527,6 +540,7 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
             return fail(lineText(mixLines.at(label)) + key + " has no " + key.substr(0, key.rfind('.')));
         }
         sound->second.mix = mix;
+        sound->second.setMidi(sound->second.midi());
     }
 
     // The song's table holds the sounds in the order of their letters or

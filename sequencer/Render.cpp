@@ -205,9 +205,12 @@ std::string Sequencer::statusText() const
 
 std::string Sequencer::tempoText() const
 {
-    const int32_t tenths = engine.bpm();
-    std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " bpm 1/" +
-                       std::to_string(4 * engine.stepsPerBeat());
+    // An incoming clock's tempo says so in the place of "bpm", so that the
+    // text is no longer than the song's own.
+    const bool following = engine.followsClock();
+    const int32_t tenths = following ? engine.followedBpm() : engine.bpm();
+    std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                       (following ? " ext 1/" : " bpm 1/") + std::to_string(4 * engine.stepsPerBeat());
     if (engine.swing() != SongSettings::straight)
         text += " swing " + std::to_string(engine.swing());
     return text;

@@ -72,7 +72,8 @@ public:
     bool noteShown(Uint32 now) const;
     std::string statusText() const;
     // The top band's right end: "128.0 bpm 1/16", the step as a note value,
-    // and "swing 66" when not straight.
+    // and "swing 66" when not straight; "133.0 ext 1/16" while an incoming
+    // clock leads.
     std::string tempoText() const;
     // The bottom band's right end: the step within the loop ("step 3/8"), or
     // the steps since the start with the loop off, while running; then the sample under

@@ -22,8 +22,9 @@ void fill(SDL_Surface* screen, int x, int y, int w, int h, Uint32 color)
 }
 
 // Columns of the sound page, in pixels from the left: the colour, the
-// sample's name, then one per field of the mix. At the shipped font size
-// (6 pixels a character) the longest values ("-24.0", "off") fit.
+// sample's name, then one per field of the mix and the MIDI channel and
+// note. At the shipped font size (6 pixels a character) the longest values
+// ("-24.0", "-60dB", "L100", "127") fit, and a name of 11 characters.
 const int pageTitleY = 2;
 const int pageHeaderY = 18;
 const int pageFirstRowY = 34;
@@ -31,9 +32,9 @@ const int pageRowSpacing = 14;
 const int pageRows = 14;
 const int pageSwatchX = 3;
 const int pageNameX = 14;
-const int pageNameWidth = 88;
-const int pageFieldX[] = {106, 148, 186, 228, 276, 300};
-const char* const pageHeader[] = {"level", "pan", "tune", "choke", "M", "S"};
+const int pageNameWidth = 70;
+const int pageFieldX[] = {88, 124, 156, 192, 228, 244, 260, 284};
+const char* const pageHeader[] = {"level", "pan", "tune", "choke", "M", "S", "ch", "note"};
 
 }  // namespace
 
@@ -66,6 +67,6 @@ void Sequencer::drawSoundPage()
         writeText(screen, font.font, pageNameX, y,
                   PresetChooser::shorten(sound.sample, font.font, pageNameWidth).c_str());
         for (int field = 0; field < SoundPage::FieldCount; ++field)
-            writeText(screen, font.font, pageFieldX[field], y, SoundPage::valueText(sound.mix, field).c_str());
+            writeText(screen, font.font, pageFieldX[field], y, SoundPage::valueText(sound, field).c_str());
     }
 }

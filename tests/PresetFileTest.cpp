@@ -479,7 +479,7 @@ TEST(PresetFile, RefusesMalformedVersionTwoFiles)
 TEST(PresetFile, BothVersionsSkipTheKeysOfALaterVersion)
 {
     const std::string settings = "tempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";
-    const std::string later = "sound.X.volume = [3]\nsound.X.reverb = [-6 dB]\nsound.X.midi = [1 60]\n"
+    const std::string later = "sound.X.volume = [3]\nsound.X.reverb = [-6 dB]\nsound.X.midi.port = [1 60]\n"
                               "transport.swing = [\nanything\n]\n";
     struct Case {
         const char* title;
@@ -525,6 +525,7 @@ TEST(PresetFile, EverySoundMixKeySavesAndLoadsBack)
     const SoundMix mixes[] = {
         {-60, -100, -240, 8, true, true}, {6, 100, 240, 1, false, true}, {-6, 35, -125, 0, true, false},
         {0, 0, 3, 0, false, false},       {0, 0, -7, 2, false, false},   {},
+        {0, 0, 0, 0, false, false, 16, 127}, {0, 0, 0, 0, false, false, 0, 5},
     };
     for (const size_t soundCount : {size_t{6}, size_t{30}}) {
         SCOPED_TRACE(soundCount > 25 ? "version 2" : "version 1");
@@ -566,6 +567,7 @@ TEST(PresetFile, RefusesSoundMixValuesOutOfRange)
     const std::string pan = "line 6: sound.a.pan must be a whole number from -100 to 100";
     const std::string tune = "line 6: sound.a.tune must be semitones from -24 to 24 in steps of 0.1";
     const std::string choke = "line 6: sound.a.choke must be 0 (none) or a group from 1 to 8";
+    const std::string midi = "line 6: sound.a.midi must be a channel from 0 (none) to 16 and a note from 0 to 127";
     const std::pair<std::string, std::string> cases[] = {
         {"sound.a.level = [7]", level},      {"sound.a.level = [-61]", level},
         {"sound.a.level = [-6 dB]", level},  {"sound.a.level = [1.5]", level},
@@ -574,6 +576,8 @@ TEST(PresetFile, RefusesSoundMixValuesOutOfRange)
         {"sound.a.tune = [1.25]", tune},     {"sound.a.tune = [1.]", tune},
         {"sound.a.tune = [.5]", tune},       {"sound.a.tune = [-.5]", tune},
         {"sound.a.choke = [9]", choke},      {"sound.a.choke = [-1]", choke},
+        {"sound.a.midi = [17 36]", midi},    {"sound.a.midi = [1 128]", midi},
+        {"sound.a.midi = [10]", midi},       {"sound.a.midi = [1  60]", midi},
         {"sound.a.mute = [2]", "line 6: sound.a.mute must be 0 or 1"},
         {"sound.a.solo = [yes]", "line 6: sound.a.solo must be 0 or 1"},
         {"sound.b.pan = [5]", "line 6: sound.b.pan has no sound.b"},
@@ -587,6 +591,47 @@ TEST(PresetFile, RefusesSoundMixValuesOutOfRange)
     Song read(1, 3);
     ASSERT_EQ(PresetFile::parse(head + "sound.a.tune = [-0.5]\nsound.a.level = [-0]\n" + grid, read).error(), "");
     EXPECT_EQ(read.table.at(0).mix.tune, -5);
+}
+
+// A song without MIDI records, as older versions wrote them, sends its
+// samples' defaults: the shipped drums on channel 10 by the General MIDI
+// drum map, the note samples on channel 1, nothing for other samples. A
+// record equal to the sample's default is that default and is not written
+// again; any other is kept.
+TEST(PresetFile, MidiNotesDefaultByTheSampleAndOthersAreKept)
+{
+    const std::string head = "gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n"
+                             "sound.a = [color01 1-kick.wav]\nsound.b = [color02 5-note-a.wav]\n"
+                             "sound.c = [color03 other.wav]\n";
+    const std::string grid = "grid = [\nABC\n]\n";
+    struct Case {
+        std::string records;
+        MidiNote kick, note, other;
+        const char* written;  // the MIDI records written back
+    };
+    const Case cases[] = {
+        {"", {10, 36}, {1, 57}, {0, 0}, ""},
+        {"sound.a.midi = [10 36]\nsound.c.midi = [0 0]\n", {10, 36}, {1, 57}, {0, 0}, ""},
+        {"sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [3 0]\n", {0, 36}, {2, 60}, {3, 0},
+         "sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [3 0]\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.records);
+        Song song(1, 3);
+        ASSERT_EQ(PresetFile::parse(head + test.records + grid, song).error(), "");
+        ASSERT_EQ(song.table.size(), 3u);
+        EXPECT_TRUE(song.table[0].midi() == test.kick);
+        EXPECT_TRUE(song.table[1].midi() == test.note);
+        EXPECT_TRUE(song.table[2].midi() == test.other);
+        std::string text;
+        ASSERT_EQ(format(song, text), "");
+        std::string records;
+        for (size_t at = text.find(".midi"); at != std::string::npos; at = text.find(".midi", at + 1)) {
+            const size_t start = text.rfind('\n', at) + 1;
+            records += text.substr(start, text.find('\n', at) + 1 - start);
+        }
+        EXPECT_EQ(records, test.written);
+    }
 }
 
 TEST(PresetFile, RefusesSongsThatCannotBeWritten)

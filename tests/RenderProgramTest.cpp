@@ -177,6 +177,95 @@ TEST_F(RenderProgram, EachRhythmStampSoundsOnTheStepsItsNameSays)
         ++stamps;
     }
     EXPECT_GE(stamps, 10u);
+// A Standard MIDI File read back: its header's fields, the tempo and the
+// channel messages of its one track with their ticks.
+struct MidiFileRead {
+    struct Message {
+        uint64_t tick;
+        uint8_t status, data1, data2;
+    };
+
+    explicit MidiFileRead(const std::string& bytes) : b(bytes)
+    {
+        if (b.size() < 22 || b.compare(0, 4, "MThd") != 0 || number(4, 4) != 6 || b.compare(14, 4, "MTrk") != 0)
+            return;
+        format = number(8, 2);
+        tracks = number(10, 2);
+        division = number(12, 2);
+        const size_t end = 22 + number(18, 4);
+        sizesAddUp = end == b.size();
+        uint64_t tick = 0;
+        for (size_t at = 22; at < end && at < b.size();) {
+            uint64_t delta = 0;
+            while (byte(at) & 0x80)
+                delta = (delta << 7) | (byte(at++) & 0x7F);
+            delta = (delta << 7) | byte(at++);
+            tick += delta;
+            const uint8_t status = byte(at);
+            if (status == 0xFF) {
+                const uint8_t type = byte(at + 1);
+                const size_t length = byte(at + 2);
+                if (type == 0x51)
+                    tempo = static_cast<uint32_t>(number(at + 3, 3));
+                if (type == 0x2F)
+                    endOfTrack = true;
+                at += 3 + length;
+            } else {
+                messages.push_back(Message{tick, status, byte(at + 1), byte(at + 2)});
+                at += 3;
+            }
+        }
+    }
+
+    uint8_t byte(size_t at) const { return at < b.size() ? static_cast<uint8_t>(b[at]) : 0; }
+    uint64_t number(size_t at, size_t count) const
+    {
+        uint64_t value = 0;
+        for (size_t k = 0; k < count; ++k)
+            value = (value << 8) | byte(at + k);
+        return value;
+    }
+
+    std::string b;
+    uint64_t format = 99, tracks = 0, division = 0;
+    uint32_t tempo = 0;
+    bool sizesAddUp = false, endOfTrack = false;
+    std::vector<Message> messages;
+};
+
+// --midi writes the render's notes beside the WAV: format 0, 96 ticks a
+// quarter note, the song's 120 bpm as 500,000 microseconds a beat, a kick
+// on channel 10 every sixteenth (24 ticks) from tick 0, each note off
+// half a step (12 ticks) later; the WAV is the one a render without it
+// writes.
+TEST_F(RenderProgram, MidiFileHoldsTheRendersNotesInTicks)
+{
+    writeClickSong(run.path / "click.preset");
+    const RenderRun plain(run.path, "click.preset plain.wav --bars 1");
+    const RenderRun both(run.path, "click.preset click.wav --bars 1 --midi click.mid");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.err, "");
+    EXPECT_EQ(RenderRun::read(run.path / "click.wav"), RenderRun::read(run.path / "plain.wav"));
+    const MidiFileRead file(RenderRun::read(run.path / "click.mid"));
+    EXPECT_EQ(file.format, 0u);
+    EXPECT_EQ(file.tracks, 1u);
+    EXPECT_EQ(file.division, 96u);
+    EXPECT_EQ(file.tempo, 500000u);
+    EXPECT_TRUE(file.sizesAddUp);
+    EXPECT_TRUE(file.endOfTrack);
+    ASSERT_EQ(file.messages.size(), 32u);
+    for (size_t n = 0; n < 16; ++n) {
+        const MidiFileRead::Message& on = file.messages[2 * n];
+        const MidiFileRead::Message& off = file.messages[2 * n + 1];
+        EXPECT_EQ(on.tick, 24 * n) << n;
+        EXPECT_EQ(on.status, 0x99);
+        EXPECT_EQ(on.data1, 36);
+        EXPECT_EQ(on.data2, 106);  // 0 dB, one cell
+        EXPECT_EQ(off.tick, 24 * n + 12) << n;
+        EXPECT_EQ(off.status, 0x89);
+        EXPECT_EQ(off.data1, 36);
+    }
 }
 
 // A sample the song's cells name that samples/ lacks: one warning line,
@@ -269,6 +358,14 @@ TEST_F(RenderProgram, HelpAndEveryFailure)
         {"slow.preset out/a.wav", 2, "the song at tempo 2147483647 is too long for a WAV file"},
         {"presets/heartbeat.preset nowhere/a.wav", 2, "couldn't write nowhere/: no such file or directory"},
         {"presets/heartbeat.preset out/taken.wav", 2, "won't write over out/taken.wav: it is a folder"},
+        {"presets/heartbeat.preset out/a.wav --midi", 2, "--midi needs a file name"},
+        {"presets/heartbeat.preset out/a.wav --midi -", 2, "writes no MIDI file to standard output"},
+        {"presets/heartbeat.preset out/a.wav --midi out/a.wav", 2,
+         "won't write the MIDI file over out/a.wav: it is the WAV file"},
+        {"presets/heartbeat.preset out/a.wav --midi out/taken.wav", 2,
+         "won't write over out/taken.wav: it is a folder"},
+        {"presets/heartbeat.preset out/a.wav --midi presets/heartbeat.preset", 2,
+         "won't write over presets/heartbeat.preset: it is the song itself"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments);

@@ -1,12 +1,14 @@
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "SequencerWorld.h"
 #include "display/BitmapFont.h"
+#include "engine/ClockFollower.h"
 #include "engine/Song.h"
 
 namespace {
@@ -225,6 +227,15 @@ TEST_F(RenderTest, TheStatusLineStandsBesideTheBandsTexts)
     engine.setSound(0, 0, 8);
     engine.setMode(Running);
     engine.setGeneration(98);
+    EXPECT_EQ(sequencer->tempoText(), "300.0 bpm 1/32 swing 75");
+    // An incoming clock at 133 beats a minute leads while its pulses come.
+    ClockFollower follower;
+    const double pulse = 22050.0 * 60 / 133 / 24;
+    for (int k = 0; k < 48; ++k)
+        follower.receive(MidiEvent{static_cast<uint64_t>(std::llround(1000 + k * pulse)), {0xF8, 0, 0}, 1});
+    engine.follow(follower, 1000 + static_cast<uint64_t>(48 * pulse));
+    EXPECT_EQ(sequencer->tempoText(), "133.0 ext 1/32 swing 75");
+    engine.follow(follower, 1000 + static_cast<uint64_t>(48 * pulse) + 44200);
     EXPECT_EQ(sequencer->tempoText(), "300.0 bpm 1/32 swing 75");
     EXPECT_EQ(sequencer->positionText(), "step 99/99 8-note-e");  // the pattern is step 1
 

@@ -37,7 +37,9 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         {SoundPage::Pan, ButtonCellPen, 30, "L100"},     {SoundPage::Tune, ButtonSoundPen, 3, "+0.3"},
         {SoundPage::Tune, ButtonCellPen, 300, "-24.0"},  {SoundPage::Choke, ButtonSoundPen, 12, "8"},
         {SoundPage::Mute, ButtonSoundPen, 1, "M"},       {SoundPage::Mute, ButtonCellPen, 2, "-"},
-        {SoundPage::Solo, ButtonCellPen, 1, "S"},
+        {SoundPage::Solo, ButtonCellPen, 1, "S"},        {SoundPage::Channel, ButtonSoundPen, 9, "16"},
+        {SoundPage::Channel, ButtonCellPen, 12, "-"},    {SoundPage::Note, ButtonSoundPen, 100, "127"},
+        {SoundPage::Note, ButtonCellPen, 2, "40"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(SoundPage::fieldName(test.field)) + " x" + std::to_string(test.presses));
@@ -48,7 +50,7 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         EXPECT_EQ(page.field, test.field);
         EXPECT_EQ(page.press(engine, test.button), SoundNumber{3}) << "the sound to hear";
         pressTimes(page, engine, test.button, test.presses - 1);
-        EXPECT_EQ(SoundPage::valueText(engine.soundTable()[2].mix, test.field), test.shown);
+        EXPECT_EQ(SoundPage::valueText(engine.soundTable()[2], test.field), test.shown);
         for (size_t k = 0; k < engine.soundTable().size(); ++k) {
             if (k != 2) {
                 EXPECT_EQ(engine.soundTable()[k].mix, SoundMix()) << "only the row's sound changes";
@@ -74,7 +76,7 @@ TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
     page.press(engine, ButtonDown);
     EXPECT_EQ(page.row, 0u);
     page.press(engine, ButtonLeft);
-    EXPECT_EQ(page.field, SoundPage::Solo);
+    EXPECT_EQ(page.field, SoundPage::Note);
     page.press(engine, ButtonRight);
     EXPECT_EQ(page.field, SoundPage::Level);
 
@@ -92,4 +94,24 @@ TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
     EXPECT_EQ(engine.soundTable()[0].mix, SoundMix());
     engine.redo();
     EXPECT_EQ(engine.soundTable()[0].mix.level, -1);
+}
+
+// The MIDI fields start at the sample's default (the hat: channel 10, note
+// 42); a change is an undo step, and a change back to the default leaves
+// the mix as it was, so the song stores nothing for it.
+TEST(SoundPage, MidiFieldsStartAtTheSamplesDefault)
+{
+    Engine engine(StartValues(), shippedPalette());
+    SoundPage page;
+    page.row = 2;
+    page.field = SoundPage::Channel;
+    EXPECT_EQ(SoundPage::valueText(engine.soundTable()[2], SoundPage::Channel), "10");
+    EXPECT_EQ(SoundPage::valueText(engine.soundTable()[2], SoundPage::Note), "42");
+    EXPECT_EQ(page.press(engine, ButtonCellPen), SoundNumber{3});
+    EXPECT_TRUE(engine.soundTable()[2].midi() == (MidiNote{9, 42}));
+    EXPECT_EQ(page.press(engine, ButtonSoundPen), SoundNumber{3});
+    EXPECT_EQ(engine.soundTable()[2].mix, SoundMix());
+    EXPECT_EQ(engine.history().undoCount(), 2u);
+    engine.undo();
+    EXPECT_TRUE(engine.soundTable()[2].midi() == (MidiNote{9, 42}));
 }

@@ -1,0 +1,64 @@
+#include <cmath>
+
+#include "engine/Engine.h"
+
+namespace {
+
+// The pulses one step takes at steps steps a beat: 6 at four a beat.
+double pulsesPerStep(int32_t steps)
+{
+    return static_cast<double>(ClockFollower::pulsesPerBeat) / steps;
+}
+
+}  // namespace
+
+void Engine::follow(ClockFollower& follower, uint64_t now)
+{
+    followNow_ = now;
+    switch (follower.takeTransport()) {
+    case ClockFollower::Transport::Start:
+        // A run of the painted pattern, its first step on the pulse after Start.
+        if (isRunning())
+            stop();
+        start();
+        followBase_ = follower.startPulse();
+        clockStarted_ = true;
+        clockStartedAt_ = now;
+        break;
+    case ClockFollower::Transport::Stop:
+        if (isRunning())
+            stop();
+        break;
+    case ClockFollower::Transport::None: break;
+    }
+    const bool was = following_;
+    // Pulses all stamped with one frame give no tempo.
+    following_ = follower.following(now) && follower.line().framesPerPulse > 0;
+    if (!following_) {
+        followedBpm_ = 0;
+        // The song's own tempo goes on from the last step played.
+        if (was)
+            followBase_ = unanchored;
+        return;
+    }
+    pulseLine_ = follower.line();
+    followedBpm_ = follower.bpm();
+    // A run started from the buttons, or one under way when the clock came:
+    // its next step lands on the next pulse to come.
+    if (followBase_ == unanchored) {
+        const PulseLine& line = pulseLine_;
+        const double at = line.pulse + (static_cast<double>(now) - line.frame) / line.framesPerPulse;
+        const double played = static_cast<double>(followSteps_) * pulsesPerStep(stepsPerBeat());
+        followBase_ = static_cast<int64_t>(std::ceil(at)) - static_cast<int64_t>(std::llround(played));
+    }
+}
+
+uint64_t Engine::followedDue() const
+{
+    // A run's first step is never late, as on the song's own clock.
+    const uint32_t late = sampleClock_.running ? nextLate() : 0;
+    const double step = static_cast<double>(followSteps_) + late / 100.0;
+    const double pulse = static_cast<double>(followBase_) + step * pulsesPerStep(stepsPerBeat());
+    const double frame = std::round(pulseLine_.frameOf(pulse));
+    return frame <= static_cast<double>(followNow_) ? followNow_ : static_cast<uint64_t>(frame);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/MidiEvent.h"
+#include "engine/SampleClock.h"
+#include "support/Result.h"
+
+// A Standard MIDI File of format 0, as a DAW reads it: the header, one
+// track with the tempo and the messages sent to it, at 96 ticks a quarter
+// note. It keeps what it is sent and turns stream frames into ticks at its
+// tempo, so that a note lands in the DAW at the time it sounds in the
+// stream.
+class MidiFile : public MidiSink {
+public:
+    static constexpr uint16_t ticksPerBeat = 96;
+
+    // origin: the stream frame that is tick 0; the tempo in microseconds
+    // a beat (at least 1, at most 16,777,215).
+    MidiFile(uint64_t origin, uint32_t microsecondsPerBeat);
+
+    // The microseconds of a beat of steps steps, each lasting step, to the
+    // nearest: the song's own tempo, milliseconds of an older song too, so
+    // that its steps fall on whole ticks as nearly as a file can say.
+    static uint32_t beatMicroseconds(SampleClock::Pace step, int32_t steps);
+
+    // The origin when it is known only once the messages are in.
+    void setOrigin(uint64_t origin) { origin_ = origin; }
+    // A message before origin is kept at tick 0.
+    void send(const MidiEvent& event) override;
+
+    // Microseconds a quarter note lasts, as the tempo event gives it.
+    uint32_t microsecondsPerBeat() const { return microsecondsPerBeat_; }
+    // The tick of a stream frame, rounded to the nearest.
+    uint64_t tickOf(uint64_t frame) const;
+    // The whole file: messages in the order of their frames, those of one
+    // frame in the order they were sent.
+    std::vector<uint8_t> bytes() const;
+    // Writes bytes() to path atomically; beforeReplace as AtomicFile's.
+    Status save(const std::string& path, const std::function<Status()>& beforeReplace = {}) const;
+
+private:
+    uint64_t origin_;
+    uint32_t microsecondsPerBeat_;
+    std::vector<MidiEvent> events_;
+};

@@ -1,0 +1,438 @@
+// The MIDI the engine sends: notes, the clock going out, and an incoming
+// clock followed. Everything is stamped with stream frames, 22050 a second.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "EngineReplay.h"
+#include "NoteRecorder.h"
+#include "engine/ClockFollower.h"
+#include "engine/Engine.h"
+#include "engine/MidiClock.h"
+#include "engine/MidiNotes.h"
+#include "engine/NoteFanOut.h"
+
+namespace {
+
+struct MidiRecorder : MidiSink {
+    void send(const MidiEvent& event) override { events.push_back(event); }
+
+    // The events whose first byte is status (the channel left out for
+    // channel messages).
+    std::vector<MidiEvent> with(uint8_t status) const
+    {
+        std::vector<MidiEvent> found;
+        for (const MidiEvent& event : events)
+            if (event.bytes[0] == status || (status < 0xF0 && (event.bytes[0] & 0xF0) == status))
+                found.push_back(event);
+        return found;
+    }
+
+    std::vector<MidiEvent> events;
+};
+
+// An engine on the shipped palette whose sounds listed each have a living
+// cell that stays alive (a block of four cells each), at bpm tenths and
+// steps a beat.
+Engine blocksEngine(const std::vector<SoundNumber>& sounds, int32_t bpm = 1200, int32_t steps = 4)
+{
+    Engine engine(StartValues{}, shippedPalette());
+    engine.setBpm(bpm);
+    engine.setStepsPerBeat(steps);
+    for (size_t k = 0; k < sounds.size(); ++k) {
+        const uint32_t column = static_cast<uint32_t>(4 * k + 1);
+        for (uint32_t r = 1; r <= 2; ++r)
+            for (uint32_t c = column; c <= column + 1; ++c) {
+                engine.setCell(r, c, 1);
+                engine.setSound(r, c, sounds[k]);
+            }
+    }
+    return engine;
+}
+
+// Runs engine from frame 0 to until in passes of 256 frames, as the live
+// loop does, the notes into MIDI and the clock out.
+void runPasses(Engine& engine, uint64_t until, MidiRecorder& notes, MidiRecorder* clock = nullptr)
+{
+    MidiNotes midi(notes);
+    MidiClock out;
+    for (uint64_t horizon = 0; horizon <= until; horizon += 256) {
+        midi.follow(engine);
+        while (engine.stepTo(horizon, midi))
+            midi.follow(engine);
+        if (clock != nullptr)
+            out.run(engine, horizon, *clock);
+    }
+}
+
+TEST(MidiNotes, SteadyPulseGivesNoteOnsAtExactFractionsAndOffsHalfAStepLater)
+{
+    Engine engine = blocksEngine({1});
+    engine.start();
+    MidiRecorder out;
+    runPasses(engine, 22050 * 20, out);
+    const std::vector<MidiEvent> ons = out.with(0x90);
+    const std::vector<MidiEvent> offs = out.with(0x80);
+    ASSERT_GT(ons.size(), 150u);
+    ASSERT_EQ(offs.size(), ons.size());
+    // A step at 120 bpm, four a beat: 2756.25 frames (6000 at 48 kHz).
+    for (size_t n = 0; n < ons.size(); ++n) {
+        const double exact = static_cast<double>(ons[0].frame) + 2756.25 * static_cast<double>(n);
+        ASSERT_LE(std::fabs(static_cast<double>(ons[n].frame) - exact), 0.5) << n;
+        EXPECT_EQ(ons[n].bytes[0], 0x99);  // the kick on channel 10
+        EXPECT_EQ(ons[n].bytes[1], 36);
+        EXPECT_EQ(offs[n].bytes[0], 0x89);
+        EXPECT_EQ(offs[n].bytes[1], 36);
+        EXPECT_EQ(offs[n].frame, ons[n].frame + 1378);  // half a step, rounded
+    }
+    // At 48 kHz the note-ons are 6000 frames apart.
+    const double at48k = static_cast<double>(ons.back().frame - ons.front().frame) * 48000 / 22050;
+    EXPECT_NEAR(at48k / static_cast<double>(ons.size() - 1), 6000.0, 0.01);
+}
+
+// Muted, left out by a solo, on channel 0: nothing goes out for the sound.
+TEST(MidiNotes, SilentSoundsAndChannelZeroSendNothing)
+{
+    struct Case {
+        const char* name;
+        void (*set)(Engine&);
+        std::vector<uint8_t> notes;  // the note numbers that still sound
+    };
+    const Case cases[] = {
+        {"plain", [](Engine&) {}, {36, 38}},
+        {"kick muted", [](Engine& e) {
+             SoundMix mix;
+             mix.mute = true;
+             e.setSoundMix(1, mix);
+         }, {38}},
+        {"snare solo", [](Engine& e) {
+             SoundMix mix;
+             mix.solo = true;
+             e.setSoundMix(2, mix);
+         }, {38}},
+        {"kick on channel 0", [](Engine& e) {
+             SoundMix mix;
+             mix.midiChannel = 0;
+             e.setSoundMix(1, mix);
+         }, {38}},
+    };
+    for (const VoiceModel model : {VoiceModel::Tracks, VoiceModel::Classic}) {
+        for (const Case& test : cases) {
+            Engine engine = blocksEngine({1, 2});
+            engine.setVoiceModel(model);
+            test.set(engine);
+            engine.start();
+            MidiRecorder out;
+            runPasses(engine, 22050, out);
+            std::vector<uint8_t> first;
+            for (const MidiEvent& on : out.with(0x90))
+                if (on.frame == out.events.front().frame)
+                    first.push_back(on.bytes[1]);
+            EXPECT_EQ(first, test.notes) << test.name << (model == VoiceModel::Classic ? " classic" : " tracks");
+        }
+    }
+}
+
+// Louder notes, higher velocities; the classic voices' four cells of a
+// sound send one note.
+TEST(MidiNotes, VelocityRisesWithTheLevel)
+{
+    EXPECT_EQ(MidiNotes::velocity(0), 0);
+    EXPECT_EQ(MidiNotes::velocity(std::pow(10.0f, -60.0f / 20)), 1);
+    EXPECT_EQ(MidiNotes::velocity(1), 106);
+    EXPECT_EQ(MidiNotes::velocity(4), 127);
+    EXPECT_EQ(MidiNotes::velocity(100), 127);
+    for (const VoiceModel model : {VoiceModel::Tracks, VoiceModel::Classic}) {
+        std::vector<int> velocities;
+        for (const int32_t level : {-40, -12, 0, 6}) {
+            Engine engine = blocksEngine({3});
+            engine.setVoiceModel(model);
+            SoundMix mix;
+            mix.level = level;
+            engine.setSoundMix(3, mix);
+            engine.start();
+            MidiRecorder out;
+            runPasses(engine, 100, out);
+            ASSERT_EQ(out.with(0x90).size(), 1u);
+            velocities.push_back(out.with(0x90)[0].bytes[2]);
+        }
+        for (size_t k = 1; k < velocities.size(); ++k)
+            EXPECT_GT(velocities[k], velocities[k - 1]);
+    }
+}
+
+// Clock out: 24 pulses a beat over an hour at 133 bpm, each within half a
+// frame of its ideal place, with or without swing, after SPP 0 and Start
+// at the run's first step; Stop when the run stops.
+TEST(MidiClock, PulsesTwentyFourABeatWithoutDriftAndTheSwingLeavesThemAlone)
+{
+    for (const int32_t swing : {50, 66}) {
+        Engine engine = blocksEngine({1}, 1330, 4);
+        engine.setSwing(swing);
+        MidiRecorder notes;
+        MidiRecorder clock;
+        runPasses(engine, 1000, notes, &clock);
+        ASSERT_TRUE(clock.events.empty());
+        engine.start();
+        MidiNotes midi(notes);
+        MidiClock out;
+        uint64_t start = 0;
+        const uint64_t hour = 22050ull * 3600;
+        uint64_t horizon = 5000;
+        for (; horizon <= 5000 + hour; horizon += 1024) {
+            midi.follow(engine);
+            while (engine.stepTo(horizon, midi)) {
+            }
+            if (start == 0)
+                start = engine.runStartFrame();
+            out.run(engine, horizon, clock);
+        }
+        ASSERT_EQ(start, 5000u);
+        ASSERT_GE(clock.events.size(), 3u);
+        EXPECT_EQ(clock.events[0].bytes[0], 0xF2);
+        EXPECT_EQ(clock.events[0].bytes[1], 0);
+        EXPECT_EQ(clock.events[0].bytes[2], 0);
+        EXPECT_EQ(clock.events[0].size, 3);
+        EXPECT_EQ(clock.events[1].bytes[0], 0xFA);
+        EXPECT_EQ(clock.events[1].frame, start);
+        const std::vector<MidiEvent> pulses = clock.with(0xF8);
+        const double perPulse = 22050.0 * 60 / 133 / 24;
+        // Every pulse up to the last horizon went out, none after it.
+        const uint64_t last = horizon - 1024;
+        const double span = static_cast<double>(last - start) + 0.5;
+        EXPECT_EQ(pulses.size(), static_cast<size_t>(std::floor(span / perPulse)) + 1) << swing;
+        EXPECT_LE(pulses.back().frame, last);
+        for (size_t n = 0; n < pulses.size(); ++n)
+            ASSERT_LE(std::fabs(static_cast<double>(pulses[n].frame - start) - perPulse * static_cast<double>(n)), 0.5)
+                << n;
+        // Every sixth pulse is a step on the straight grid; with swing
+        // every second step comes later than its pulse.
+        const std::vector<MidiEvent> ons = notes.with(0x90);
+        EXPECT_EQ(ons[2].frame, pulses[12].frame);
+        if (swing == 50)
+            EXPECT_EQ(ons[1].frame, pulses[6].frame);
+        else
+            EXPECT_GT(ons[1].frame, pulses[6].frame + 100);
+
+        engine.stop();
+        out.run(engine, 9000 + hour, clock);
+        EXPECT_EQ(clock.events.back().bytes[0], 0xFC);
+        EXPECT_EQ(clock.events.back().frame, 9000 + hour);
+        out.run(engine, 10000 + hour, clock);
+        EXPECT_EQ(clock.events.back().frame, 9000 + hour);
+    }
+}
+
+// A synthetic clock coming in: pulses at frame(k), Start before pulse 0.
+class ClockSource {
+public:
+    explicit ClockSource(double bpm) : framesPerPulse(22050.0 * 60 / bpm / 24) {}
+
+    // The pulses due up to frame now, handed to follower.
+    void sendUntil(uint64_t now, ClockFollower& follower)
+    {
+        while (next <= static_cast<double>(now)) {
+            follower.receive(MidiEvent{static_cast<uint64_t>(std::llround(next + jitter(pulses))), {0xF8, 0, 0}, 1});
+            pulseFrames.push_back(next);
+            ++pulses;
+            next += framesPerPulse;
+        }
+    }
+
+    double framesPerPulse;
+    double next = 1000;
+    uint64_t pulses = 0;
+    std::vector<double> pulseFrames;  // where each pulse truly was
+    double (*jitter)(uint64_t) = [](uint64_t) { return 0.0; };
+};
+
+// A live loop following source: a pass every 256 frames, the steps
+// scheduled 1024 frames (46 ms) ahead. Returns the note frames.
+struct FollowRun {
+    FollowRun(Engine& engine, ClockSource& source) : engine(engine), source(source) {}
+
+    void until(uint64_t end)
+    {
+        for (; now <= end; now += 256) {
+            source.sendUntil(now, follower);
+            engine.follow(follower, now);
+            while (engine.stepTo(now + 1024, notes)) {
+            }
+        }
+    }
+
+    // A message at frame now, after the pulses before it.
+    void message(uint8_t byte)
+    {
+        source.sendUntil(now, follower);
+        follower.receive(MidiEvent{now, {byte, 0, 0}, 1});
+    }
+
+    Engine& engine;
+    ClockSource& source;
+    ClockFollower follower;
+    NoteRecorder notes;
+    uint64_t now = 0;
+};
+
+// Every step lands within 2 ms (44 frames) of its pulse: one step every
+// sixth pulse at four steps a beat, counted from the first pulse after
+// Start.
+void expectStepsOnPulses(const FollowRun& run, size_t startPulse, size_t fromStep, const char* what)
+{
+    const std::vector<NoteEvent>& notes = run.notes.notes;
+    ASSERT_GT(notes.size(), fromStep + 20) << what;
+    for (size_t s = fromStep; s < notes.size(); ++s) {
+        const size_t pulse = startPulse + 6 * s;
+        if (pulse >= run.source.pulseFrames.size())
+            break;  // scheduled ahead of a pulse still to come
+        ASSERT_LE(std::fabs(static_cast<double>(notes[s].frame) - run.source.pulseFrames[pulse]), 44.1)
+            << what << ": step " << s;
+    }
+}
+
+TEST(ClockFollower, StepsLandOnTheIncomingPulsesSteadyOrJittered)
+{
+    struct Case {
+        const char* name;
+        double (*jitter)(uint64_t);
+    };
+    const Case cases[] = {
+        {"steady", [](uint64_t) { return 0.0; }},
+        // Up to 1 ms either way, as a USB port's stamps scatter.
+        {"jittered", [](uint64_t k) { return 22.0 * std::sin(static_cast<double>(k * k % 1000)); }},
+    };
+    for (const Case& test : cases) {
+        Engine engine = blocksEngine({1}, 1200, 4);
+        ClockSource source(133);
+        source.jitter = test.jitter;
+        FollowRun run(engine, source);
+        run.until(22050);  // the clock runs before Start
+        EXPECT_TRUE(engine.followsClock());
+        EXPECT_NEAR(engine.followedBpm(), 1330, 2) << test.name;
+        EXPECT_FALSE(engine.isRunning());
+        run.message(0xFA);
+        const size_t startPulse = source.pulses;
+        run.until(22050 * 30);
+        EXPECT_TRUE(engine.isRunning());
+        expectStepsOnPulses(run, startPulse, 0, test.name);
+        EXPECT_EQ(engine.bpm(), 1200) << "the song's own tempo stays";
+        run.message(0xFC);
+        run.until(22050 * 31);
+        EXPECT_FALSE(engine.isRunning()) << test.name;
+    }
+}
+
+// From 133 to 100 bpm mid-run: after a beat of the new tempo the steps are
+// on the pulses again.
+TEST(ClockFollower, FollowsATempoChange)
+{
+    Engine engine = blocksEngine({1}, 1200, 4);
+    ClockSource source(133);
+    FollowRun run(engine, source);
+    run.until(5000);
+    run.message(0xFA);
+    const size_t startPulse = source.pulses;
+    run.until(22050 * 10);
+    const size_t changed = source.pulses;
+    source.framesPerPulse = 22050.0 * 60 / 100 / 24;
+    run.until(22050 * 30);
+    EXPECT_EQ(engine.followedBpm(), 1000);
+    // The first step at least two beats after the change.
+    const size_t settled = (changed - startPulse) / 6 + 8;
+    expectStepsOnPulses(run, startPulse, settled, "after the change");
+}
+
+// The clock stops without a Stop: two seconds on, the song's own tempo
+// takes over from the last step, and the run goes on.
+TEST(ClockFollower, LostClockGivesTheTempoBackAfterTwoSeconds)
+{
+    Engine engine = blocksEngine({1}, 1200, 4);
+    ClockSource source(133);
+    FollowRun run(engine, source);
+    run.until(5000);
+    run.message(0xFA);
+    run.until(22050 * 5);
+    ASSERT_TRUE(engine.followsClock());
+    const double lastPulse = source.pulseFrames.back();
+    source.next = 1e18;  // no more pulses
+    run.until(static_cast<uint64_t>(lastPulse) + 44000);
+    EXPECT_TRUE(engine.followsClock());
+    run.until(static_cast<uint64_t>(lastPulse) + 44200);
+    EXPECT_FALSE(engine.followsClock());
+    const size_t before = run.notes.notes.size();
+    run.until(22050 * 20);
+    EXPECT_TRUE(engine.isRunning());
+    const std::vector<NoteEvent>& notes = run.notes.notes;
+    ASSERT_GT(notes.size(), before + 10);
+    for (size_t n = before + 1; n < notes.size(); ++n) {
+        const uint64_t gap = notes[n].frame - notes[n - 1].frame;
+        EXPECT_TRUE(gap == 2756 || gap == 2757) << n;
+    }
+}
+
+// Continue starts as Start does; a run the buttons started while a clock
+// comes in takes the next pulse for its first step.
+TEST(ClockFollower, ContinueStartsAndAButtonStartLandsOnAPulse)
+{
+    Engine engine = blocksEngine({1}, 1200, 4);
+    ClockSource source(133);
+    FollowRun run(engine, source);
+    run.until(5000);
+    run.message(0xFB);
+    const size_t startPulse = source.pulses;
+    run.until(22050 * 3);
+    expectStepsOnPulses(run, startPulse, 0, "continue");
+    run.message(0xFC);
+    run.until(22050 * 4);
+    ASSERT_FALSE(engine.isRunning());
+    run.notes.notes.clear();
+    engine.start();
+    run.until(22050 * 8);
+    ASSERT_GT(run.notes.notes.size(), 20u);
+    const double first = static_cast<double>(run.notes.notes[0].frame);
+    size_t pulse = 0;
+    while (pulse + 1 < source.pulseFrames.size() && source.pulseFrames[pulse] < first - 30)
+        ++pulse;
+    expectStepsOnPulses(run, pulse, 0, "button start");
+}
+
+// A clock that starts with its Start: the run waits for its pulses, so
+// its first step is not played twice, once on the song's own tempo.
+TEST(ClockFollower, ARunStartedWithItsClockWaitsForThePulses)
+{
+    Engine engine = blocksEngine({1}, 1200, 4);
+    ClockSource source(133);
+    source.next = 5300;  // the first pulse just after Start
+    FollowRun run(engine, source);
+    run.until(5000);
+    run.message(0xFA);
+    run.until(22050 * 3);
+    ASSERT_FALSE(run.notes.notes.empty());
+    EXPECT_GE(run.notes.notes[0].frame, static_cast<uint64_t>(source.pulseFrames[0]));
+    expectStepsOnPulses(run, 0, 1, "clock with its start");
+}
+
+// The tempo shown while following is the incoming one; the clock sent out
+// stays quiet then.
+TEST(ClockFollower, ClockOutStaysQuietWhileFollowing)
+{
+    Engine engine = blocksEngine({1}, 1200, 4);
+    ClockSource source(90);
+    FollowRun run(engine, source);
+    MidiClock out;
+    MidiRecorder clock;
+    run.until(5000);
+    run.message(0xFA);
+    for (uint64_t end = 22050; end <= 22050 * 4; end += 22050) {
+        run.until(end);
+        out.run(engine, run.now, clock);
+    }
+    EXPECT_EQ(engine.followedBpm(), 900);
+    EXPECT_TRUE(clock.events.empty());
+}
+
+}  // namespace
