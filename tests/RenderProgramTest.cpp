@@ -177,6 +177,8 @@ TEST_F(RenderProgram, EachRhythmStampSoundsOnTheStepsItsNameSays)
         ++stamps;
     }
     EXPECT_GE(stamps, 10u);
+}
+
 // A Standard MIDI File read back: its header's fields, the tempo and the
 // channel messages of its one track with their ticks.
 struct MidiFileRead {
