@@ -65,6 +65,12 @@ public:
     std::string voicesMode;  // as written; voiceModel is what it means
     VoiceModel voiceModel = VoiceModel::Tracks;
     int masterLevel = 0;  // dB, the tracks' master level
+    // The MIDI systems the notes and the clock go out to and a clock comes
+    // in from: "off", "alsa" or "jack"; and a port to connect at start
+    // (empty for none).
+    std::string midiOut;
+    std::string midiIn;
+    std::string midiConnect;
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside
