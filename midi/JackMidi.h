@@ -33,7 +33,7 @@ public:
     static constexpr size_t capacity = 1024;
 
 private:
-    // A message on its way out (frame: JACK's) or in (us: the clock's).
+    // A message on its way out or in, and JACK's frame for it.
     struct Timed {
         int64_t when;
         std::array<uint8_t, 3> bytes;
@@ -45,8 +45,14 @@ private:
     void processOut(jack_nframes_t frames);
     void processIn(jack_nframes_t frames);
     void queue(const Timed& message);
+    // JACK's frame at us of nowUs's clock.
+    int64_t frameOf(int64_t us) const;
 
     jack_client_t* client = nullptr;
+    double rate = 48000;
+    // JACK's frame when nowUs last looked, and the same counted past 32 bits.
+    jack_nframes_t lastFrame = 0;
+    int64_t frames = 0;
     jack_port_t* outPort = nullptr;
     jack_port_t* inPort = nullptr;
     jack_ringbuffer_t* toJack = nullptr;

@@ -30,7 +30,7 @@ public:
 
     // How much later the mapping may move in a second of the clock: two
     // crystals rarely differ by more than 100 parts in a million.
-    static constexpr double creep = 200e-6;
+    static constexpr double creep = 100e-6;
 
 private:
     bool anchored_ = false;
