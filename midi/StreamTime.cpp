@@ -25,6 +25,11 @@ void StreamTime::observe(uint64_t position, int64_t nowUs)
                         static_cast<double>(static_cast<int64_t>(position - anchorFrame_)) * microsecondsPerFrame;
     const double allowed = static_cast<double>(std::max<int64_t>(nowUs - lastUs_, 0)) * creep;
     lastUs_ = nowUs;
+    // A reading far earlier is a clock that glitched (JACK's estimate of
+    // its frame on a late cycle), unless the readings after it agree.
+    if (seen < anchorUs_ - jump && ++earlier_ < confirmations)
+        return;
+    earlier_ = 0;
     anchorUs_ = seen < anchorUs_ ? seen : std::min(seen, anchorUs_ + allowed);
 }
 

@@ -31,6 +31,10 @@ public:
     // How much later the mapping may move in a second of the clock: two
     // crystals rarely differ by more than 100 parts in a million.
     static constexpr double creep = 100e-6;
+    // Readings that put the stream this much earlier (microseconds) are
+    // believed only when so many in a row do.
+    static constexpr double jump = 1000;
+    static constexpr int confirmations = 8;
 
 private:
     bool anchored_ = false;
@@ -39,4 +43,5 @@ private:
     double anchorUs_ = 0;
     int64_t lastUs_ = 0;
     uint32_t latency_ = 0;
+    int earlier_ = 0;  // readings in a row far earlier than the mapping
 };

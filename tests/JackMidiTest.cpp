@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -32,16 +33,17 @@ bool haveCommand(const char* name)
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A client of the tests' own on the server: it connects ports, and counts
-// the cycles the server dropped, which shift JACK's frames against every
-// clock outside it.
+// A client of the tests' own on the server: it connects ports, and notes
+// the cycles at which JACK's frames fell behind the system's clock (a dummy
+// backend on a busy machine drops cycles), which shifts every frame after
+// them against any clock outside the server.
 class Watcher {
 public:
     Watcher() : client(jack_client_open("midi-test", JackNoStartServer, nullptr))
     {
         if (client == nullptr)
             return;
-        jack_set_xrun_callback(client, xrun, this);
+        jack_set_process_callback(client, process, this);
         jack_activate(client);
     }
     ~Watcher()
@@ -60,25 +62,44 @@ public:
         return jack_connect(client, from.c_str(), to.c_str()) == 0;
     }
 
-    // The frames at which the server reported a dropped cycle.
-    std::vector<jack_nframes_t> xruns() const
+    // The frames at which JACK's frames fell behind: where the system's
+    // clock less JACK's frames, at its lowest over the 50 cycles after, lies
+    // more than half a cycle above its lowest over the 50 before (a cycle
+    // that merely starts late moves neither).
+    std::vector<jack_nframes_t> slips() const
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return dropped;
+        const size_t count = cycleCount.load();
+        const auto lowest = [&](size_t from, size_t to) {
+            double low = cycles[from].second;
+            for (size_t i = from; i < to; ++i)
+                low = std::min(low, cycles[i].second);
+            return low;
+        };
+        std::vector<jack_nframes_t> found;
+        for (size_t i = 50; i + 50 < count; ++i)
+            if (lowest(i, i + 50) - lowest(i - 50, i) > 128 && (found.empty() || cycles[i].first - found.back() > 50 * 256))
+                found.push_back(cycles[i].first);
+        return found;
     }
 
 private:
-    static int xrun(void* self)
+    static int process(jack_nframes_t, void* self)
     {
         auto* watcher = static_cast<Watcher*>(self);
-        std::lock_guard<std::mutex> lock(watcher->mutex);
-        watcher->dropped.push_back(jack_frame_time(watcher->client));
+        const size_t count = watcher->cycleCount.load();
+        if (count == watcher->cycles.size())
+            return 0;
+        const double now = static_cast<double>(jack_get_time()) * jack_get_sample_rate(watcher->client) / 1e6;
+        const jack_nframes_t frame = jack_last_frame_time(watcher->client);
+        watcher->cycles[count] = {frame, now - frame};
+        watcher->cycleCount.store(count + 1);
         return 0;
     }
 
     jack_client_t* client;
-    mutable std::mutex mutex;
-    std::vector<jack_nframes_t> dropped;
+    // Each cycle's first frame, and the system's clock (in frames) less it.
+    std::array<std::pair<jack_nframes_t, double>, 100000> cycles{};
+    std::atomic<size_t> cycleCount{0};
 };
 
 // One line of jack_midi_dump -a: the absolute frame and the first byte.
@@ -158,16 +179,16 @@ double strayFromLine(const std::vector<int64_t>& frames, double& slope)
     return worst;
 }
 
-// The stretches of frames between two dropped cycles of the server.
-std::vector<std::vector<int64_t>> betweenXruns(const std::vector<int64_t>& frames,
-                                               const std::vector<jack_nframes_t>& xruns)
+// The stretches of frames between two slips of the server.
+std::vector<std::vector<int64_t>> betweenSlips(const std::vector<int64_t>& frames,
+                                               const std::vector<jack_nframes_t>& slips)
 {
     std::vector<std::vector<int64_t>> stretches(1);
     size_t next = 0;
     for (int64_t frame : frames) {
         bool crossed = false;
-        while (next < xruns.size() &&
-               static_cast<int32_t>(static_cast<jack_nframes_t>(frame) - xruns[next]) > 0) {
+        while (next < slips.size() &&
+               static_cast<int32_t>(static_cast<jack_nframes_t>(frame) - slips[next]) > 0) {
             ++next;
             crossed = true;
         }
@@ -182,11 +203,11 @@ std::vector<std::vector<int64_t>> betweenXruns(const std::vector<int64_t>& frame
 // tolerance of its own straight line, at spacing apart (within 0.5 %, the
 // gap between the system's clock and the server's); and one stretch covers
 // at least a tenth of them all, so that the check means something.
-void expectOnLines(const std::vector<int64_t>& frames, const std::vector<jack_nframes_t>& xruns, double spacing,
+void expectOnLines(const std::vector<int64_t>& frames, const std::vector<jack_nframes_t>& slips, double spacing,
                    double tolerance)
 {
     size_t longest = 0;
-    for (const auto& stretch : betweenXruns(frames, xruns)) {
+    for (const auto& stretch : betweenSlips(frames, slips)) {
         if (stretch.size() < 10)
             continue;
         longest = std::max(longest, stretch.size());
@@ -197,7 +218,7 @@ void expectOnLines(const std::vector<int64_t>& frames, const std::vector<jack_nf
         EXPECT_LE(stray, tolerance) << "from frame " << stretch.front();
         EXPECT_NEAR(slope, spacing, spacing * 0.005) << "from frame " << stretch.front();
     }
-    EXPECT_GE(longest, frames.size() / 10) << xruns.size() << " dropped cycles";
+    EXPECT_GE(longest, frames.size() / 10) << slips.size() << " slips of the server";
 }
 
 // Neither lost nor doubled: each gap is a spacing, give or take a quarter
@@ -294,9 +315,9 @@ TEST_F(JackMidi, NotesAndClockLeaveOnTheirFrames)
     EXPECT_EQ(framesOf(events, 0xFC).size(), 1u);
     const double step = rate * 60 / 120 / 4;
     expectEvenGaps(notes, step);
-    expectOnLines(notes, watcher.xruns(), step, rate / 1000);
+    expectOnLines(notes, watcher.slips(), step, rate / 1000);
     expectEvenGaps(pulses, step * 4 / 24);
-    expectOnLines(pulses, watcher.xruns(), step * 4 / 24, rate / 1000);
+    expectOnLines(pulses, watcher.slips(), step * 4 / 24, rate / 1000);
     // Start leaves with the first step, and the steps with every sixth pulse.
     EXPECT_EQ(framesOf(events, 0xFA).front(), notes.front());
     EXPECT_NEAR(static_cast<double>(pulses.size()), 6.0 * static_cast<double>(notes.size()), 12);
