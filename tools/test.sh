@@ -9,6 +9,9 @@ tools/install-dependencies.sh
 # As shipped, with the benchmarks built so that they keep compiling.
 tools/test-build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIDERBEAT_SANITIZE=OFF -DGLIDERBEAT_BENCH=ON
 
+# MIDI on a JACK server of its own, in the build above.
+tools/test-jack.sh build
+
 # Under AddressSanitizer and UndefinedBehaviorSanitizer.
 tools/test-build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLIDERBEAT_SANITIZE=ON -DGLIDERBEAT_BENCH=OFF
 
