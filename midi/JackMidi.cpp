@@ -3,7 +3,6 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -40,12 +39,9 @@ Result<std::unique_ptr<JackMidi>> JackMidi::open(bool out, bool in)
         midi->inPort = jack_port_register(midi->client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if ((out && midi->outPort == nullptr) || (in && midi->inPort == nullptr))
         return fail("midi: the JACK ports could not be made, playing without MIDI");
-    midi->rate = jack_get_sample_rate(midi->client);
     jack_set_process_callback(midi->client, process, midi.get());
     if (jack_activate(midi->client) != 0)
         return fail("midi: the JACK client could not start, playing without MIDI");
-    midi->lastFrame = jack_frame_time(midi->client);
-    midi->frames = midi->lastFrame;
     return midi;
 }
 
@@ -59,20 +55,10 @@ JackMidi::~JackMidi()
         jack_ringbuffer_free(fromJack);
 }
 
-// The clock is JACK's frames, as microseconds: what a frame of the stream
-// is mapped to is then a frame of JACK's, whether or not JACK's frames keep
-// pace with the system's clock (a dummy driver that falls behind does not).
+// The system's clock, which JACK's frames are mapped to.
 int64_t JackMidi::nowUs()
 {
-    const jack_nframes_t now = jack_frame_time(client);
-    frames += static_cast<int32_t>(now - lastFrame);
-    lastFrame = now;
-    return static_cast<int64_t>(static_cast<double>(frames) * 1e6 / rate);
-}
-
-int64_t JackMidi::frameOf(int64_t us) const
-{
-    return static_cast<int64_t>(std::llround(static_cast<double>(us) * rate / 1e6));
+    return static_cast<int64_t>(jack_get_time());
 }
 
 void JackMidi::sendAt(int64_t us, const MidiEvent& event)
@@ -83,7 +69,8 @@ void JackMidi::sendAt(int64_t us, const MidiEvent& event)
     // latency later.
     jack_latency_range_t latency{};
     jack_port_get_latency_range(outPort, JackPlaybackLatency, &latency);
-    const Timed message{frameOf(us) - latency.max, event.bytes, event.size};
+    const jack_nframes_t frame = jack_time_to_frames(client, static_cast<jack_time_t>(std::max<int64_t>(us, 0)));
+    const Timed message{static_cast<int64_t>(frame - latency.max), event.bytes, event.size};
     if (jack_ringbuffer_write_space(toJack) >= sizeof message)
         jack_ringbuffer_write(toJack, reinterpret_cast<const char*>(&message), sizeof message);
 }
@@ -94,9 +81,7 @@ bool JackMidi::take(int64_t& us, MidiEvent& event)
     if (jack_ringbuffer_read_space(fromJack) < sizeof message)
         return false;
     jack_ringbuffer_read(fromJack, reinterpret_cast<char*>(&message), sizeof message);
-    // JACK's frames wrap at 32 bits; those read last by nowUs do not.
-    const int64_t frame = frames + static_cast<int32_t>(static_cast<jack_nframes_t>(message.when) - lastFrame);
-    us = static_cast<int64_t>(static_cast<double>(frame) * 1e6 / rate);
+    us = message.when;
     event.bytes = message.bytes;
     event.size = message.size;
     return true;
@@ -176,7 +161,7 @@ void JackMidi::processIn(jack_nframes_t frames)
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
             continue;
-        Timed message{start + event.time, {}, 0};
+        Timed message{static_cast<int64_t>(jack_frames_to_time(client, start + event.time)), {}, 0};
         std::memcpy(message.bytes.data(), event.buffer, event.size);
         message.size = static_cast<uint8_t>(event.size);
         if (jack_ringbuffer_write_space(fromJack) >= sizeof message)

@@ -11,8 +11,8 @@
 // The JACK client "gliderbeat" with the ports midi_out and midi_in. The
 // frame loop hands messages over through lock-free ring buffers; the process
 // callback keeps those not yet due in frame order and writes each at its
-// offset within the cycle it falls in. Incoming messages are stamped with
-// the moment of their frame.
+// offset within the cycle it falls in: JACK maps the system's clock to its
+// frames. Incoming messages are stamped with the moment of their frame.
 class JackMidi : public MidiPort {
 public:
     // Opens the ports asked for; fails with the one line to print when no
@@ -33,7 +33,8 @@ public:
     static constexpr size_t capacity = 1024;
 
 private:
-    // A message on its way out or in, and JACK's frame for it.
+    // A message on its way out (when: JACK's frame) or in (when: the
+    // system's clock).
     struct Timed {
         int64_t when;
         std::array<uint8_t, 3> bytes;
@@ -45,14 +46,8 @@ private:
     void processOut(jack_nframes_t frames);
     void processIn(jack_nframes_t frames);
     void queue(const Timed& message);
-    // JACK's frame at us of nowUs's clock.
-    int64_t frameOf(int64_t us) const;
 
     jack_client_t* client = nullptr;
-    double rate = 48000;
-    // JACK's frame when nowUs last looked, and the same counted past 32 bits.
-    jack_nframes_t lastFrame = 0;
-    int64_t frames = 0;
     jack_port_t* outPort = nullptr;
     jack_port_t* inPort = nullptr;
     jack_ringbuffer_t* toJack = nullptr;
