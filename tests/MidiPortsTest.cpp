@@ -22,7 +22,8 @@ void setMidi(const std::filesystem::path& config, const std::string& out, const 
 {
     std::ifstream read(config);
     std::string text((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
-    for (const auto& [key, value] : {std::pair{std::string("midi.out = ["), out}, std::pair{std::string("midi.in = ["), in}}) {
+    const std::pair<std::string, std::string> keys[] = {{"midi.out = [", out}, {"midi.in = [", in}};
+    for (const auto& [key, value] : keys) {
         const size_t at = text.find(key);
         text.replace(at + key.size(), text.find(']', at) - at - key.size(), value);
     }
