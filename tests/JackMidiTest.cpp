@@ -312,8 +312,10 @@ protected:
 
 // Started by Return, the program plays a kick every step for a minute: the
 // note-ons lie 6,000 frames apart at 48 kHz, each within 48 frames (1 ms)
-// of the straight line, none lost or doubled; the clock goes out at 24
-// pulses a beat, 1,000 frames apart, each within 1 ms of its line.
+// of the straight line fitted through its stretch between two slips of the
+// server (the whole minute on a machine that keeps up), none lost or
+// doubled; the clock goes out at 24 pulses a beat, 1,000 frames apart, each
+// within 1 ms of its line.
 TEST_F(JackMidi, NotesAndClockLeaveOnTheirFrames)
 {
     ProgramRun program(run.path, environment(), {"presets/pulse.preset"});
