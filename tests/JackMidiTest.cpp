@@ -77,25 +77,25 @@ public:
         return std::vector<Dumped>(events.begin(), events.begin() + static_cast<long>(eventCount.load()));
     }
 
-    // The frames at which JACK's frames fell behind: where the system's
-    // clock less JACK's frames, at its lowest over the 50 cycles after, lies
-    // more than half a cycle above its lowest over the 50 before (a cycle
-    // that merely starts late moves neither).
-    std::vector<jack_nframes_t> slips() const
+    // Frames of JACK's put on the system's clock, in frames: a cycle's
+    // frames start when the earliest of its neighbours' starts says, so that
+    // cycles the server dropped (which set JACK's frames back against every
+    // clock outside it) and cycles woken late both drop out.
+    std::vector<int64_t> onSystemClock(const std::vector<int64_t>& frames) const
     {
         const size_t count = cycleCount.load();
-        const auto lowest = [&](size_t from, size_t to) {
-            double low = cycles[from].second;
-            for (size_t i = from; i < to; ++i)
-                low = std::min(low, cycles[i].second);
-            return low;
-        };
-        std::vector<jack_nframes_t> found;
-        for (size_t i = 50; i + 50 < count; ++i)
-            if (lowest(i, i + 50) - lowest(i - 50, i) > 128 &&
-                (found.empty() || cycles[i].first - found.back() > 50 * 256))
-                found.push_back(cycles[i].first);
-        return found;
+        std::vector<int64_t> moved;
+        size_t cycle = 0;
+        for (int64_t frame : frames) {
+            while (cycle + 1 < count &&
+                   static_cast<int32_t>(static_cast<jack_nframes_t>(frame) - cycles[cycle + 1].first) >= 0)
+                ++cycle;
+            double start = cycles[cycle].second;
+            for (size_t i = cycle > 25 ? cycle - 25 : 0; i < std::min(count, cycle + 25); ++i)
+                start = std::min(start, cycles[i].second);
+            moved.push_back(static_cast<int64_t>(std::llround(static_cast<double>(frame) + start - origin())));
+        }
+        return moved;
     }
 
 private:
@@ -125,6 +125,8 @@ private:
     jack_port_t* in = nullptr;
     std::array<Dumped, 100000> events{};
     std::atomic<size_t> eventCount{0};
+    // Where onSystemClock counts from: the first cycle's offset.
+    double origin() const { return cycleCount.load() > 0 ? cycles[0].second : 0; }
     // Each cycle's first frame, and the system's clock (in frames) less it.
     std::array<std::pair<jack_nframes_t, double>, 100000> cycles{};
     std::atomic<size_t> cycleCount{0};
@@ -201,46 +203,16 @@ double strayFromLine(const std::vector<int64_t>& frames, double& slope)
     return worst;
 }
 
-// The stretches of frames between two slips of the server.
-std::vector<std::vector<int64_t>> betweenSlips(const std::vector<int64_t>& frames,
-                                               const std::vector<jack_nframes_t>& slips)
+// The frames lie within tolerance of the straight line fitted through them,
+// at spacing apart (within 0.5 %, the gap between the clocks).
+void expectOnLine(const std::vector<int64_t>& frames, double spacing, double tolerance)
 {
-    std::vector<std::vector<int64_t>> stretches(1);
-    size_t next = 0;
-    for (int64_t frame : frames) {
-        bool crossed = false;
-        while (next < slips.size() &&
-               static_cast<int32_t>(static_cast<jack_nframes_t>(frame) - slips[next]) > 0) {
-            ++next;
-            crossed = true;
-        }
-        if (crossed && !stretches.back().empty())
-            stretches.emplace_back();
-        stretches.back().push_back(frame);
-    }
-    return stretches;
-}
-
-// Every stretch of at least ten frames between dropped cycles lies within
-// tolerance of its own straight line, at spacing apart (within 0.5 %, the
-// gap between the system's clock and the server's); and one stretch covers
-// at least a tenth of them all, so that the check means something.
-void expectOnLines(const std::vector<int64_t>& frames, const std::vector<jack_nframes_t>& slips, double spacing,
-                   double tolerance)
-{
-    size_t longest = 0;
-    for (const auto& stretch : betweenSlips(frames, slips)) {
-        if (stretch.size() < 10)
-            continue;
-        longest = std::max(longest, stretch.size());
-        double slope = 0;
-        const double stray = strayFromLine(stretch, slope);
-        std::printf("%zu from frame %lld: %.3f frames apart, at most %.1f frames off the line\n", stretch.size(),
-                    static_cast<long long>(stretch.front()), slope, stray);
-        EXPECT_LE(stray, tolerance) << "from frame " << stretch.front();
-        EXPECT_NEAR(slope, spacing, spacing * 0.005) << "from frame " << stretch.front();
-    }
-    EXPECT_GE(longest, frames.size() / 10) << slips.size() << " slips of the server";
+    double slope = 0;
+    const double stray = strayFromLine(frames, slope);
+    std::printf("%zu from frame %lld: %.3f frames apart, at most %.1f frames off the line\n", frames.size(),
+                static_cast<long long>(frames.front()), slope, stray);
+    EXPECT_LE(stray, tolerance);
+    EXPECT_NEAR(slope, spacing, spacing * 0.005);
 }
 
 // Neither lost nor doubled: each gap is a spacing, give or take a quarter
@@ -312,10 +284,11 @@ protected:
 
 // Started by Return, the program plays a kick every step for a minute: the
 // note-ons lie 6,000 frames apart at 48 kHz, each within 48 frames (1 ms)
-// of the straight line fitted through its stretch between two slips of the
-// server (the whole minute on a machine that keeps up), none lost or
-// doubled; the clock goes out at 24 pulses a beat, 1,000 frames apart, each
-// within 1 ms of its line.
+// of the straight line, none lost or doubled; the clock goes out at 24
+// pulses a beat, 1,000 frames apart, each within 1 ms of its line. JACK's
+// frames are put on the system's clock first: a dummy backend on a busy
+// machine drops cycles, which moves JACK's frames against every clock
+// outside the server; on a machine that keeps up nothing moves.
 TEST_F(JackMidi, NotesAndClockLeaveOnTheirFrames)
 {
     ProgramRun program(run.path, environment(), {"presets/pulse.preset"});
@@ -333,7 +306,7 @@ TEST_F(JackMidi, NotesAndClockLeaveOnTheirFrames)
 
     const double rate = watcher.rate();
     // jack_midi_dump saw what the test's client saw, counted from its own
-    // start; the test's client has JACK's frames, which the slips are in.
+    // start; the test's client has JACK's own frames.
     const std::vector<Dumped> events = watcher.received();
     // jack_midi_dump prints from a queue of its own: the last few may not
     // be out yet.
@@ -347,9 +320,9 @@ TEST_F(JackMidi, NotesAndClockLeaveOnTheirFrames)
     EXPECT_EQ(framesOf(events, 0xFC).size(), 1u);
     const double step = rate * 60 / 120 / 4;
     expectEvenGaps(notes, step);
-    expectOnLines(notes, watcher.slips(), step, rate / 1000);
+    expectOnLine(watcher.onSystemClock(notes), step, rate / 1000);
     expectEvenGaps(pulses, step * 4 / 24);
-    expectOnLines(pulses, watcher.slips(), step * 4 / 24, rate / 1000);
+    expectOnLine(watcher.onSystemClock(pulses), step * 4 / 24, rate / 1000);
     // Start leaves with the first step, and the steps with every sixth pulse.
     EXPECT_EQ(framesOf(events, 0xFA).front(), notes.front());
     EXPECT_NEAR(static_cast<double>(pulses.size()), 6.0 * static_cast<double>(notes.size()), 12);
@@ -373,29 +346,20 @@ TEST_F(JackMidi, FollowsAClockComingIn)
     press("q");
     ASSERT_EQ(program.wait(), 0) << program.err();
 
-    std::vector<int64_t> pulses;
+    std::vector<int64_t> sent;
     std::ifstream in(pulsesFile);
     for (int64_t frame = 0; in >> frame;)
-        pulses.push_back(frame);
+        sent.push_back(frame);
+    const std::vector<int64_t> pulses = watcher.onSystemClock(sent);
     ASSERT_GE(pulses.size(), 1500u);
-    const std::vector<int64_t> notes = framesOf(watcher.received(), 0x99);
-    const std::vector<jack_nframes_t> slips = watcher.slips();
+    const std::vector<int64_t> notes = watcher.onSystemClock(framesOf(watcher.received(), 0x99));
     ASSERT_GE(notes.size(), 200u);
     // A step may need a beat to lock on.
     const double rate = watcher.rate();
     const int64_t settled = pulses.front() + static_cast<int64_t>(rate * 60 / 133);
     size_t checked = 0;
-    const auto beat = static_cast<int64_t>(rate * 60 / 133);
-    const auto nearSlip = [&](int64_t note) {
-        for (jack_nframes_t slip : slips)
-            if (std::llabs(static_cast<int32_t>(static_cast<jack_nframes_t>(note) - slip)) < beat)
-                return true;
-        return false;
-    };
     for (int64_t note : notes) {
-        // A slip of the server's frames between a pulse and its step moves
-        // the step against the pulse by a cycle.
-        if (note < settled || note > pulses.back() || nearSlip(note))
+        if (note < settled || note > pulses.back())
             continue;
         int64_t nearest = pulses.front();
         for (size_t k = 0; k < pulses.size(); k += 6)
@@ -404,7 +368,7 @@ TEST_F(JackMidi, FollowsAClockComingIn)
         EXPECT_LE(std::llabs(note - nearest), static_cast<int64_t>(rate / 500)) << "note at " << note;
         ++checked;
     }
-    EXPECT_GE(checked, 100u) << slips.size() << " slips of the server";
+    EXPECT_GE(checked, 200u);
 }
 
 }  // namespace

@@ -9,9 +9,6 @@ tools/install-dependencies.sh
 # As shipped, with the benchmarks built so that they keep compiling.
 tools/test-build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIDERBEAT_SANITIZE=OFF -DGLIDERBEAT_BENCH=ON
 
-# MIDI on a JACK server of its own, in the build above.
-tools/test-jack.sh build
-
 # Under AddressSanitizer and UndefinedBehaviorSanitizer.
 tools/test-build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGLIDERBEAT_SANITIZE=ON -DGLIDERBEAT_BENCH=OFF
 
@@ -27,3 +24,7 @@ tools/test-package.sh
 
 # Cross-built for arm64 and run under qemu-user.
 tools/test-arm64.sh
+
+# MIDI on a JACK server of its own, in the shipped build of the first leg;
+# last, since its timing needs a machine that is not busy with other work.
+tools/test-jack.sh build
