@@ -50,9 +50,6 @@ public:
     void stop();
     // Running, or in the menu over a running grid.
     bool isRunning() const;
-    // STAND-IN until the engine's MIDI branch is merged: follows an
-    // incoming clock (engine/MidiStandIns.cpp).
-    void follow(class ClockFollower& follower, uint64_t now);
     void setMode(int32_t m);
     void setGeneration(uint32_t n) { generation_ = n; }
 
