@@ -19,6 +19,7 @@
 #include "display/FontHandle.h"
 #include "engine/AudioFormat.h"
 #include "engine/StartValues.h"
+#include "midi/MidiPorts.h"
 #include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
 #include "sequencer/Sequencer.h"
@@ -85,6 +86,22 @@ bool loadArgument(Sequencer& sequencer, const char* file)
     else
         report(Channel::Problem, "error: couldn't load '" + std::string(file) + "': " + error);
     return false;
+}
+
+// The MIDI ports config.ini asks for. One that cannot open is one line, and
+// the program plays on without it.
+void openMidi(Sequencer& sequencer, const Settings& settings)
+{
+    if (settings.midiOut == "off" && settings.midiIn == "off")
+        return;
+    auto* ports = new MidiPorts(settings);
+    for (const std::string& problem : ports->problems)
+        report(Channel::Progress, problem);
+    if (ports->sending() || ports->receiving()) {
+        sequencer.attachMidi(*ports);
+        report(Channel::Progress, "midi: out " + std::string(ports->sending() ? settings.midiOut : "off") + ", in " +
+                                      (ports->receiving() ? settings.midiIn : "off") + ".");
+    }
 }
 
 // Leaving never loses the song; a failed save is reported, the exit goes on.
@@ -162,6 +179,7 @@ int startAndRun(const char* file)
     auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, StartValues());
     report(Channel::Progress, "pattern " + std::to_string(sequencer->engine.patternNumber()) + " created.");
     ScreenStack.push_back(sequencer);
+    openMidi(*sequencer, *settings);
     if (file != nullptr && !loadArgument(*sequencer, file)) {
         SDL_Quit();
         return 2;

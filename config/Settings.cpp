@@ -53,11 +53,17 @@ const std::vector<Settings::Key> Settings::table = {
      "the tracks' master level in dB, before the limiter", FIELD(masterLevel)},
     {"random.seed", Name, 0, 0, 0, "[time] for new random layouts each run, or a number for the same ones", nullptr,
      [](Settings& s) -> std::string& { return s.randomSeed; }},
+    {"midi.out", Name, 0, 0, 0, "[off], [alsa] or [jack]: where the notes and the clock go out", nullptr,
+     [](Settings& s) -> std::string& { return s.midiOut; }},
+    {"midi.in", Name, 0, 0, 0, "[off], [alsa] or [jack]: where a clock to follow comes in", nullptr,
+     [](Settings& s) -> std::string& { return s.midiIn; }},
+    {"midi.connect", Name, 0, 0, 0, "a MIDI port to connect at start, empty for none", nullptr,
+     [](Settings& s) -> std::string& { return s.midiConnect; }},
 };
 
 #undef FIELD
 
-Settings::Settings() : voicesMode("tracks"), randomSeed("0")
+Settings::Settings() : voicesMode("tracks"), randomSeed("0"), midiOut("off"), midiIn("off")
 {
     for (const Key& key : table) {
         if (key.number != nullptr)
@@ -77,6 +83,12 @@ Settings::Settings(const Config& config) : Settings()
             if (std::string(key.key) == "loop.start" && read != "pattern" && read != "evolved")
                 problems.push_back(config.filename + ": " + key.key + " = [" + oneLine(read) +
                                    "] is not pattern or evolved, using evolved");
+            const bool midiSystem = std::string(key.key) == "midi.out" || std::string(key.key) == "midi.in";
+            if (midiSystem && read != "off" && read != "alsa" && read != "jack") {
+                problems.push_back(config.filename + ": " + key.key + " = [" + oneLine(read) +
+                                   "] is not off, alsa or jack, using off");
+                key.name(*this) = "off";
+            }
             continue;
         }
         // The number at the start of the value, as config.ini has always

@@ -74,6 +74,12 @@ public:
     // The number random.seed holds, or none for "time" and for a value that
     // is no number of 0 to 4294967295.
     std::optional<unsigned> seedNumber() const;
+    // The MIDI systems the notes and the clock go out to and a clock comes
+    // in from: "off", "alsa" or "jack"; and a port to connect at start
+    // (empty for none).
+    std::string midiOut;
+    std::string midiIn;
+    std::string midiConnect;
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

@@ -1,10 +1,12 @@
 #include "sequencer/Sequencer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "audio/SoundBank.h"
 #include "display/Display.h"
 #include "engine/AudioFormat.h"
+#include "engine/NoteFanOut.h"
 
 namespace {
 
@@ -17,12 +19,37 @@ namespace {
 // sound leaves the mixer. Without a stream nothing is mixed ahead, and a
 // generation comes when its time has passed. The voices' own look-ahead
 // comes on top, so that they still get the notes in time.
-uint64_t clockLead(const StreamOutput& output)
+uint64_t streamLead(const StreamOutput& output)
 {
     return output.active() ? 2 * AudioFormat::bufferFrames + output.lookahead() : 0;
 }
 
+// MIDI messages leave at the moment their sound is heard, so they must be
+// handed over before it: at least the stream's two buffers ahead, with or
+// without a stream.
+constexpr uint64_t midiLead = 2 * AudioFormat::bufferFrames;
+
 }  // namespace
+
+uint64_t Sequencer::clockLead() const
+{
+    const uint64_t lead = streamLead(output);
+    return midi != nullptr && midi->sending() ? std::max(lead, midiLead) : lead;
+}
+
+void Sequencer::attachMidi(MidiPorts& ports)
+{
+    midi = &ports;
+    midiNotes = std::make_unique<MidiNotes>(ports);
+}
+
+void Sequencer::followMidi(uint64_t now)
+{
+    MidiEvent event;
+    while (midi->take(event))
+        clockFollower.receive(event);
+    engine.follow(clockFollower, now);
+}
 
 int Sequencer::step()
 {
@@ -31,12 +58,31 @@ int Sequencer::step()
     // A frame that comes late catches up on every generation due, each
     // stamped with its own frame; the mixer starts those already past at once.
     // Stopped, the loop at rest need not wait for the audio thread's lock.
-    const uint64_t horizon = engine.isRunning() ? output.position() + clockLead(output) : 0;
+    const uint64_t now = output.position();
+    if (midi != nullptr) {
+        // With a sound device a frame is heard about a buffer after the
+        // mixer took it.
+        midi->observe(now, output.active() ? AudioFormat::bufferFrames : 0);
+        if (midi->receiving())
+            followMidi(now);
+    }
+    const bool sending = midi != nullptr && midi->sending();
+    NoteSink* sink = &output;
+    std::optional<NoteFanOut> both;
+    if (sending) {
+        midiNotes->follow(engine);
+        sink = &both.emplace(output, *midiNotes);
+    }
+    const uint64_t horizon = engine.isRunning() ? now + clockLead() : 0;
     int advanced = 0;
-    while (engine.stepTo(horizon, output)) {
+    while (engine.stepTo(horizon, *sink)) {
         advanced = 1;
         if (engine.tempoPerFrame())
             break;
+    }
+    if (sending) {
+        midiClock.run(engine, now + clockLead(), *midi);
+        midi->flush();
     }
     return advanced;
 }
@@ -49,7 +95,7 @@ uint32_t Sequencer::untilDue(uint32_t longest)
     if (!engine.sampleClock().running)
         return 0;
     const int64_t frames = static_cast<int64_t>(engine.nextDue()) -
-                           static_cast<int64_t>(clockLead(output) + output.position());
+                           static_cast<int64_t>(clockLead() + output.position());
     const int64_t milliseconds = (frames * 1000 + SampleClock::rate - 1) / SampleClock::rate;
     return static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, longest));
 }
@@ -57,7 +103,7 @@ uint32_t Sequencer::untilDue(uint32_t longest)
 void Sequencer::audition(SoundNumber number)
 {
     refreshSounds();
-    engine.audition(number, output.position() + clockLead(output), output);
+    engine.audition(number, output.position() + clockLead(), output);
 }
 
 void Sequencer::refreshSounds()

@@ -3,12 +3,17 @@
 #include <SDL/SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/StreamOutput.h"
 #include "config/Settings.h"
+#include "midi/MidiPorts.h"
+#include "engine/ClockFollower.h"
 #include "engine/Engine.h"
+#include "engine/MidiClock.h"
+#include "engine/MidiNotes.h"
 #include "engine/SoundPage.h"
 #include "engine/StartValues.h"
 #include "platform/DesktopControls.h"
@@ -52,6 +57,9 @@ public:
     uint32_t untilDue(uint32_t longest);
     // Plays one sound once, as soon as a generation's notes would sound.
     void audition(SoundNumber number);
+    // From now on sends the notes and the clock to ports that send, and
+    // follows a clock coming in at ports that receive.
+    void attachMidi(MidiPorts& ports);
 
     // Drawing (Render.cpp), all onto the Display's screen.
     void clearScreen();
@@ -116,9 +124,20 @@ public:
 
 private:
     int pressButton(int button);
+    // Frames ahead of the stream's position that a generation is due.
+    uint64_t clockLead() const;
+    // Feeds the follower what came in and lets the engine follow it.
+    void followMidi(uint64_t now);
     // Looks the pictures and samples of the engine's sounds up again when
     // its table changed; index 0 stands for no sound.
     void refreshSounds();
+
+    // The MIDI ports, when open: the notes go there through midiNotes, the
+    // clock from midiClock, and a clock coming in reaches clockFollower.
+    MidiPorts* midi = nullptr;
+    std::unique_ptr<MidiNotes> midiNotes;
+    MidiClock midiClock;
+    ClockFollower clockFollower;
 
     std::vector<SDL_Surface*> soundPictures;
     uint32_t soundTableSeen = 0;

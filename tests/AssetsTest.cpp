@@ -238,13 +238,17 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
     const char* keys[] = {"font.name",    "font.size",    "font.bold",    "font.italic",  "font.r",
                           "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
-                          "window.scale", "loop.start",   "voices.mode",  "master.level", "random.seed"};
+                          "window.scale", "loop.start",   "voices.mode",  "master.level", "random.seed",
+                          "midi.out",     "midi.in",      "midi.connect"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));
     // Automatic, since the same run directory goes onto the handheld.
     EXPECT_EQ(config.getInt("window.scale"), 0);
     EXPECT_EQ(config.getString("voices.mode"), "tracks");
+    // No MIDI until the user asks for it.
+    EXPECT_EQ(config.getString("midi.out"), "off");
+    EXPECT_EQ(config.getString("midi.in"), "off");
 
     const int r = config.getInt("font.r"), g = config.getInt("font.g"), b = config.getInt("font.b");
     EXPECT_GT(r + g + b, 3 * 128);

@@ -47,7 +47,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 20u);
+    EXPECT_EQ(keys.size(), 23u);
 }
 
 // A file without any key gives every fallback and says nothing.
@@ -211,4 +211,26 @@ TEST(Settings, ShippedFileNeedsNoCorrection)
             EXPECT_EQ(key.number(settings), config.getInt(key.key));
         }
     }
+}
+
+// The MIDI systems are named: off, alsa or jack, off when missing; any other
+// name is off, with a line. The port to connect is taken as written.
+TEST(Settings, MidiKeysNameTheirSystem)
+{
+    const Settings none = read({});
+    EXPECT_EQ(none.midiOut, "off");
+    EXPECT_EQ(none.midiIn, "off");
+    EXPECT_EQ(none.midiConnect, "");
+    for (const char* system : {"off", "alsa", "jack"}) {
+        const Settings named = read({{"midi.out", system}, {"midi.in", system}});
+        EXPECT_EQ(named.midiOut, system);
+        EXPECT_EQ(named.midiIn, system);
+        EXPECT_EQ(named.problems, Lines{});
+    }
+    const Settings wrong = read({{"midi.out", "JACK"}, {"midi.in", "oss"}, {"midi.connect", "Synth:0"}});
+    EXPECT_EQ(wrong.midiOut, "off");
+    EXPECT_EQ(wrong.midiIn, "off");
+    EXPECT_EQ(wrong.midiConnect, "Synth:0");
+    EXPECT_EQ(wrong.problems, (Lines{"config.ini: midi.out = [JACK] is not off, alsa or jack, using off",
+                                     "config.ini: midi.in = [oss] is not off, alsa or jack, using off"}));
 }

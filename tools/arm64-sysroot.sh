@@ -36,9 +36,13 @@ done
 # with everything they need in turn, and the headers, link libraries and
 # pkg-config files of those the build uses. The list of packages is what apt
 # would install on an empty arm64 system.
-runtime=(libsdl1.2debian libsdl-mixer1.2 libsdl-ttf2.0-0 libstdc++6)
-development=(libsdl1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libgtest-dev libgmock-dev)
-if [ ! -e "$sysroot/.complete" ]; then
+runtime=(libsdl1.2debian libsdl-mixer1.2 libsdl-ttf2.0-0 libstdc++6 libasound2 libjack-jackd2-0)
+development=(libsdl1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libgtest-dev libgmock-dev
+  libasound2-dev libjack-jackd2-dev)
+# The mark of a finished sysroot names its packages: a sysroot made for
+# another list is made again.
+wanted="${runtime[*]} ${development[*]}"
+if [ ! -e "$sysroot/.complete" ] || [ "$(cat "$sysroot/.complete")" != "$wanted" ]; then
   rm -rf "$sysroot" "$build/debs"
   mkdir -p "$sysroot" "$build/debs"
   empty=$PWD/$build/debs/empty-status
@@ -58,7 +62,7 @@ if [ ! -e "$sysroot/.complete" ]; then
   find "$sysroot" -type l -lname '/*' | while read -r link; do
     ln -sfn "$sysroot$(readlink "$link")" "$link"
   done
-  touch "$sysroot/.complete"
+  echo "$wanted" > "$sysroot/.complete"
 fi
 
 # A dpkg database of the sysroot's packages, as dpkg would have written it

@@ -24,3 +24,7 @@ tools/test-package.sh
 
 # Cross-built for arm64 and run under qemu-user.
 tools/test-arm64.sh
+
+# MIDI on a JACK server of its own, in the shipped build of the first leg;
+# last, since its timing needs a machine that is not busy with other work.
+tools/test-jack.sh build

@@ -1,0 +1,170 @@
+#include "midi/JackMidi.h"
+
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// JACK reports its own troubles on standard error; the program says what
+// they mean in one line of its own.
+void quiet(const char*) {}
+
+// JACK's frames wrap at 32 bits: how far a lies after b.
+int64_t framesAfter(int64_t a, jack_nframes_t b)
+{
+    return static_cast<int32_t>(static_cast<jack_nframes_t>(a) - b);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<JackMidi>> JackMidi::open(bool out, bool in)
+{
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
+    std::unique_ptr<JackMidi> midi(new JackMidi);
+    jack_status_t status{};
+    midi->client = jack_client_open("gliderbeat", JackNoStartServer, &status);
+    if (midi->client == nullptr) {
+        if (status & JackServerFailed)
+            return fail("midi: no JACK server running, playing without MIDI");
+        return fail("midi: the JACK client could not be made, playing without MIDI");
+    }
+    midi->toJack = jack_ringbuffer_create(capacity * sizeof(Timed));
+    midi->fromJack = jack_ringbuffer_create(capacity * sizeof(Timed));
+    if (out)
+        midi->outPort = jack_port_register(midi->client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (in)
+        midi->inPort = jack_port_register(midi->client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if ((out && midi->outPort == nullptr) || (in && midi->inPort == nullptr))
+        return fail("midi: the JACK ports could not be made, playing without MIDI");
+    jack_set_process_callback(midi->client, process, midi.get());
+    if (jack_activate(midi->client) != 0)
+        return fail("midi: the JACK client could not start, playing without MIDI");
+    return midi;
+}
+
+JackMidi::~JackMidi()
+{
+    if (client != nullptr)
+        jack_client_close(client);
+    if (toJack != nullptr)
+        jack_ringbuffer_free(toJack);
+    if (fromJack != nullptr)
+        jack_ringbuffer_free(fromJack);
+}
+
+// The system's clock, which JACK's frames are mapped to.
+int64_t JackMidi::nowUs()
+{
+    return static_cast<int64_t>(jack_get_time());
+}
+
+void JackMidi::sendAt(int64_t us, const MidiEvent& event)
+{
+    if (outPort == nullptr)
+        return;
+    // A message written at a frame leaves the graph the port's playback
+    // latency later.
+    jack_latency_range_t latency{};
+    jack_port_get_latency_range(outPort, JackPlaybackLatency, &latency);
+    const jack_nframes_t frame = jack_time_to_frames(client, static_cast<jack_time_t>(std::max<int64_t>(us, 0)));
+    const Timed message{static_cast<int64_t>(frame - latency.max), event.bytes, event.size};
+    if (jack_ringbuffer_write_space(toJack) >= sizeof message)
+        jack_ringbuffer_write(toJack, reinterpret_cast<const char*>(&message), sizeof message);
+}
+
+bool JackMidi::take(int64_t& us, MidiEvent& event)
+{
+    Timed message{};
+    if (jack_ringbuffer_read_space(fromJack) < sizeof message)
+        return false;
+    jack_ringbuffer_read(fromJack, reinterpret_cast<char*>(&message), sizeof message);
+    us = message.when;
+    event.bytes = message.bytes;
+    event.size = message.size;
+    return true;
+}
+
+Status JackMidi::connect(const std::string& name)
+{
+    jack_port_t* other = jack_port_by_name(client, name.c_str());
+    if (other == nullptr)
+        return fail("midi: no JACK port '" + name + "'");
+    const int flags = jack_port_flags(other);
+    int result = -1;
+    if (outPort != nullptr && (flags & JackPortIsInput))
+        result = jack_connect(client, jack_port_name(outPort), name.c_str());
+    else if (inPort != nullptr && (flags & JackPortIsOutput))
+        result = jack_connect(client, name.c_str(), jack_port_name(inPort));
+    if (result != 0)
+        return fail("midi: could not connect to JACK port '" + name + "'");
+    return {};
+}
+
+int JackMidi::process(jack_nframes_t frames, void* self)
+{
+    auto* midi = static_cast<JackMidi*>(self);
+    if (midi->outPort != nullptr)
+        midi->processOut(frames);
+    if (midi->inPort != nullptr)
+        midi->processIn(frames);
+    return 0;
+}
+
+// Kept in frame order by insertion: the frame loop sends in order, so a
+// message mostly lands at the end.
+void JackMidi::queue(const Timed& message)
+{
+    if (waitingCount == waiting.size())
+        return;
+    size_t at = waitingCount;
+    while (at > 0 && static_cast<int32_t>(static_cast<jack_nframes_t>(waiting[at - 1].when) -
+                                          static_cast<jack_nframes_t>(message.when)) > 0) {
+        waiting[at] = waiting[at - 1];
+        --at;
+    }
+    waiting[at] = message;
+    ++waitingCount;
+}
+
+void JackMidi::processOut(jack_nframes_t frames)
+{
+    void* buffer = jack_port_get_buffer(outPort, frames);
+    jack_midi_clear_buffer(buffer);
+    Timed message{};
+    while (jack_ringbuffer_read_space(toJack) >= sizeof message) {
+        jack_ringbuffer_read(toJack, reinterpret_cast<char*>(&message), sizeof message);
+        queue(message);
+    }
+    const jack_nframes_t start = jack_last_frame_time(client);
+    size_t written = 0;
+    // One that came too late leaves at the cycle's start.
+    while (written < waitingCount && framesAfter(waiting[written].when, start) < frames) {
+        const Timed& due = waiting[written];
+        const auto offset = static_cast<jack_nframes_t>(std::max<int64_t>(framesAfter(due.when, start), 0));
+        jack_midi_event_write(buffer, offset, due.bytes.data(), due.size);
+        ++written;
+    }
+    std::copy(waiting.begin() + static_cast<std::ptrdiff_t>(written),
+              waiting.begin() + static_cast<std::ptrdiff_t>(waitingCount), waiting.begin());
+    waitingCount -= written;
+}
+
+void JackMidi::processIn(jack_nframes_t frames)
+{
+    void* buffer = jack_port_get_buffer(inPort, frames);
+    const jack_nframes_t start = jack_last_frame_time(client);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event{};
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
+            continue;
+        Timed message{static_cast<int64_t>(jack_frames_to_time(client, start + event.time)), {}, 0};
+        std::memcpy(message.bytes.data(), event.buffer, event.size);
+        message.size = static_cast<uint8_t>(event.size);
+        if (jack_ringbuffer_write_space(fromJack) >= sizeof message)
+            jack_ringbuffer_write(fromJack, reinterpret_cast<const char*>(&message), sizeof message);
+    }
+}

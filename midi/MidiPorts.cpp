@@ -1,0 +1,87 @@
+#include "midi/MidiPorts.h"
+
+#include "config/Settings.h"
+#include "midi/AlsaMidi.h"
+#include "midi/JackMidi.h"
+
+namespace {
+
+// The system named ("alsa" or "jack") with the ports asked for, or null
+// after noting in problems why not.
+std::shared_ptr<MidiPort> openSystem(const std::string& system, bool out, bool in, std::vector<std::string>& problems)
+{
+    if (system == "jack") {
+        auto opened = JackMidi::open(out, in);
+        if (opened)
+            return std::move(opened.value());
+        problems.push_back(opened.error());
+    } else if (system == "alsa") {
+        auto opened = AlsaMidi::open(out, in);
+        if (opened)
+            return std::move(opened.value());
+        problems.push_back(opened.error());
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+MidiPorts::MidiPorts(const Settings& settings)
+{
+    const std::string& out = settings.midiOut;
+    const std::string& in = settings.midiIn;
+    // One system for both directions is one client with two ports.
+    if (out == in) {
+        out_ = in_ = openSystem(out, true, true, problems);
+    } else {
+        out_ = openSystem(out, true, false, problems);
+        in_ = openSystem(in, false, true, problems);
+    }
+    if (settings.midiConnect.empty())
+        return;
+    Status connected = fail("midi: no port open to connect to '" + settings.midiConnect + "'");
+    for (const auto& port : {out_, in_}) {
+        if (port != nullptr && !connected)
+            connected = port->connect(settings.midiConnect);
+    }
+    if (!connected && (out_ != nullptr || in_ != nullptr))
+        problems.push_back(connected.error());
+}
+
+MidiPorts::MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in)
+    : out_(std::move(out)), in_(std::move(in))
+{
+}
+
+void MidiPorts::observe(uint64_t position, uint32_t latency)
+{
+    if (out_ != nullptr) {
+        outTime_.setLatency(latency);
+        outTime_.observe(position, out_->nowUs());
+    }
+    if (in_ != nullptr) {
+        inTime_.setLatency(latency);
+        inTime_.observe(position, in_->nowUs());
+    }
+}
+
+void MidiPorts::send(const MidiEvent& event)
+{
+    if (out_ != nullptr && outTime_.anchored())
+        out_->sendAt(outTime_.heardAt(event.frame), event);
+}
+
+void MidiPorts::flush()
+{
+    if (out_ != nullptr)
+        out_->flush();
+}
+
+bool MidiPorts::take(MidiEvent& event)
+{
+    int64_t us = 0;
+    if (in_ == nullptr || !inTime_.anchored() || !in_->take(us, event))
+        return false;
+    event.frame = inTime_.frameAt(us);
+    return true;
+}

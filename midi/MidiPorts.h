@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/MidiEvent.h"
+#include "midi/MidiPort.h"
+#include "midi/StreamTime.h"
+
+class Settings;
+
+// The MIDI ports config.ini asks for ("midi.out", "midi.in": off, alsa or
+// jack; "midi.connect": a port to join at start), between the frame loop's
+// stream frames and each MIDI system's clock. Going out, a message stamped
+// with the frame at which its sound is heard leaves at the moment that frame
+// is heard; coming in, a message is stamped with the frame heard when it
+// arrived.
+class MidiPorts : public MidiSink {
+public:
+    // Opens what settings ask for. A port that cannot open is left closed
+    // and its line, which says what is missing, lands in problems; the
+    // program plays on without it.
+    explicit MidiPorts(const Settings& settings);
+    // Ports already open, for tests; either may be null, or both the same.
+    MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in);
+
+    bool sending() const { return out_ != nullptr; }
+    bool receiving() const { return in_ != nullptr; }
+
+    // Once a frame, before sending or taking: the stream stands at position,
+    // and a frame is heard latency frames after the position passed it.
+    void observe(uint64_t position, uint32_t latency);
+    void send(const MidiEvent& event) override;
+    // Hands the frame's messages on to the systems.
+    void flush();
+    // The next message that came in, stamped; false when none is waiting.
+    bool take(MidiEvent& event);
+
+    std::vector<std::string> problems;
+
+private:
+    std::shared_ptr<MidiPort> out_;
+    std::shared_ptr<MidiPort> in_;
+    StreamTime outTime_;
+    StreamTime inTime_;
+};

@@ -1,0 +1,374 @@
+// The real program's MIDI on a JACK server (tools/test-jack.sh starts one
+// with the dummy backend): its notes and clock recorded by jack_midi_dump,
+// and a clock of the tests' own that it follows. Skipped where no server
+// answers.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "RunDirectory.h"
+#include "VirtualScreen.h"
+#include "engine/Engine.h"
+#include "preset/PresetFile.h"
+#include "EngineReplay.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool haveCommand(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// One line of jack_midi_dump -a: the absolute frame and the first byte.
+struct Dumped {
+    int64_t frame;
+    int status;
+};
+
+// A client of the tests' own on the server: it connects ports, records what
+// reaches its port "in" at JACK's own frames (jack_midi_dump counts from its
+// start), and notes the cycles at which JACK's frames fell behind the
+// system's clock (a dummy backend on a busy machine drops cycles), which
+// shifts every frame after them against any clock outside the server.
+class Watcher {
+public:
+    Watcher() : client(jack_client_open("midi-test", JackNoStartServer, nullptr))
+    {
+        if (client == nullptr)
+            return;
+        in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, process, this);
+        jack_activate(client);
+    }
+    ~Watcher()
+    {
+        if (client != nullptr)
+            jack_client_close(client);
+    }
+    bool up() const { return client != nullptr; }
+    double rate() const { return jack_get_sample_rate(client); }
+
+    // Waits until port exists, then connects from to to.
+    bool connect(const std::string& port, const std::string& from, const std::string& to)
+    {
+        for (int tries = 0; tries < 200 && jack_port_by_name(client, port.c_str()) == nullptr; ++tries)
+            std::this_thread::sleep_for(50ms);
+        return jack_connect(client, from.c_str(), to.c_str()) == 0;
+    }
+
+    // What came in, as jack_midi_dump would print it, at JACK's frames.
+    std::vector<Dumped> received() const
+    {
+        return std::vector<Dumped>(events.begin(), events.begin() + static_cast<long>(eventCount.load()));
+    }
+
+    // Frames of JACK's put on the system's clock, in frames: a cycle's
+    // frames start when the earliest of its neighbours' starts says, so that
+    // cycles the server dropped (which set JACK's frames back against every
+    // clock outside it) and cycles woken late both drop out.
+    std::vector<int64_t> onSystemClock(const std::vector<int64_t>& frames) const
+    {
+        const size_t count = cycleCount.load();
+        std::vector<int64_t> moved;
+        size_t cycle = 0;
+        for (int64_t frame : frames) {
+            while (cycle + 1 < count &&
+                   static_cast<int32_t>(static_cast<jack_nframes_t>(frame) - cycles[cycle + 1].first) >= 0)
+                ++cycle;
+            double start = cycles[cycle].second;
+            for (size_t i = cycle > 25 ? cycle - 25 : 0; i < std::min(count, cycle + 25); ++i)
+                start = std::min(start, cycles[i].second);
+            moved.push_back(static_cast<int64_t>(std::llround(static_cast<double>(frame) + start - origin())));
+        }
+        return moved;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* watcher = static_cast<Watcher*>(self);
+        const size_t count = watcher->cycleCount.load();
+        if (count == watcher->cycles.size())
+            return 0;
+        const double now = static_cast<double>(jack_get_time()) * jack_get_sample_rate(watcher->client) / 1e6;
+        const jack_nframes_t frame = jack_last_frame_time(watcher->client);
+        watcher->cycles[count] = {frame, now - frame};
+        watcher->cycleCount.store(count + 1);
+        void* buffer = jack_port_get_buffer(watcher->in, frames);
+        for (uint32_t i = 0; i < jack_midi_get_event_count(buffer); ++i) {
+            jack_midi_event_t event{};
+            const size_t stored = watcher->eventCount.load();
+            if (jack_midi_event_get(&event, buffer, i) != 0 || stored == watcher->events.size())
+                continue;
+            watcher->events[stored] = {frame + event.time, event.buffer[0]};
+            watcher->eventCount.store(stored + 1);
+        }
+        return 0;
+    }
+
+    jack_client_t* client;
+    jack_port_t* in = nullptr;
+    std::array<Dumped, 100000> events{};
+    std::atomic<size_t> eventCount{0};
+    // Where onSystemClock counts from: the first cycle's offset.
+    double origin() const { return cycleCount.load() > 0 ? cycles[0].second : 0; }
+    // Each cycle's first frame, and the system's clock (in frames) less it.
+    std::array<std::pair<jack_nframes_t, double>, 100000> cycles{};
+    std::atomic<size_t> cycleCount{0};
+};
+
+std::vector<Dumped> readDump(const fs::path& path)
+{
+    std::vector<Dumped> events;
+    std::ifstream in(path);
+    const std::regex line(R"(^\s*(\d+): ([0-9a-f]{2}))");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch match;
+        if (std::regex_search(text, match, line))
+            events.push_back({std::stoll(match[1]), std::stoi(match[2], nullptr, 16)});
+    }
+    return events;
+}
+
+std::vector<int64_t> framesOf(const std::vector<Dumped>& events, int status)
+{
+    std::vector<int64_t> frames;
+    for (const Dumped& event : events)
+        if (event.status == status)
+            frames.push_back(event.frame);
+    return frames;
+}
+
+// jack_midi_dump -a as a child, writing into a file, until destroyed.
+class Dump {
+public:
+    explicit Dump(const fs::path& path) : path(path)
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(file, STDOUT_FILENO);
+            execlp("stdbuf", "stdbuf", "-oL", "jack_midi_dump", "-a", nullptr);
+            _exit(127);
+        }
+    }
+    ~Dump()
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    std::vector<Dumped> events() const { return readDump(path); }
+
+    const fs::path path;
+    pid_t pid = -1;
+};
+
+// How far frames stray from the straight line through them, fitted by least
+// squares against their index; slope is the line's frames per step.
+double strayFromLine(const std::vector<int64_t>& frames, double& slope)
+{
+    const auto n = static_cast<double>(frames.size());
+    double meanK = (n - 1) / 2;
+    double meanX = 0;
+    for (int64_t frame : frames)
+        meanX += static_cast<double>(frame - frames.front()) / n;
+    double across = 0;
+    double square = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const double dk = static_cast<double>(k) - meanK;
+        across += dk * (static_cast<double>(frames[k] - frames.front()) - meanX);
+        square += dk * dk;
+    }
+    slope = across / square;
+    double worst = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const double line = meanX + slope * (static_cast<double>(k) - meanK);
+        worst = std::max(worst, std::fabs(static_cast<double>(frames[k] - frames.front()) - line));
+    }
+    return worst;
+}
+
+// The frames lie within tolerance of the straight line fitted through them,
+// at spacing apart (within 0.5 %, the gap between the clocks).
+void expectOnLine(const std::vector<int64_t>& frames, double spacing, double tolerance)
+{
+    double slope = 0;
+    const double stray = strayFromLine(frames, slope);
+    std::printf("%zu from frame %lld: %.3f frames apart, at most %.1f frames off the line\n", frames.size(),
+                static_cast<long long>(frames.front()), slope, stray);
+    EXPECT_LE(stray, tolerance);
+    EXPECT_NEAR(slope, spacing, spacing * 0.005);
+}
+
+// Neither lost nor doubled: each gap is a spacing, give or take a quarter
+// (the server's dropped cycles move a frame by 256).
+void expectEvenGaps(const std::vector<int64_t>& frames, double spacing)
+{
+    for (size_t k = 1; k < frames.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(frames[k] - frames[k - 1]), spacing, spacing / 4) << "at " << frames[k];
+}
+
+// A kick on one cell of a block, a still life: one note a step, at 120
+// beats a minute and 4 steps a beat.
+void writePulseSong(const fs::path& path)
+{
+    Engine engine(StartValues(), shippedPalette());
+    engine.setLoopMode(0);
+    for (uint32_t row = 10; row <= 11; ++row)
+        for (uint32_t column = 9; column <= 10; ++column)
+            engine.setCell(row, column, 1);
+    engine.setSound(10, 9, 1);
+    engine.setBpm(1200);
+    ASSERT_EQ(PresetFile::save(path.string(), engine.makeSong()).error(), "");
+}
+
+class JackMidi : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ProgramRun::launcher().empty())
+            GTEST_SKIP() << "runs the program itself";
+        if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("jack_midi_dump"))
+            GTEST_SKIP() << "needs Xvfb, xdotool and jack_midi_dump (tools/install-dependencies.sh)";
+        // The JACK leg must not pass by skipping.
+        if (!watcher.up() && std::getenv("GLIDERBEAT_JACK_LEG") != nullptr)
+            FAIL() << "no JACK server answers";
+        if (!watcher.up())
+            GTEST_SKIP() << "no JACK server answers (tools/test-jack.sh starts one)";
+        std::ifstream read(run.path / "config.ini");
+        std::string config((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+        // The first record of a key counts: the shipped ones are replaced.
+        for (const std::string key : {"midi.out = [", "midi.in = ["})
+            config.replace(config.find(key + "off]"), key.size() + 4, key + "jack]");
+        std::ofstream(run.path / "config.ini") << config;
+        writePulseSong(run.path / "presets/pulse.preset");
+    }
+
+    // The program without a sound device: its stream runs on the system's
+    // clock.
+    std::map<std::string, std::string> environment() const
+    {
+        auto environment = screen.programEnvironment();
+        environment["SDL_AUDIODRIVER"] = "none";
+        return environment;
+    }
+
+    void press(const std::string& key)
+    {
+        int left = 0;
+        int top = 0;
+        ASSERT_TRUE(screen.findWindow("gliderbeat", left, top));
+        screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120));
+        screen.x("xdotool key " + key);
+    }
+
+    Watcher watcher;
+    RunDirectory run;
+    VirtualScreen screen;
+};
+
+// Started by Return, the program plays a kick every step for a minute: the
+// note-ons lie 6,000 frames apart at 48 kHz, each within 48 frames (1 ms)
+// of the straight line, none lost or doubled; the clock goes out at 24
+// pulses a beat, 1,000 frames apart, each within 1 ms of its line. JACK's
+// frames are put on the system's clock first: a dummy backend on a busy
+// machine drops cycles, which moves JACK's frames against every clock
+// outside the server; on a machine that keeps up nothing moves.
+TEST_F(JackMidi, NotesAndClockLeaveOnTheirFrames)
+{
+    ProgramRun program(run.path, environment(), {"presets/pulse.preset"});
+    ASSERT_TRUE(program.waitForLine("midi: out jack, in jack.")) << program.out() << program.err();
+    Dump dump(run.path / "dump.txt");
+    ASSERT_TRUE(watcher.connect("midi-monitor:input", "gliderbeat:midi_out", "midi-monitor:input"));
+    ASSERT_TRUE(watcher.connect("midi-test:in", "gliderbeat:midi_out", "midi-test:in"));
+    std::this_thread::sleep_for(500ms);
+    press("Return");
+    std::this_thread::sleep_for(62s);
+    press("Return");
+    std::this_thread::sleep_for(500ms);
+    press("q");
+    ASSERT_EQ(program.wait(), 0) << program.err();
+
+    const double rate = watcher.rate();
+    // jack_midi_dump saw what the test's client saw, counted from its own
+    // start; the test's client has JACK's own frames.
+    const std::vector<Dumped> events = watcher.received();
+    // jack_midi_dump prints from a queue of its own: the last few may not
+    // be out yet.
+    const std::vector<Dumped> dumped = dump.events();
+    EXPECT_NEAR(static_cast<double>(framesOf(dumped, 0x99).size()),
+                static_cast<double>(framesOf(events, 0x99).size()), 2);
+    const std::vector<int64_t> notes = framesOf(events, 0x99);
+    const std::vector<int64_t> pulses = framesOf(events, 0xF8);
+    ASSERT_GE(notes.size(), 480u);
+    EXPECT_EQ(framesOf(events, 0xFA).size(), 1u);
+    EXPECT_EQ(framesOf(events, 0xFC).size(), 1u);
+    const double step = rate * 60 / 120 / 4;
+    expectEvenGaps(notes, step);
+    expectOnLine(watcher.onSystemClock(notes), step, rate / 1000);
+    expectEvenGaps(pulses, step * 4 / 24);
+    expectOnLine(watcher.onSystemClock(pulses), step * 4 / 24, rate / 1000);
+    // Start leaves with the first step, and the steps with every sixth pulse.
+    EXPECT_EQ(framesOf(events, 0xFA).front(), notes.front());
+    EXPECT_NEAR(static_cast<double>(pulses.size()), 6.0 * static_cast<double>(notes.size()), 12);
+}
+
+// A clock of 133 beats a minute comes in: Start starts the run, and every
+// step lands within 2 ms of every sixth pulse (4 steps a beat).
+TEST_F(JackMidi, FollowsAClockComingIn)
+{
+    if (!fs::exists(JACK_CLOCK_SOURCE))
+        GTEST_SKIP() << "no clock source built";
+    ProgramRun program(run.path, environment(), {"presets/pulse.preset"});
+    ASSERT_TRUE(program.waitForLine("midi: out jack, in jack.")) << program.out() << program.err();
+    ASSERT_TRUE(watcher.connect("midi-test:in", "gliderbeat:midi_out", "midi-test:in"));
+    const std::string pulsesFile = (run.path / "pulses.txt").string();
+    FILE* source = popen((std::string(JACK_CLOCK_SOURCE) + " 133 30 2 > " + pulsesFile).c_str(), "w");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(watcher.connect("clock-source:out", "clock-source:out", "gliderbeat:midi_in"));
+    EXPECT_EQ(pclose(source), 0);
+    std::this_thread::sleep_for(1s);
+    press("q");
+    ASSERT_EQ(program.wait(), 0) << program.err();
+
+    std::vector<int64_t> sent;
+    std::ifstream in(pulsesFile);
+    for (int64_t frame = 0; in >> frame;)
+        sent.push_back(frame);
+    const std::vector<int64_t> pulses = watcher.onSystemClock(sent);
+    ASSERT_GE(pulses.size(), 1500u);
+    const std::vector<int64_t> notes = watcher.onSystemClock(framesOf(watcher.received(), 0x99));
+    ASSERT_GE(notes.size(), 200u);
+    // A step may need a beat to lock on.
+    const double rate = watcher.rate();
+    const int64_t settled = pulses.front() + static_cast<int64_t>(rate * 60 / 133);
+    size_t checked = 0;
+    for (int64_t note : notes) {
+        if (note < settled || note > pulses.back())
+            continue;
+        int64_t nearest = pulses.front();
+        for (size_t k = 0; k < pulses.size(); k += 6)
+            if (std::llabs(pulses[k] - note) < std::llabs(nearest - note))
+                nearest = pulses[k];
+        EXPECT_LE(std::llabs(note - nearest), static_cast<int64_t>(rate / 500)) << "note at " << note;
+        ++checked;
+    }
+    EXPECT_GE(checked, 200u);
+}
+
+}  // namespace

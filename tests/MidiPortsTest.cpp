@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "ProgramRun.h"
+#include "RunDirectory.h"
+#include "engine/AudioFormat.h"
+#include "midi/AlsaMidi.h"
+#include "midi/MidiPorts.h"
+#include "midi/StreamTime.h"
+
+namespace {
+
+constexpr double usPerFrame = 1e6 / AudioFormat::rate;
+
+// The shipped config.ini with other MIDI systems: the first record of a key
+// counts, so the shipped ones are replaced.
+void setMidi(const std::filesystem::path& config, const std::string& out, const std::string& in)
+{
+    std::ifstream read(config);
+    std::string text((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+    const std::pair<std::string, std::string> keys[] = {{"midi.out = [", out}, {"midi.in = [", in}};
+    for (const auto& [key, value] : keys) {
+        const size_t at = text.find(key);
+        text.replace(at + key.size(), text.find(']', at) - at - key.size(), value);
+    }
+    std::ofstream(config) << text;
+}
+
+// A stream that moves in buffers, or in SDL's milliseconds, read by a frame
+// loop at uneven moments, late by up to late microseconds; the stream's
+// clock runs ppm parts in a million slower than the MIDI clock. After ten
+// seconds of readings, the mapping puts every frame within within
+// microseconds of the moment it is really heard, over ten minutes: a reading
+// that comes right after a buffer's step is rare, and the mapping creeps
+// later between two of them.
+TEST(StreamTime, FollowsTheStreamWithoutItsSteps)
+{
+    struct Case {
+        const char* name;
+        uint32_t step;  // frames the position moves at once
+        uint32_t latency;
+        double late;    // microseconds
+        double ppm;
+        double within;  // microseconds
+    };
+    const Case cases[] = {
+        {"buffers", AudioFormat::bufferFrames, AudioFormat::bufferFrames, 20000, 0, 1500},
+        {"milliseconds", 22, 0, 10000, 0, 300},
+        {"buffers of a fast card", AudioFormat::bufferFrames, AudioFormat::bufferFrames, 20000, -100, 1500},
+        {"buffers of a slow card", AudioFormat::bufferFrames, AudioFormat::bufferFrames, 20000, 100, 1500},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        StreamTime time;
+        time.setLatency(test.latency);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> lateness(0, test.late);
+        const double start = 5e9;
+        const double scale = usPerFrame * (1 + test.ppm * 1e-6);
+        // The moment the stream's position reaches frame, and the moment the
+        // frame is heard.
+        const auto reached = [&](double frame) { return start + frame * scale; };
+        double worst = 0;
+        for (double now = start; now < start + 600e6; now += 10000 + lateness(random)) {
+            const auto frame = static_cast<uint64_t>((now - start) / scale);
+            const uint64_t position = frame / test.step * test.step;
+            time.observe(position, static_cast<int64_t>(now));
+            if (now < start + 10e6)
+                continue;
+            const uint64_t ahead = position + 2048;
+            const double heard = reached(static_cast<double>(ahead + test.latency));
+            worst = std::max(worst, std::fabs(static_cast<double>(time.heardAt(ahead)) - heard));
+            // Coming in, the same mapping turned round.
+            EXPECT_NEAR(static_cast<double>(time.frameAt(time.heardAt(ahead))), static_cast<double>(ahead), 1);
+        }
+        EXPECT_LT(worst, test.within);
+    }
+}
+
+// A port of the test's own: what was sent when, and what is waiting to come in.
+class RecordingPort : public MidiPort {
+public:
+    int64_t nowUs() override { return now; }
+    void sendAt(int64_t us, const MidiEvent& event) override { sent.emplace_back(us, event); }
+    bool take(int64_t& us, MidiEvent& event) override
+    {
+        if (incoming.empty())
+            return false;
+        us = incoming.front().first;
+        event = incoming.front().second;
+        incoming.erase(incoming.begin());
+        return true;
+    }
+    Status connect(const std::string&) override { return {}; }
+
+    int64_t now = 0;
+    std::vector<std::pair<int64_t, MidiEvent>> sent;
+    std::vector<std::pair<int64_t, MidiEvent>> incoming;
+};
+
+// A message leaves at the moment its frame is heard, the latency included,
+// and one coming in is stamped with the frame heard as it arrived. Nothing
+// goes out before the stream's time is known.
+TEST(MidiPorts, StampsMessagesWithTheStreamsTime)
+{
+    auto port = std::make_shared<RecordingPort>();
+    MidiPorts ports(port, port);
+    const MidiEvent note{44100 + 512, {0x99, 36, 100}, 3};
+    ports.send(note);
+    EXPECT_TRUE(port->sent.empty());
+
+    port->now = 1000000;
+    ports.observe(22050, 512);
+    ports.send(note);
+    ASSERT_EQ(port->sent.size(), 1u);
+    // One second and two buffers after the frame the stream stood at.
+    EXPECT_NEAR(static_cast<double>(port->sent[0].first), 2000000 + 1024 * usPerFrame, 1);
+    EXPECT_EQ(port->sent[0].second.bytes, note.bytes);
+
+    port->incoming.push_back({1500000, MidiEvent{0, {0xF8, 0, 0}, 1}});
+    MidiEvent pulse;
+    ASSERT_TRUE(ports.take(pulse));
+    EXPECT_NEAR(static_cast<double>(pulse.frame), 22050 + 11025 - 512, 1);
+    EXPECT_EQ(pulse.bytes[0], 0xF8);
+    EXPECT_FALSE(ports.take(pulse));
+}
+
+// Without the sequencer's device, the ALSA ports fail with the one line
+// that names it.
+TEST(MidiPorts, AlsaWithoutTheSequencerSaysWhatIsMissing)
+{
+    const auto opened = AlsaMidi::open(true, true, "/nonexistent/snd/seq");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "midi: /nonexistent/snd/seq is missing, playing without MIDI");
+}
+
+// The real program asked for MIDI where there is none prints one line for
+// each system that is missing and plays on.
+TEST(MidiPorts, TheProgramPlaysOnWithoutMidi)
+{
+    if (!ProgramRun::launcher().empty())
+        GTEST_SKIP() << "runs the program itself";
+    struct Case {
+        const char* out;
+        const char* in;
+        std::vector<std::string> lines;
+    };
+    const std::string noJack = "midi: no JACK server running, playing without MIDI";
+    const std::string noAlsa = "midi: /dev/snd/seq is missing, playing without MIDI";
+    std::vector<Case> cases = {{"jack", "jack", {noJack}}, {"off", "jack", {noJack}}};
+    if (!std::filesystem::exists("/dev/snd/seq")) {
+        cases.push_back({"alsa", "off", {noAlsa}});
+        cases.push_back({"alsa", "jack", {noAlsa, noJack}});
+    }
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.out) + " " + test.in);
+        RunDirectory run;
+        setMidi(run.path / "config.ini", test.out, test.in);
+        // A server name no server has.
+        ProgramRun program(run.path, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
+                                      {"JACK_DEFAULT_SERVER", "gliderbeat-test-none"}});
+        ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::vector<std::string> midi;
+        for (const std::string& line : program.outLines())
+            if (line.rfind("midi", 0) == 0)
+                midi.push_back(line);
+        EXPECT_EQ(midi, test.lines);
+        EXPECT_EQ(program.err().find("jack"), std::string::npos) << program.err();
+        EXPECT_EQ(program.wait(std::chrono::seconds(1)), -1) << "the program ended";
+    }
+}
+
+}  // namespace
