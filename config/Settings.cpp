@@ -50,6 +50,7 @@ const std::vector<Settings::Key> Settings::table = {
      [](Settings& s) -> std::string& { return s.voicesMode; }},
     {"master.level", Number, TrackMixer::defaultMasterDb, TrackMixer::masterLow, TrackMixer::masterHigh,
      "the tracks' master level in dB, before the limiter", FIELD(masterLevel)},
+    {"ghosts", Flag, 0, 0, 1, "1 draws the next generation over the grid at start", FIELD(ghosts)},
 };
 
 #undef FIELD

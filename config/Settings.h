@@ -65,6 +65,7 @@ public:
     std::string voicesMode;  // as written; voiceModel is what it means
     VoiceModel voiceModel = VoiceModel::Tracks;
     int masterLevel = 0;  // dB, the tracks' master level
+    int ghosts = 0;       // 1: the next generation is drawn from the start
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

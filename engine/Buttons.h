@@ -1,12 +1,16 @@
 #pragma once
 
 // The handheld's joystick buttons by number, named after what they do here.
-// The numbers not named (1, 3, 5, 7) do nothing.
+// 1, 3, 5 and 7 are the stick's diagonals.
 enum Button {
     ButtonUp = 0,
+    ButtonGhosts = 1,       // up-left: the next generation drawn over the grid, on or off
     ButtonLeft = 2,
+    ButtonStepBack = 3,     // down-left, while stopped: a generation back
+    ButtonStepForward = 5,  // down-right, while stopped: a generation on
     ButtonDown = 4,
     ButtonRight = 6,
+    ButtonRecord = 7,       // up-right: the cell pen's strokes while running kept in the loop, on or off
     ButtonUndo = 8,  // nothing in the menu
     ButtonQuit = 9,
     ButtonNextSound = 10,

@@ -37,6 +37,17 @@ std::string bpmText(int32_t tenths)
     return text;
 }
 
+// The two-valued entries switch on every button that changes a setting.
+void toggleTrigger(Engine& e)
+{
+    e.setTrigger(e.trigger() == Trigger::Birth ? Trigger::Alive : Trigger::Birth);
+}
+
+void toggleRecording(Engine& e)
+{
+    e.setRecording(!e.recording());
+}
+
 const MenuEntry entries[] = {
     {[](const Engine&) { return fixed("clear cells"); },
      [](Engine& e) { e.clearCells(); return PressResult::EndInput; }, nullptr, nullptr},
@@ -59,6 +70,10 @@ const MenuEntry entries[] = {
      [](Engine& e) { e.setStepsPerBeat(e.stepsPerBeat() - 1); }},
     {[](const Engine& e) { return "swing: " + std::to_string(e.swing()) + "%"; }, nullptr,
      [](Engine& e) { e.setSwing(e.swing() + 1); }, [](Engine& e) { e.setSwing(e.swing() - 1); }},
+    {[](const Engine& e) { return fixed(e.trigger() == Trigger::Birth ? "trigger: birth" : "trigger: alive"); },
+     [](Engine& e) { toggleTrigger(e); return PressResult::EndInput; }, toggleTrigger, toggleTrigger},
+    {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
+     [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
     {[](const Engine&) { return fixed("randomize cells"); },
      [](Engine& e) { e.randomizeCells(); return PressResult::EndInput; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("randomize sounds"); },
@@ -90,6 +105,7 @@ int Engine::menuEntryCount()
 
 void Engine::clearCells()
 {
+    leaveStepped();
     const SongState before = beginEdit();
     // The saved grid goes too, so neither a loop restore nor a stop brings
     // the old pattern back.
@@ -108,6 +124,7 @@ void Engine::clearSounds()
 // rand() is never seeded, so every run of the program gives the same layouts.
 void Engine::randomizeCells()
 {
+    leaveStepped();
     const SongState before = beginEdit();
     for (int32_t& cell : song_.cells.data)
         cell = std::rand() % 2;

@@ -59,7 +59,8 @@ void Engine::audition(SoundNumber number, uint64_t frame, NoteSink& sink) const
 // sound and one whose number the table lacks add to place 0, which no note
 // reads: no branch per cell on a busy board. The first cell of each sound,
 // which the note names, is looked up afterwards, from the top left, until
-// every sounding sound has one.
+// every sounding sound has one. Under the birth trigger a cell alive in the
+// generation before counts as dead, by the same arithmetic.
 void Engine::sendTrackNotes(uint64_t frame, NoteSink& sink)
 {
     const size_t table = std::min<size_t>(song_.table.size(), 65535);
@@ -67,18 +68,21 @@ void Engine::sendTrackNotes(uint64_t frame, NoteSink& sink)
     firstCells_.assign(table + 1, UINT32_MAX);
     const size_t count = song_.cells.data.size();
     const int32_t* cell = song_.cells.data.data();
+    const int32_t* before = previous_.data.data();
+    const int32_t born = song_.settings.trigger == Trigger::Birth;
     const SoundNumber* sound = song_.sounds.data.data();
     uint32_t* counts = soundCounts_.data();
     for (size_t i = 0; i < count; ++i) {
         const SoundNumber number = sound[i];
-        counts[(cell[i] == 1) & (number <= table) ? number : 0] += 1;
+        counts[(cell[i] == 1) & (((before[i] == 1) & born) == 0) & (number <= table) ? number : 0] += 1;
     }
     size_t sounding = 0;
     for (size_t n = 1; n <= table; ++n)
         sounding += counts[n] > 0;
     for (size_t i = 0; i < count && sounding > 0; ++i) {
         const SoundNumber number = sound[i];
-        if (cell[i] == 1 && number != noSound && number <= table && firstCells_[number] == UINT32_MAX) {
+        if (cell[i] == 1 && ((before[i] == 1) & born) == 0 && number != noSound && number <= table &&
+            firstCells_[number] == UINT32_MAX) {
             firstCells_[number] = static_cast<uint32_t>(i);
             --sounding;
         }

@@ -402,12 +402,12 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
     sequencer->engine.setMode(Running);
     sequencer->engine.setMode(Menu);
 
-    for (int item : {0, 12}) {
+    for (int item : {0, Engine::menuEntryCount() - 1}) {
         sequencer->engine.setMenuItem(item);
         drawFrame();
         sequencer->drawMenuPanel();
 
-        expectCursorAt(57, 41 + 12 * item);
+        expectCursorAt(57, 29 + 12 * item);
         for (int y : {17, 17 + panel->h - 1}) {
             EXPECT_EQ(at(50, y), foreground) << "left edge at y " << y;
             EXPECT_EQ(at(269, y), foreground) << "right edge at y " << y;
@@ -418,9 +418,9 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
         }
         EXPECT_EQ(at(52, 19), pixelAt(panel, 2, 2));
         EXPECT_EQ(at(260, 30), pixelAt(panel, 210, 13));
-        expectTextAt(60, 25, "MENU");
+        expectTextAt(232, 28, "MENU");
         for (int i = 0; i < Engine::menuEntryCount(); ++i) {
-            expectTextAt(70, 40 + 12 * i, sequencer->engine.menuLabel(i));
+            expectTextAt(70, 28 + 12 * i, sequencer->engine.menuLabel(i));
         }
         expectTextAt(4, 227, "RUNNING - GENERATION 0000000001");
     }
