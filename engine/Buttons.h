@@ -1,7 +1,8 @@
 #pragma once
 
 // The handheld's joystick buttons by number, named after what they do here.
-// 1, 3, 5 and 7 are the stick's diagonals.
+// 1, 3, 5 and 7 are the stick's diagonals; 7 does nothing, so that a slip
+// of the stick changes nothing that sounds.
 enum Button {
     ButtonUp = 0,
     ButtonGhosts = 1,       // up-left: the next generation drawn over the grid, on or off
@@ -10,7 +11,6 @@ enum Button {
     ButtonStepForward = 5,  // down-right, while stopped: a generation on
     ButtonDown = 4,
     ButtonRight = 6,
-    ButtonRecord = 7,       // up-right: the cell pen's strokes while running kept in the loop, on or off
     ButtonUndo = 8,  // nothing in the menu
     ButtonQuit = 9,
     ButtonNextSound = 10,
@@ -23,4 +23,7 @@ enum Button {
     ButtonVolumeDown = 17,
     ButtonSelect = 18,  // activates the menu's entry; outside the menu it redoes
     ButtonRedo = ButtonSelect,
+    // Past the handheld's 19: the desktop's key for recording, which the
+    // handheld reaches through the menu.
+    ButtonRecord = 19,
 };

@@ -70,10 +70,6 @@ const MenuEntry entries[] = {
      [](Engine& e) { e.setStepsPerBeat(e.stepsPerBeat() - 1); }},
     {[](const Engine& e) { return "swing: " + std::to_string(e.swing()) + "%"; }, nullptr,
      [](Engine& e) { e.setSwing(e.swing() + 1); }, [](Engine& e) { e.setSwing(e.swing() - 1); }},
-    {[](const Engine& e) { return fixed(e.trigger() == Trigger::Birth ? "trigger: birth" : "trigger: alive"); },
-     [](Engine& e) { toggleTrigger(e); return PressResult::EndInput; }, toggleTrigger, toggleTrigger},
-    {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
-     [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
     {[](const Engine&) { return fixed("randomize cells"); },
      [](Engine& e) { e.randomizeCells(); return PressResult::EndInput; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("randomize sounds"); },
@@ -84,6 +80,12 @@ const MenuEntry entries[] = {
      [](Engine&) { return PressResult::OpenLoadList; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("save preset ..."); },
      [](Engine&) { return PressResult::OpenSaveList; }, nullptr, nullptr},
+    // Above the exit, which stays last, so that up from the first entry
+    // still reaches it at once.
+    {[](const Engine& e) { return fixed(e.trigger() == Trigger::Birth ? "trigger: birth" : "trigger: alive"); },
+     [](Engine& e) { toggleTrigger(e); return PressResult::EndInput; }, toggleTrigger, toggleTrigger},
+    {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
+     [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
     {[](const Engine&) { return fixed("exit program!"); }, [](Engine&) { return PressResult::Quit; },
      nullptr, nullptr},
 };

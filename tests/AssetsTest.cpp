@@ -238,7 +238,7 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
     const char* keys[] = {"font.name",    "font.size",    "font.bold",    "font.italic",  "font.r",
                           "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
-                          "window.scale", "loop.start",   "voices.mode",  "master.level"};
+                          "window.scale", "loop.start",   "voices.mode",  "master.level", "ghosts"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));

@@ -197,7 +197,8 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
         {Running, Stopped, 0, "RUNNING - GENERATION 0000000001"},
         {Running, Stopped, 41, "RUNNING - GENERATION 0000000042"},
         {Menu, Running, 7, "RUNNING - GENERATION 0000000008"},
-        {Menu, Stopped, 7, "STOPPED"},
+        // Stopped on a later generation than the pattern: a step shows it.
+        {Menu, Stopped, 7, "STEP 8/8"},
         {Running, Menu, 4294967294u, "RUNNING - GENERATION 4294967295"},
         {Running, Stopped, 4294967295u, "RUNNING - GENERATION 0000000000"},
     };

@@ -46,7 +46,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 19u);
+    EXPECT_EQ(keys.size(), 20u);
 }
 
 // A file without any key gives every fallback and says nothing.
