@@ -4,6 +4,7 @@
 void Engine::nextGeneration()
 {
     Life::nextGeneration(song_.cells, previous_);
+    patternShown_ = false;
 }
 
 void Engine::advanceGeneration()
@@ -31,7 +32,7 @@ void Engine::sendNotes(uint64_t frame, NoteSink& sink)
     const size_t count = song_.cells.data.size();
     const int32_t* cell = song_.cells.data.data();
     const int32_t* before = previous_.data.data();
-    const int32_t born = song_.settings.trigger == Trigger::Birth;
+    const int32_t born = birthsOnly();
     const SoundNumber* sound = song_.sounds.data.data();
     if (notes_.size() < count)
         notes_.resize(count);

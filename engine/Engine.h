@@ -301,6 +301,7 @@ private:
     void setPreviousMode(int32_t m) { previousMode_ = m; }
     // The painted pattern is on the grid again, every living cell counting
     // as born (Step.cpp).
+    bool birthsOnly() const { return song_.settings.trigger == Trigger::Birth && !patternShown_; }
     void restorePattern();
     // Puts the painted pattern's generation n on the grid (Step.cpp).
     void showGeneration(uint32_t n);
@@ -314,9 +315,11 @@ private:
     // The song as it sounds now: its cells are the generation on the grid.
     Song song_;
     Grid<int32_t> startPattern_;
-    // The generation before the one on the grid, all dead where the painted
-    // pattern came back: what a birth is told by. Life's scratch grid too.
+    // The generation before the one on the grid, what a birth is told by,
+    // unless the grid holds the painted pattern, which is born whole. Life's
+    // scratch grid too.
     Grid<int32_t> previous_;
+    bool patternShown_ = true;
     bool stepPending_ = false;  // a step shown while stopped waits to sound
     bool recording_ = false;
     bool ghosts_ = false;

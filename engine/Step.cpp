@@ -16,7 +16,7 @@ bool triggers(int32_t now, int32_t before, Trigger trigger)
 void Engine::restorePattern()
 {
     song_.cells.data = startPattern_.data;
-    std::fill(previous_.data.begin(), previous_.data.end(), 0);
+    patternShown_ = true;
 }
 
 // A step from the painted pattern keeps it as the start pattern, which the
@@ -27,7 +27,7 @@ void Engine::stepForward()
         return;
     if (generation_ == 0) {
         startPattern_ = song_.cells;
-        std::fill(previous_.data.begin(), previous_.data.end(), 0);
+        patternShown_ = true;
     }
     advanceGeneration();
     stepPending_ = true;
