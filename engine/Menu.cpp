@@ -74,18 +74,18 @@ const MenuEntry entries[] = {
      [](Engine& e) { e.randomizeCells(); return PressResult::EndInput; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("randomize sounds"); },
      [](Engine& e) { e.randomizeSounds(); return PressResult::EndInput; }, nullptr, nullptr},
+    // Above the song and preset entries, so that those stay as many
+    // presses up from the first entry as before, and the exit stays last.
+    {[](const Engine& e) { return fixed(e.trigger() == Trigger::Birth ? "trigger: birth" : "trigger: alive"); },
+     [](Engine& e) { toggleTrigger(e); return PressResult::EndInput; }, toggleTrigger, toggleTrigger},
+    {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
+     [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
     {[](const Engine&) { return fixed("sounds ..."); },
      [](Engine&) { return PressResult::OpenSoundPage; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("load preset ..."); },
      [](Engine&) { return PressResult::OpenLoadList; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("save preset ..."); },
      [](Engine&) { return PressResult::OpenSaveList; }, nullptr, nullptr},
-    // Above the exit, which stays last, so that up from the first entry
-    // still reaches it at once.
-    {[](const Engine& e) { return fixed(e.trigger() == Trigger::Birth ? "trigger: birth" : "trigger: alive"); },
-     [](Engine& e) { toggleTrigger(e); return PressResult::EndInput; }, toggleTrigger, toggleTrigger},
-    {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
-     [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
     {[](const Engine&) { return fixed("exit program!"); }, [](Engine&) { return PressResult::Quit; },
      nullptr, nullptr},
 };

@@ -148,15 +148,15 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
              }
          }},
         // The two-valued entries switch on every action.
-        {{12, Activate}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
-        {{12, Increase}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
-        {{12, Decrease}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
-        {{13, Activate}, [](MenuState& m) { m.recording = true; }},
-        {{13, Increase}, [](MenuState& m) { m.recording = true; }},
-        {{13, Decrease}, [](MenuState& m) { m.recording = true; }},
+        {{9, Activate}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
+        {{9, Increase}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
+        {{9, Decrease}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
+        {{10, Activate}, [](MenuState& m) { m.recording = true; }},
+        {{10, Increase}, [](MenuState& m) { m.recording = true; }},
+        {{10, Decrease}, [](MenuState& m) { m.recording = true; }},
     };
     const std::map<int, PressResult> answers = {
-        {9, PressResult::OpenSoundPage}, {10, PressResult::OpenLoadList}, {11, PressResult::OpenSaveList},
+        {11, PressResult::OpenSoundPage}, {12, PressResult::OpenLoadList}, {13, PressResult::OpenSaveList},
         {14, PressResult::Quit}};
     for (int item = 0; item <= 14; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
@@ -195,8 +195,8 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
 {
     const std::vector<std::string> defaults = {
         "clear cells",     "clear sounds",     "loop mode: on",   "loop length: 08", "tempo: 75.0 bpm",
-        "steps per beat: 4", "swing: 50%",     "randomize cells", "randomize sounds", "sounds ...",
-        "load preset ...", "save preset ...",  "trigger: alive",  "record: off",     "exit program!",
+        "steps per beat: 4", "swing: 50%",     "randomize cells", "randomize sounds", "trigger: alive",
+        "record: off",     "sounds ...",       "load preset ...", "save preset ...", "exit program!",
     };
     for (int item = 0; item <= 14; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
