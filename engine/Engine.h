@@ -100,6 +100,8 @@ public:
     // stops there. Neither does anything while running.
     void stepForward();
     void stepBack();
+    // A step shown while stopped that the next stepTo sounds.
+    bool stepPending() const { return stepPending_; }
     // Stopped with a later generation than the painted pattern on the grid.
     bool stepped() const { return !isRunning() && generation_ != 0; }
     // The pattern a run starts from: while running or stepped the start

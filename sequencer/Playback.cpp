@@ -30,8 +30,10 @@ int Sequencer::step()
     refreshSounds();
     // A frame that comes late catches up on every generation due, each
     // stamped with its own frame; the mixer starts those already past at once.
-    // Stopped, the loop at rest need not wait for the audio thread's lock.
-    const uint64_t horizon = engine.isRunning() ? output.position() + clockLead(output) : 0;
+    // Stopped, the loop at rest need not wait for the audio thread's lock,
+    // unless a step shown waits to sound, as soon as an audition would.
+    const bool sounding = engine.isRunning() || engine.stepPending();
+    const uint64_t horizon = sounding ? output.position() + clockLead(output) : 0;
     int advanced = 0;
     while (engine.stepTo(horizon, output)) {
         advanced = 1;
