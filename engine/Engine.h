@@ -96,10 +96,14 @@ public:
     // Stepping while stopped (Step.cpp): the grid shows one generation after
     // another of the pattern painted, each sounding with the next stepTo as
     // the run would play it. Forward wraps at the loop's end as the run
-    // does; back recomputes from the painted pattern, and with the loop off
-    // stops there. Neither does anything while running.
+    // does; back recomputes from the painted pattern, and stops there with
+    // the loop off or longer than longestWrapBack. Neither does anything
+    // while running.
     void stepForward();
     void stepBack();
+    // The longest loop whose last step back from the pattern reaches: each
+    // generation before it is computed anew within one frame.
+    static constexpr uint32_t longestWrapBack = 1024;
     // A step shown while stopped that the next stepTo sounds.
     bool stepPending() const { return stepPending_; }
     // Stopped with a later generation than the painted pattern on the grid.
@@ -109,7 +113,7 @@ public:
     const Grid<int32_t>& paintedPattern() const { return isRunning() || generation_ != 0 ? startPattern_ : song_.cells; }
     // Per cell, the steps of a run from the painted pattern on which the
     // cell sounds under the song's trigger: bit k for step k + 1. The loop's
-    // steps (no more than 32), or the first steps counts when the loop is off.
+    // steps (no more than 32), or the first steps when the loop is off.
     std::vector<uint32_t> triggerLanes(uint32_t steps) const;
     // How many steps triggerLanes covers: the loop's length, at most 32, or
     // 16 with the loop off.
@@ -301,9 +305,11 @@ private:
     void keepEdit(EditKind kind, const SongState& before);
     void applyStep(const UndoStep& step, bool forward);
     void setPreviousMode(int32_t m) { previousMode_ = m; }
+    // Whether only the cells born since the generation before sound: under
+    // the birth trigger, unless the grid holds the painted pattern.
+    bool birthsOnly() const { return song_.settings.trigger == Trigger::Birth && !patternShown_; }
     // The painted pattern is on the grid again, every living cell counting
     // as born (Step.cpp).
-    bool birthsOnly() const { return song_.settings.trigger == Trigger::Birth && !patternShown_; }
     void restorePattern();
     // Puts the painted pattern's generation n on the grid (Step.cpp).
     void showGeneration(uint32_t n);

@@ -35,12 +35,14 @@ void Engine::stepForward()
 
 // Life cannot run backwards: the generation before is computed anew from
 // the painted pattern. Back from the pattern goes to the loop's last
-// generation; with the loop off there is nothing before it.
+// generation; with the loop off there is nothing before it, and a very long
+// loop's end is too far to compute in a frame.
 void Engine::stepBack()
 {
     if (isRunning())
         return;
-    const bool loop = song_.settings.loopMode != 0 && song_.settings.loopLength > 1;
+    const bool loop = song_.settings.loopMode != 0 && song_.settings.loopLength > 1 &&
+                      song_.settings.loopLength <= longestWrapBack;
     if (generation_ == 0 && !loop)
         return;
     if (generation_ == 0)

@@ -113,15 +113,20 @@ TEST_F(ForesightTest, SteppingPlaysWhatTheRunPlays)
     }
 }
 
-TEST_F(ForesightTest, StepButtonsDoNothingWhileRunningAndBackStopsAtThePatternWithoutALoop)
+TEST_F(ForesightTest, StepButtonsDoNothingWhileRunningAndBackStopsAtThePatternWithoutALoopToWrap)
 {
     paintSong();
     const std::vector<int32_t> painted = engine.cells().data;
-    engine.setLoopMode(0);
-    EXPECT_EQ(engine.press(ButtonStepBack), PressResult::EndInput);
+    // Nothing before the pattern: no loop, or a loop too long to compute
+    // back to its end.
     NoteRecorder recorder;
-    EXPECT_FALSE(engine.stepTo(0, recorder));
-    EXPECT_EQ(engine.cells().data, painted);
+    for (const uint32_t length : {8u, Engine::longestWrapBack + 1}) {
+        engine.setLoopMode(length == 8 ? 0 : 1);
+        engine.setLoopLength(length);
+        EXPECT_EQ(engine.press(ButtonStepBack), PressResult::EndInput);
+        EXPECT_FALSE(engine.stepTo(0, recorder));
+        EXPECT_EQ(engine.cells().data, painted) << length;
+    }
 
     engine.start();
     engine.stepTo(0, recorder);
