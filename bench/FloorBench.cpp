@@ -119,7 +119,7 @@ void menuFrame(Sequencer& s, Pictures& p)
     SDL_Surface* screen = s.display.screen;
     drawBoardFloor(s, p);
     blendWords(p.panel, p.panel->format->alpha, screen, 50, 17);
-    Display::blit(p.cursor, screen, 0, 0, 57, 41 + MenuPanel::entrySpacing * s.engine.menuItem(), 8, 8);
+    Display::blit(p.cursor, screen, 0, 0, MenuPanel::cursorX, MenuPanel::entryCursorY + MenuPanel::entrySpacing * s.engine.menuItem(), 8, 8);
     const Settings::Colour& colour = s.settings.foreground;
     Uint32 foreground = SDL_MapRGB(screen->format, static_cast<Uint8>(colour.r), static_cast<Uint8>(colour.g),
                                    static_cast<Uint8>(colour.b));
@@ -128,9 +128,9 @@ void menuFrame(Sequencer& s, Pictures& p)
                         {50, 207, static_cast<Uint16>(p.panel->w), 1}};
     for (SDL_Rect& edge : edges)
         SDL_FillRect(screen, &edge, foreground);
-    writeText(screen, s.font.font, 60, 25, "MENU");
+    writeText(screen, s.font.font, MenuPanel::menuTitleX, MenuPanel::menuTitleY, "MENU");
     for (int i = 0; i < Engine::menuEntryCount(); ++i)
-        writeText(screen, s.font.font, 70, 40 + MenuPanel::entrySpacing * i, s.engine.menuLabel(i).c_str());
+        writeText(screen, s.font.font, MenuPanel::rowX, MenuPanel::entryY + MenuPanel::entrySpacing * i, s.engine.menuLabel(i).c_str());
     s.display.present();
 }
 

@@ -59,6 +59,7 @@ const std::vector<Settings::Key> Settings::table = {
      [](Settings& s) -> std::string& { return s.midiIn; }},
     {"midi.connect", Name, 0, 0, 0, "a MIDI port to connect at start, empty for none", nullptr,
      [](Settings& s) -> std::string& { return s.midiConnect; }},
+    {"ghosts", Flag, 0, 0, 1, "1 draws the next generation over the grid at start", FIELD(ghosts)},
 };
 
 #undef FIELD

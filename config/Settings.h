@@ -80,6 +80,7 @@ public:
     std::string midiOut;
     std::string midiIn;
     std::string midiConnect;
+    int ghosts = 0;       // 1: the next generation is drawn from the start
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

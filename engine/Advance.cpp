@@ -3,14 +3,15 @@
 
 void Engine::nextGeneration()
 {
-    Life::nextGeneration(song_.cells);
+    Life::nextGeneration(song_.cells, previous_);
+    patternShown_ = false;
 }
 
 void Engine::advanceGeneration()
 {
     generation_ += 1;
     if (song_.settings.loopMode != 0 && generation_ >= song_.settings.loopLength) {
-        song_.cells.data = startPattern_.data;
+        restorePattern();
         generation_ = 0;
         history_.newPass();
     } else {
@@ -30,6 +31,8 @@ void Engine::sendNotes(uint64_t frame, NoteSink& sink)
     }
     const size_t count = song_.cells.data.size();
     const int32_t* cell = song_.cells.data.data();
+    const int32_t* before = previous_.data.data();
+    const int32_t born = birthsOnly();
     const SoundNumber* sound = song_.sounds.data.data();
     if (notes_.size() < count)
         notes_.resize(count);
@@ -37,7 +40,7 @@ void Engine::sendNotes(uint64_t frame, NoteSink& sink)
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
         out[kept] = NoteEvent{sound[i], static_cast<uint32_t>(i), frame};
-        kept += static_cast<size_t>((cell[i] == 1) & (sound[i] != noSound));
+        kept += static_cast<size_t>((cell[i] == 1) & (sound[i] != noSound) & (((before[i] == 1) & born) == 0));
     }
     sink.play(NoteBatch{out, kept});
 }
@@ -77,7 +80,11 @@ bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
 {
     if (!isRunning()) {
         sampleClock_.stop();
-        return false;
+        if (!stepPending_)
+            return false;
+        stepPending_ = false;
+        sendNotes(horizon, sink);
+        return true;
     }
     const bool first = !sampleClock_.running;
     if (first && !following_ && clockStarted_ && followNow_ <= clockStartedAt_ + ClockFollower::lostFrames)

@@ -1,10 +1,14 @@
 #pragma once
 
 // The handheld's joystick buttons by number, named after what they do here.
-// The numbers not named (1, 3, 5, 7) do nothing.
+// 1, 3, 5 and 7 are the stick's diagonals; 7 does nothing, so that a slip
+// of the stick changes nothing that sounds.
 enum Button {
     ButtonUp = 0,
+    ButtonGhosts = 1,       // up-left: the next generation drawn over the grid, on or off
     ButtonLeft = 2,
+    ButtonStepBack = 3,     // down-left, while stopped: a generation back
+    ButtonStepForward = 5,  // down-right, while stopped: a generation on
     ButtonDown = 4,
     ButtonRight = 6,
     ButtonUndo = 8,  // nothing in the menu
@@ -19,4 +23,7 @@ enum Button {
     ButtonVolumeDown = 17,
     ButtonSelect = 18,  // activates the menu's entry; outside the menu it redoes
     ButtonRedo = ButtonSelect,
+    // Past the handheld's 19: the desktop's key for recording, which the
+    // handheld reaches through the menu.
+    ButtonRecord = 19,
 };

@@ -6,6 +6,7 @@ Engine::Engine(const StartValues& start, std::vector<SoundCell> palette)
     : patternNumber_(start.patternNumber),
       song_(start.rows, start.cols),
       startPattern_(start.rows, start.cols),
+      previous_(start.rows, start.cols),
       palette_(std::move(palette)),
       selectedSound_(start.selectedSound)
 {
@@ -36,7 +37,13 @@ void Engine::start()
     followSteps_ = 0;
     followBase_ = unanchored;
     clockStarted_ = false;
-    startPattern_ = song_.cells;
+    // A run starts from the painted pattern, also when a step shows a later
+    // generation.
+    if (!stepped())
+        startPattern_ = song_.cells;
+    restorePattern();
+    setGeneration(0);
+    stepPending_ = false;
     history_.newPass();
     setMode(Running);
 }
@@ -45,7 +52,7 @@ void Engine::start()
 // layer is never saved, so sounds placed while running stay.
 void Engine::stop()
 {
-    song_.cells = startPattern_;
+    restorePattern();
     history_.newPass();
     setGeneration(0);
     setMode(Stopped);

@@ -94,6 +94,45 @@ public:
     // In the menu releases are ignored, so a pen held there stays down.
     void release(int button);
 
+    // Stepping while stopped (Step.cpp): the grid shows one generation after
+    // another of the pattern painted, each sounding with the next stepTo as
+    // the run would play it. Forward wraps at the loop's end as the run
+    // does; back recomputes from the painted pattern, and stops there with
+    // the loop off or longer than longestWrapBack. Neither does anything
+    // while running.
+    void stepForward();
+    void stepBack();
+    // The longest loop whose last step back from the pattern reaches: each
+    // generation before it is computed anew within one frame.
+    static constexpr uint32_t longestWrapBack = 1024;
+    // A step shown while stopped that the next stepTo sounds.
+    bool stepPending() const { return stepPending_; }
+    // Stopped with a later generation than the painted pattern on the grid.
+    bool stepped() const { return !isRunning() && generation_ != 0; }
+    // The pattern a run starts from: while running or stepped the start
+    // pattern, otherwise the cells on the grid.
+    const Grid<int32_t>& paintedPattern() const { return isRunning() || generation_ != 0 ? startPattern_ : song_.cells; }
+    // Per cell, the steps of a run from the painted pattern on which the
+    // cell sounds under the song's trigger: bit k for step k + 1. The loop's
+    // steps (no more than 32), or the first steps when the loop is off.
+    std::vector<uint32_t> triggerLanes(uint32_t steps) const;
+    // How many steps triggerLanes covers: the loop's length, at most 32, or
+    // 16 with the loop off.
+    uint32_t laneLength() const;
+    // The generation after the one on the grid, as Life makes it.
+    Grid<int32_t> upcomingGeneration() const;
+
+    // Recording: while on, the cell pen's strokes made while running are
+    // written into the start pattern too, so the loop keeps them.
+    void setRecording(bool on) { recording_ = on; }
+    bool recording() const { return recording_; }
+    // The next generation drawn over the grid; the engine only keeps the
+    // switch, for the menu and the buttons.
+    void setGhosts(bool on) { ghosts_ = on; }
+    bool ghosts() const { return ghosts_; }
+    void setTrigger(Trigger trigger) { song_.settings.trigger = trigger; }
+    Trigger trigger() const { return song_.settings.trigger; }
+
     // Life (Advance.cpp).
     void nextGeneration();
     void advanceGeneration();  // one tick: the next generation or the loop restore
@@ -105,7 +144,8 @@ public:
     // (sampleClock().last(), every second step later by the swing); the
     // run's first step comes at once, at horizon: the pattern on the grid
     // when patternFirst(), else its first generation. An old song's tempo
-    // below 1 advances at every call. Returns whether it played a step.
+    // below 1 advances at every call. Stopped, it plays at horizon the step
+    // a step button put on the grid. Returns whether it played a step.
     bool stepTo(uint64_t horizon, NoteSink& sink);
     // The frame at which the next generation is due, its swing included;
     // meaningful while sampleClock().running.
@@ -288,11 +328,32 @@ private:
     void keepEdit(EditKind kind, const SongState& before);
     void applyStep(const UndoStep& step, bool forward);
     void setPreviousMode(int32_t m) { previousMode_ = m; }
+    // Whether only the cells born since the generation before sound: under
+    // the birth trigger, unless the grid holds the painted pattern.
+    bool birthsOnly() const { return song_.settings.trigger == Trigger::Birth && !patternShown_; }
+    // The painted pattern is on the grid again, every living cell counting
+    // as born (Step.cpp).
+    void restorePattern();
+    // Puts the painted pattern's generation n on the grid (Step.cpp).
+    void showGeneration(uint32_t n);
+    // An edit of the cells while stepped edits what is shown, which becomes
+    // the painted pattern as a step of its own (Undo.cpp).
+    void keepShownGeneration();
+    // Undo and redo leave the stepped view for the painted pattern.
+    void leaveStepped();
 
     uint8_t patternNumber_;
     // The song as it sounds now: its cells are the generation on the grid.
     Song song_;
     Grid<int32_t> startPattern_;
+    // The generation before the one on the grid, what a birth is told by,
+    // unless the grid holds the painted pattern, which is born whole. Life's
+    // scratch grid too.
+    Grid<int32_t> previous_;
+    bool patternShown_ = true;
+    bool stepPending_ = false;  // a step shown while stopped waits to sound
+    bool recording_ = false;
+    bool ghosts_ = false;
     std::vector<SoundCell> palette_;
     uint32_t soundTableChanges_ = 0;
     uint32_t generation_ = 0;

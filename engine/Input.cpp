@@ -72,6 +72,21 @@ PressResult Engine::press(int button)
         return mode_ == Running ? PressResult::EndInput : PressResult::NextEvent;
     case ButtonUndo: undo(); return PressResult::NextEvent;
     case ButtonRedo: redo(); return PressResult::NextEvent;
+    // A step ends the input, so that each one is seen and heard.
+    case ButtonStepForward:
+    case ButtonStepBack:
+        if (isRunning())
+            return PressResult::NextEvent;
+        if (button == ButtonStepForward)
+            stepForward();
+        else
+            stepBack();
+        return PressResult::EndInput;
+    case ButtonGhosts: setGhosts(!ghosts_); return PressResult::NextEvent;
+    case ButtonRecord:
+        setRecording(!recording_);
+        say(recording_ ? "record: on" : "record: off");
+        return PressResult::NextEvent;
     default: return PressResult::NextEvent;
     }
 }

@@ -18,13 +18,20 @@ int32_t nextValue(int32_t value, int64_t neighbours)
 
 void Life::nextGeneration(Grid<int32_t>& cells)
 {
+    Grid<int32_t> scratch(cells.rows, cells.cols);
+    nextGeneration(cells, scratch);
+}
+
+void Life::nextGeneration(Grid<int32_t>& cells, Grid<int32_t>& scratch)
+{
     const size_t rows = cells.rows;
     const size_t cols = cells.cols;
     if (rows == 0 || cols == 0)
         return;
     // Every cell is computed from the previous generation only, so the new
     // one is built apart and swapped in at the end.
-    Grid<int32_t> scratch(rows, cols);
+    if (scratch.rows != rows || scratch.cols != cols)
+        scratch = Grid<int32_t>(rows, cols);
     // Per row, the sum of each column over the row and its two wrapped
     // neighbours, with the wrapped column copied to each end: a neighbour sum
     // is then three adjacent entries less the cell itself. A remainder per

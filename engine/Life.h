@@ -10,5 +10,8 @@ namespace Life {
 
 // Replaces cells with their next generation.
 void nextGeneration(Grid<int32_t>& cells);
+// The same, built in scratch, which then holds the generation replaced:
+// nothing is allocated once scratch has the grid's size.
+void nextGeneration(Grid<int32_t>& cells, Grid<int32_t>& scratch);
 
 }  // namespace Life

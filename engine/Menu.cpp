@@ -37,6 +37,17 @@ std::string bpmText(int32_t tenths)
     return text;
 }
 
+// The two-valued entries switch on every button that changes a setting.
+void toggleTrigger(Engine& e)
+{
+    e.setTrigger(e.trigger() == Trigger::Birth ? Trigger::Alive : Trigger::Birth);
+}
+
+void toggleRecording(Engine& e)
+{
+    e.setRecording(!e.recording());
+}
+
 const MenuEntry entries[] = {
     {[](const Engine&) { return fixed("clear cells"); },
      [](Engine& e) { e.clearCells(); return PressResult::EndInput; }, nullptr, nullptr},
@@ -63,6 +74,12 @@ const MenuEntry entries[] = {
      [](Engine& e) { e.randomizeCells(); return PressResult::EndInput; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("randomize sounds"); },
      [](Engine& e) { e.randomizeSounds(); return PressResult::EndInput; }, nullptr, nullptr},
+    // Above the song and preset entries, so that those stay as many
+    // presses up from the first entry as before, and the exit stays last.
+    {[](const Engine& e) { return fixed(e.trigger() == Trigger::Birth ? "trigger: birth" : "trigger: alive"); },
+     [](Engine& e) { toggleTrigger(e); return PressResult::EndInput; }, toggleTrigger, toggleTrigger},
+    {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
+     [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
     {[](const Engine&) { return fixed("sounds ..."); },
      [](Engine&) { return PressResult::OpenSoundPage; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("load preset ..."); },
@@ -90,6 +107,7 @@ int Engine::menuEntryCount()
 
 void Engine::clearCells()
 {
+    leaveStepped();
     const SongState before = beginEdit();
     // The saved grid goes too, so neither a loop restore nor a stop brings
     // the old pattern back.
@@ -109,6 +127,7 @@ void Engine::clearSounds()
 // (random.seed in config.ini).
 void Engine::randomizeCells()
 {
+    leaveStepped();
     const SongState before = beginEdit();
     for (int32_t& cell : song_.cells.data)
         cell = std::rand() % 2;

@@ -27,6 +27,20 @@ NoteEvent mixedNote(const SoundCell& sound, float boostDb, uint32_t cell, uint64
     return note;
 }
 
+// Adds each cell to its sound's count, or to place 0 when it does not
+// sound; under births a cell alive in the generation before does not. Two
+// loops rather than one test per cell keeps the older rule as fast as it was.
+template <bool Births>
+void countSounding(const int32_t* cell, const int32_t* before, const SoundNumber* sound, size_t count,
+                   size_t table, uint32_t* counts)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const SoundNumber number = sound[i];
+        const bool sounds = Births ? (cell[i] == 1) & (before[i] != 1) : cell[i] == 1;
+        counts[sounds & (number <= table) ? number : 0] += 1;
+    }
+}
+
 }  // namespace
 
 NoteEvent Engine::trackNote(SoundNumber number, uint32_t count, uint32_t cell, uint64_t frame) const
@@ -59,7 +73,8 @@ void Engine::audition(SoundNumber number, uint64_t frame, NoteSink& sink) const
 // sound and one whose number the table lacks add to place 0, which no note
 // reads: no branch per cell on a busy board. The first cell of each sound,
 // which the note names, is looked up afterwards, from the top left, until
-// every sounding sound has one.
+// every sounding sound has one. Under the birth trigger a cell alive in the
+// generation before counts as dead, by the same arithmetic.
 void Engine::sendTrackNotes(uint64_t frame, NoteSink& sink)
 {
     const size_t table = std::min<size_t>(song_.table.size(), 65535);
@@ -67,18 +82,21 @@ void Engine::sendTrackNotes(uint64_t frame, NoteSink& sink)
     firstCells_.assign(table + 1, UINT32_MAX);
     const size_t count = song_.cells.data.size();
     const int32_t* cell = song_.cells.data.data();
+    const int32_t* before = previous_.data.data();
+    const bool births = birthsOnly();
     const SoundNumber* sound = song_.sounds.data.data();
     uint32_t* counts = soundCounts_.data();
-    for (size_t i = 0; i < count; ++i) {
-        const SoundNumber number = sound[i];
-        counts[(cell[i] == 1) & (number <= table) ? number : 0] += 1;
-    }
+    if (births)
+        countSounding<true>(cell, before, sound, count, table, counts);
+    else
+        countSounding<false>(cell, before, sound, count, table, counts);
     size_t sounding = 0;
     for (size_t n = 1; n <= table; ++n)
         sounding += counts[n] > 0;
     for (size_t i = 0; i < count && sounding > 0; ++i) {
         const SoundNumber number = sound[i];
-        if (cell[i] == 1 && number != noSound && number <= table && firstCells_[number] == UINT32_MAX) {
+        if (cell[i] == 1 && !(births && before[i] == 1) && number != noSound && number <= table &&
+            firstCells_[number] == UINT32_MAX) {
             firstCells_[number] = static_cast<uint32_t>(i);
             --sounding;
         }

@@ -7,14 +7,16 @@ Song Engine::makeSong() const
 {
     Song song = song_;
     // While running, cells are only some generation of the loop; what the
-    // user composed is the pattern the loop starts from.
-    if (isRunning())
+    // user composed is the pattern the loop starts from; so it is while a
+    // step shows a later generation.
+    if (isRunning() || stepped())
         song.cells = startPattern_;
     return song;
 }
 
 void Engine::applySong(const Song& song)
 {
+    leaveStepped();
     const SongState before = beginEdit();
     // The table starts over from the palette, so that it never grows with
     // the songs loaded one after another; a song's sound that the palette
@@ -40,8 +42,8 @@ void Engine::applySong(const Song& song)
         renumbered[k + 1] = static_cast<SoundNumber>(at + 1);
     }
     ++soundTableChanges_;
-    song_.cells = song.cells;
     startPattern_ = song.cells;
+    restorePattern();
     for (size_t i = 0; i < song_.sounds.data.size() && i < song.sounds.data.size(); ++i) {
         const SoundNumber number = song.sounds.data[i];
         song_.sounds.data[i] = number < renumbered.size() ? renumbered[number] : noSound;
@@ -73,6 +75,7 @@ Status Engine::stampPattern(const Pattern& pattern)
     }
     // Stamped while running, the pattern belongs to the loop from now on;
     // otherwise the next restore would take it away again.
+    keepShownGeneration();
     const bool running = isRunning();
     const SongState before = beginEdit();
     for (uint32_t r = 0; r < pattern.height; ++r) {

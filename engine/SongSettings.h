@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+// Which living cells sound. Under Birth a cell sounds in the generation it
+// is born in; the pattern a run starts from, and brings back at each loop,
+// counts as born whole.
+enum class Trigger : uint8_t { Alive = 0, Birth = 1 };
+
 // The settings a song brings, with the values of a new song.
 struct SongSettings {
     // The tempo in beats a minute, kept in tenths, within these bounds.
@@ -21,11 +26,15 @@ struct SongSettings {
     int32_t swing = straight;  // share of each pair of generations the first takes, 50 to 75 percent
     uint8_t loopMode = 1;
     uint32_t loopLength = 8;
+    // Which living cells on a sound play it: every one (alive, the rule of
+    // songs saved before births), or only one born in this generation.
+    Trigger trigger = Trigger::Alive;
 
     bool operator==(const SongSettings& other) const
     {
         return tempo == other.tempo && bpm == other.bpm && stepsPerBeat == other.stepsPerBeat &&
-               swing == other.swing && loopMode == other.loopMode && loopLength == other.loopLength;
+               swing == other.swing && loopMode == other.loopMode && loopLength == other.loopLength &&
+               trigger == other.trigger;
     }
     bool operator!=(const SongSettings& other) const { return !(*this == other); }
 };

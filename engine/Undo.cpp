@@ -27,6 +27,7 @@ ChangeList differences(const std::vector<Value>& before, const std::vector<Value
 
 void Engine::undo()
 {
+    leaveStepped();
     history_.endStroke();
     const UndoStep* step = history_.undo();
     if (step == nullptr) {
@@ -39,6 +40,7 @@ void Engine::undo()
 
 void Engine::redo()
 {
+    leaveStepped();
     history_.endStroke();
     const UndoStep* step = history_.redo();
     if (step == nullptr) {
@@ -51,12 +53,38 @@ void Engine::redo()
 
 // The pens write only outside the menu, so running there means Running. A
 // stroke made while running changes the generation on the grid, which the
-// next loop restore or a stop replaces; the song itself stays as it was.
+// next loop restore or a stop replaces; the song itself stays as it was,
+// unless recording, which writes the start pattern too, as a stamp does.
 void Engine::strokeCell(size_t cell, int32_t value)
 {
-    history_.noteStroke(isRunning() ? History::RunningCells : History::SongCells, static_cast<uint32_t>(cell),
-                       song_.cells.data[cell], value);
+    keepShownGeneration();
+    const uint32_t index = static_cast<uint32_t>(cell);
+    const bool running = isRunning();
+    if (running && recording_) {
+        history_.noteStroke(History::SongCells, index, startPattern_.data[cell], value);
+        startPattern_.data[cell] = value;
+    }
+    history_.noteStroke(running ? History::RunningCells : History::SongCells, index, song_.cells.data[cell], value);
     song_.cells.data[cell] = value;
+}
+
+// What a step shows becomes the pattern: editing the generation in view is
+// what the user sees doing. Kept as a step of its own, so that an undo
+// brings the pattern painted before back.
+void Engine::keepShownGeneration()
+{
+    if (!stepped())
+        return;
+    history_.endStroke();
+    UndoStep step;
+    step.kind = EditKind::KeepStep;
+    step.songCells = differences(startPattern_.data, song_.cells.data);
+    step.settingsBefore = song_.settings;
+    step.settingsAfter = song_.settings;
+    step.pass = history_.pass();
+    history_.push(std::move(step));
+    generation_ = 0;
+    say("pattern: step kept");
 }
 
 void Engine::strokeSound(size_t cell, SoundNumber value)
@@ -142,6 +170,8 @@ void Engine::applyStep(const UndoStep& step, bool forward)
         setLoopMode(wanted.loopMode);
     if (before.loopLength != after.loopLength)
         setLoopLength(wanted.loopLength);
+    if (before.trigger != after.trigger)
+        setTrigger(wanted.trigger);
 }
 
 void Engine::say(const std::string& text)

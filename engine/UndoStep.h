@@ -10,7 +10,7 @@
 
 // What the user did, as a note names it ("undo: clear cells").
 enum class EditKind { PenStroke, ClearCells, ClearSounds, RandomizeCells, RandomizeSounds, LoadSong, StampPattern,
-                      SoundSetting };
+                      SoundSetting, KeepStep };
 
 inline const char* editName(EditKind kind)
 {
@@ -23,6 +23,7 @@ inline const char* editName(EditKind kind)
     case EditKind::LoadSong: return "load song";
     case EditKind::StampPattern: return "stamp pattern";
     case EditKind::SoundSetting: return "sound setting";
+    case EditKind::KeepStep: return "keep step";
     }
     return "";
 }

@@ -85,6 +85,12 @@ int DesktopControls::buttonForKey(SDLKey key, SDLMod mod, bool inMenu)
     case SDLK_r: return redo;
     case SDLK_F11: return ButtonVolumeDown;
     case SDLK_F12: return ButtonVolumeUp;
+    case SDLK_n: return ButtonStepForward;
+    case SDLK_b: return ButtonStepBack;
+    case SDLK_g: return ButtonGhosts;
+    case SDLK_KP_MULTIPLY:
+    case SDLK_ASTERISK: return ButtonRecord;
+    case SDLK_8: return shift ? ButtonRecord : -1;  // the asterisk on most layouts
     default: return -1;
     }
 }

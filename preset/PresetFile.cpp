@@ -485,6 +485,10 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
             if (!readNumber(record.value, false, 0, UINT32_MAX, number))
                 return fail(at + "loop.length must be a whole number from 0 to 4294967295");
             song.settings.loopLength = static_cast<uint32_t>(number);
+        } else if (record.key == "trigger") {
+            if (record.value != "alive" && record.value != "birth")
+                return fail(at + "trigger must be alive or birth");
+            song.settings.trigger = record.value == "birth" ? Trigger::Birth : Trigger::Alive;
         } else if (isSoundKey(record.key, version)) {
             const std::string label = record.key.substr(6);
             if (version == 1 && !isLegendLetter(label[0]))
@@ -639,6 +643,9 @@ Result<std::string> PresetFile::format(const Song& song)
         out += "swing = [" + std::to_string(settings.swing) + "]\n";
     out += "loop.mode = [" + std::to_string(song.settings.loopMode ? 1 : 0) + "]\n";
     out += "loop.length = [" + std::to_string(song.settings.loopLength) + "]\n";
+    // Written only for births, so that a song on the older rule reads as before.
+    if (settings.trigger == Trigger::Birth)
+        out += "trigger = [birth]\n";
     for (size_t index = 0; index < used.size(); ++index) {
         const std::string label = lettered ? std::string(1, letterOf(index)) : std::to_string(index + 1);
         out += "sound." + label + " = [" + used[index]->color + " " + used[index]->sample + "]\n";

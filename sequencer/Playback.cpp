@@ -57,7 +57,6 @@ int Sequencer::step()
     refreshSounds();
     // A frame that comes late catches up on every generation due, each
     // stamped with its own frame; the mixer starts those already past at once.
-    // Stopped, the loop at rest need not wait for the audio thread's lock.
     const uint64_t now = output.position();
     if (midi != nullptr) {
         // With a sound device a frame is heard about a buffer after the
@@ -73,7 +72,10 @@ int Sequencer::step()
         midiNotes->follow(engine);
         sink = &both.emplace(output, *midiNotes);
     }
-    const uint64_t horizon = engine.isRunning() ? now + clockLead() : 0;
+    // Stopped, nothing is due, unless a step shown waits to sound, as soon
+    // as an audition would.
+    const bool sounding = engine.isRunning() || engine.stepPending();
+    const uint64_t horizon = sounding ? now + clockLead() : 0;
     int advanced = 0;
     while (engine.stepTo(horizon, *sink)) {
         advanced = 1;

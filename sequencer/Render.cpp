@@ -48,6 +48,8 @@ void Sequencer::drawBoard()
     drawStatusBar();
     drawSounds();
     drawCells();
+    if (engine.ghosts())
+        drawGhosts();
     drawPalette();
 }
 
@@ -136,6 +138,37 @@ void Sequencer::drawCells()
     }
 }
 
+// Over the cells as drawn: a cell about to be born gets a one-pixel frame
+// in the text colour, its inside left open so the sound under it shows; one
+// about to die gets a hole of the background's colour in its middle. Both
+// read at 1x on 8 by 8 cells.
+void Sequencer::drawGhosts()
+{
+    SDL_Surface* image = display.image("cell");
+    if (image == nullptr)
+        return;
+    const int w = image->w;
+    const int h = image->h;
+    const Uint32 born = configColor(settings.text);
+    const Uint32 hole = backgroundColor();
+    const Grid<int32_t>& now = engine.cells();
+    const Grid<int32_t> next = engine.upcomingGeneration();
+    for (uint32_t r = 0; r < engine.rows(); ++r) {
+        for (uint32_t c = 0; c < engine.cols(); ++c) {
+            const int x = static_cast<int>(c) * w + 1;
+            const int y = static_cast<int>(r + gridTopRow) * h + 1;
+            if (now[r][c] != 1 && next[r][c] == 1) {
+                fill(display.screen, x, y, w - 2, 1, born);
+                fill(display.screen, x, y + h - 3, w - 2, 1, born);
+                fill(display.screen, x, y, 1, h - 2, born);
+                fill(display.screen, x + w - 3, y, 1, h - 2, born);
+            } else if (now[r][c] == 1 && next[r][c] != 1) {
+                fill(display.screen, x + w / 2 - 2, y + h / 2 - 2, 2, 2, hole);
+            }
+        }
+    }
+}
+
 void Sequencer::drawPalette()
 {
     const std::vector<SoundCell>& palette = engine.palette();
@@ -174,7 +207,8 @@ void Sequencer::drawMenuPanel()
     if (cursorRow >= 0) {
         Stamp(display.image("cursor"), screen)
             .drawWhole(MenuPanel::cursorX,
-                       MenuPanel::cursorY + (chooser.isOpen ? MenuPanel::rowSpacing : MenuPanel::entrySpacing) * cursorRow);
+                       chooser.isOpen ? MenuPanel::cursorY + MenuPanel::rowSpacing * cursorRow
+                                      : MenuPanel::entryCursorY + MenuPanel::entrySpacing * cursorRow);
     }
     if (panel != nullptr) {
         Uint32 foreground = foregroundColor();
@@ -186,15 +220,18 @@ void Sequencer::drawMenuPanel()
         chooser.drawText(screen, font.font);
         return;
     }
-    writeText(screen, font.font, MenuPanel::titleX, MenuPanel::titleY, "MENU");
+    writeText(screen, font.font, MenuPanel::menuTitleX, MenuPanel::menuTitleY, "MENU");
     for (int i = 0; i < Engine::menuEntryCount(); ++i) {
-        writeText(screen, font.font, MenuPanel::rowX, MenuPanel::rowY + MenuPanel::entrySpacing * i,
+        writeText(screen, font.font, MenuPanel::rowX, MenuPanel::entryY + MenuPanel::entrySpacing * i,
                   engine.menuLabel(i).c_str());
     }
 }
 
 std::string Sequencer::statusText() const
 {
+    if (engine.stepped())
+        return "STEP " + std::to_string(engine.stepInLoop() + 1) +
+               (engine.loopMode() != 0 ? "/" + std::to_string(engine.loopLength()) : std::string());
     if (!engine.isRunning())
         return "STOPPED";
     char text[40];
@@ -223,6 +260,8 @@ std::string Sequencer::positionText() const
         text = "step " + std::to_string(engine.stepInLoop() + 1) + "/" + std::to_string(engine.loopLength()) + " ";
     else if (engine.isRunning())
         text = "step " + std::to_string(engine.stepInLoop() + 1) + " ";
+    else
+        text = triggerLane() + " ";
     const Cursor& cursor = engine.cursor();
     const SoundCell* sound = engine.sound(engine.sounds()[cursor.row][cursor.column]);
     std::string name = sound != nullptr ? sound->sample : "-";
@@ -230,6 +269,24 @@ std::string Sequencer::positionText() const
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
     return text + name;
+}
+
+// Played through anew only when the painted pattern or the song's
+// settings changed since the last look.
+std::string Sequencer::triggerLane() const
+{
+    const SongSettings& now = engine.settings();
+    if (engine.paintedPattern().data != lanePattern || !(now == laneSettings) || lanes.empty()) {
+        lanePattern = engine.paintedPattern().data;
+        laneSettings = now;
+        lanes = engine.triggerLanes(engine.laneLength());
+    }
+    const Cursor& cursor = engine.cursor();
+    const uint32_t lane = lanes[size_t{cursor.row} * engine.cols() + cursor.column];
+    std::string text;
+    for (uint32_t step = 0; step < engine.laneLength(); ++step)
+        text += (lane >> step & 1) != 0 ? 'x' : '.';
+    return text;
 }
 
 Uint32 Sequencer::backgroundColor() const

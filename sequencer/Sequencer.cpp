@@ -47,6 +47,7 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
 {
     engine.setPatternFirst(settings.patternFirst());
     engine.setVoiceModel(settings.voiceModel);
+    engine.setGhosts(settings.ghosts != 0);
     refreshSounds();
 
     // The cursor's magenta is see-through wherever the cursor is drawn, in

@@ -68,6 +68,8 @@ public:
     void drawSounds();
     void drawCells();
     void drawPalette();
+    // The next generation over the grid: the cells to be born and to die.
+    void drawGhosts();
     void drawCursor();
     void drawMenuPanel();
     // The sound page over the whole screen: a row per sound, its colour,
@@ -84,9 +86,14 @@ public:
     // clock leads.
     std::string tempoText() const;
     // The bottom band's right end: the step within the loop ("step 3/8"), or
-    // the steps since the start with the loop off, while running; then the sample under
-    // the cursor, without its ending ("-" for none).
+    // the steps since the start with the loop off, while running; stopped,
+    // the trigger lane instead; then the sample under the cursor, without
+    // its ending ("-" for none).
     std::string positionText() const;
+    // The steps of a run from the painted pattern on which the cell under
+    // the cursor sounds: "x..x..x." for a loop of 8, the first 16 steps
+    // with the loop off.
+    std::string triggerLane() const;
 
     // Presets (Presets.cpp). A failure returns its message and changes nothing.
     // How many different samples the song's sounds name that this run has not loaded.
@@ -144,6 +151,10 @@ private:
     // The engine's note count when the picture was last drawn, and whether
     // that picture shows a note, which must go when its time is up.
     uint32_t noteCountDrawn = 0;
+    // The trigger lanes of every cell, and what they were played from.
+    mutable std::vector<uint32_t> lanes;
+    mutable std::vector<int32_t> lanePattern;
+    mutable SongSettings laneSettings;
     bool noteOnScreen = false;
 
     Uint32 backgroundColor() const;

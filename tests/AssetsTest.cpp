@@ -239,7 +239,7 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
                           "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
                           "window.scale", "loop.start",   "voices.mode",  "master.level", "random.seed",
-                          "midi.out",     "midi.in",      "midi.connect"};
+                          "midi.out",     "midi.in",      "midi.connect", "ghosts"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));

@@ -117,6 +117,11 @@ TEST_F(DesktopControlsTest, KeysPressAndReleaseTheirButtons)
         // The volume, everywhere.
         {SDLK_F11, none, false, 17},      {SDLK_F12, none, false, 16},       {SDLK_F11, none, true, 17},
         {SDLK_F12, none, true, 16},
+        // Steps, ghosts and recording; the asterisk on the keypad or as
+        // Shift+8, a plain 8 being nothing.
+        {SDLK_n, none, false, 5},         {SDLK_b, none, false, 3},          {SDLK_g, none, false, 1},
+        {SDLK_KP_MULTIPLY, none, false, 19}, {SDLK_ASTERISK, none, false, 19}, {SDLK_8, KMOD_LSHIFT, false, 19},
+        {SDLK_8, none, false, -1},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.mod & KMOD_CTRL ? "Ctrl+" : "") << (c.mod & KMOD_SHIFT ? "Shift+" : "")

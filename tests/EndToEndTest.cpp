@@ -671,3 +671,76 @@ TEST(EndToEnd, UndoAndRedoAClearFromTheKeyboard)
     quitAndCollectOutput(screen, *program, status);
     EXPECT_EQ(status, 0);
 }
+
+// A glider painted with the keys: N shows its next generation pixel for
+// pixel as the run does and sounds it, B goes back to the painted picture,
+// and G draws the next generation over the grid and takes it away again.
+TEST(EndToEnd, StepAndGhostsFromTheKeyboard)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    VirtualScreen screen;
+    const fs::path audio = run.path / "captured.raw";
+    auto program = std::make_unique<ProgramRun>(run.path, screen.programEnvironment(audio.string()));
+    ASSERT_TRUE(program->waitForLine("pattern 0 created.")) << program->out() << program->err();
+    SDL_Delay(500);
+    screen.x("xdotool mousemove 160 120");
+    // Three seconds a step, so that a run's step can be looked at: the
+    // tempo down to 20.0 bpm and one step a beat, from the menu.
+    std::string slower = std::string(keys) + "Escape Down Down Down Down";
+    for (int press = 0; press < 40; ++press)
+        slower += " space";
+    screen.x(slower + " Down space space space Escape");
+    // A glider from row 5, column 6, with a kick under the cell that lives
+    // on in the next generation.
+    screen.x(std::string(keys) + "Down Down Down Down Down Right Right Right Right Right Right space");
+    screen.x(std::string(keys) + "Down Right space Down Left Left space Right space s Right space");
+    const Screenshot painted = settledScreenshot(screen, run.path / "painted.ppm");
+    ASSERT_GE(painted.width, 320);
+
+    screen.x(std::string(keys) + "g");
+    const Screenshot ghosts = settledScreenshot(screen, run.path / "ghosts.ppm");
+    EXPECT_GT(differingBelowTopBand(painted, ghosts), 0) << "G drew nothing over the grid";
+    screen.x(std::string(keys) + "g");
+    EXPECT_EQ(differingOnceSettled(screen, painted, run.path / "unghosted.ppm", 0), 0) << "G again";
+
+    screen.x(std::string(keys) + "n");
+    const Screenshot stepped = settledScreenshot(screen, run.path / "stepped.ppm");
+    ASSERT_NE(differingBelowTopBand(painted, stepped), 0) << "N changed nothing";
+    SDL_Delay(800);
+    screen.x(std::string(keys) + "b");
+    EXPECT_EQ(differingOnceSettled(screen, painted, run.path / "back.ppm", 0), 0) << "B";
+    // Each step sounded its kick, before anything ran.
+    size_t onsets = 0;
+    for (int wait = 0; wait < 50 && onsets < 2; ++wait) {
+        SDL_Delay(200);
+        onsets = findOnsets(readCapturedAudio(audio.string()), 40.0, captureRate()).size();
+    }
+    EXPECT_EQ(onsets, 2u) << "the two steps' sounds";
+
+    // The run's second step, the first that differs from the pattern,
+    // against the step's picture, the bands left out.
+    const auto gridDiffering = [](const Screenshot& a, const Screenshot& b) {
+        int differing = 0;
+        for (int py = 16; py < 224; ++py)
+            for (int px = 0; px < 320; ++px)
+                differing += a.at(px, py) != b.at(px, py);
+        return differing;
+    };
+    screen.x(std::string(keys) + "Return");
+    bool moved = false;
+    for (int attempt = 0; attempt < 50 && !moved; ++attempt) {
+        SDL_Delay(200);
+        const Screenshot shot = windowScreenshot(screen, run.path / "running.ppm");
+        moved = shot.width >= 320 && gridDiffering(painted, shot) > 0;
+    }
+    ASSERT_TRUE(moved) << "the run never left the pattern";
+    const Screenshot running = settledScreenshot(screen, run.path / "running.ppm");
+    ASSERT_GE(running.width, 320);
+    EXPECT_EQ(gridDiffering(stepped, running), 0) << "the run's second generation looks different";
+
+    int status = -1;
+    quitAndCollectOutput(screen, *program, status);
+    EXPECT_EQ(status, 0);
+}

@@ -27,6 +27,8 @@ struct MenuState {
     int32_t bpm;
     int32_t stepsPerBeat;
     int32_t swing;
+    Trigger trigger;
+    bool recording;
 };
 
 class MenuTest : public testing::Test {
@@ -53,13 +55,15 @@ protected:
         e.setBpm(0);
         e.setTempo(200);
         e.setSwing(50);
+        e.setTrigger(Trigger::Alive);
+        e.setRecording(false);
     }
 
     MenuState snapshot() const
     {
         const Engine& e = engine;
         return {e.cells().data, e.startPattern().data, e.sounds().data, e.loopMode(), e.loopLength(), e.tempo(),
-                e.settings().bpm, e.stepsPerBeat(), e.swing()};
+                e.settings().bpm, e.stepsPerBeat(), e.swing(), e.trigger(), e.recording()};
     }
 
     PressResult perform(Action action)
@@ -93,8 +97,8 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
         bool up;
         int32_t to;
     };
-    const Case cases[] = {{0, true, 12}, {12, false, 0}, {5, true, 4}, {5, false, 6}, {11, false, 12}, {1, true, 0}};
-    ASSERT_EQ(Engine::menuEntryCount(), 13);
+    const Case cases[] = {{0, true, 14}, {14, false, 0}, {5, true, 4}, {5, false, 6}, {13, false, 14}, {1, true, 0}};
+    ASSERT_EQ(Engine::menuEntryCount(), 15);
     for (const Case& test : cases) {
         engine.setMenuItem(test.from);
         if (test.up)
@@ -143,11 +147,18 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
                      sound = static_cast<SoundNumber>(b % 8 + 1);
              }
          }},
+        // The two-valued entries switch on every action.
+        {{9, Activate}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
+        {{9, Increase}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
+        {{9, Decrease}, [](MenuState& m) { m.trigger = Trigger::Birth; }},
+        {{10, Activate}, [](MenuState& m) { m.recording = true; }},
+        {{10, Increase}, [](MenuState& m) { m.recording = true; }},
+        {{10, Decrease}, [](MenuState& m) { m.recording = true; }},
     };
     const std::map<int, PressResult> answers = {
-        {9, PressResult::OpenSoundPage}, {10, PressResult::OpenLoadList}, {11, PressResult::OpenSaveList},
-        {12, PressResult::Quit}};
-    for (int item = 0; item <= 12; ++item) {
+        {11, PressResult::OpenSoundPage}, {12, PressResult::OpenLoadList}, {13, PressResult::OpenSaveList},
+        {14, PressResult::Quit}};
+    for (int item = 0; item <= 14; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
             SCOPED_TRACE(testing::Message() << "entry " << item << ", action " << action);
             arrange();
@@ -173,6 +184,8 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
             EXPECT_EQ(actual.bpm, expected.bpm);
             EXPECT_EQ(actual.stepsPerBeat, expected.stepsPerBeat);
             EXPECT_EQ(actual.swing, expected.swing);
+            EXPECT_EQ(actual.trigger, expected.trigger);
+            EXPECT_EQ(actual.recording, expected.recording);
             EXPECT_EQ(engine.menuItem(), item);
         }
     }
@@ -182,10 +195,10 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
 {
     const std::vector<std::string> defaults = {
         "clear cells",     "clear sounds",     "loop mode: on",   "loop length: 08", "tempo: 75.0 bpm",
-        "steps per beat: 4", "swing: 50%",     "randomize cells", "randomize sounds", "sounds ...",
-        "load preset ...", "save preset ...",  "exit program!",
+        "steps per beat: 4", "swing: 50%",     "randomize cells", "randomize sounds", "trigger: alive",
+        "record: off",     "sounds ...",       "load preset ...", "save preset ...", "exit program!",
     };
-    for (int item = 0; item <= 12; ++item)
+    for (int item = 0; item <= 14; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
     // The loop length has no bounds; the label shows whatever value

@@ -241,7 +241,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     Engine& engine = s.engine;
     engine.setMode(Running);
     engine.setMode(Menu);
-    engine.setMenuItem(10);
+    engine.setMenuItem(12);
 
     pushButton(ButtonSelect);
     pushButton(ButtonDown);
@@ -251,7 +251,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(s.chooser.highlighted, 0u) << "the press behind the opening waits for the next frame";
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_EQ(s.chooser.highlighted, 1u);
-    EXPECT_EQ(engine.menuItem(), 10) << "the menu's highlight does not move under the chooser";
+    EXPECT_EQ(engine.menuItem(), 12) << "the menu's highlight does not move under the chooser";
 
     pushButton(ButtonNextSound);  // no use here: the next event is handled in the same frame
     pushButton(ButtonMenu);
@@ -261,7 +261,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(engine.previousMode(), Running);
     EXPECT_EQ(engine.selectedSound(), 0u);
 
-    engine.setMenuItem(11);
+    engine.setMenuItem(13);
     pushButton(ButtonStartStop);
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_TRUE(s.chooser.isOpen);

@@ -212,6 +212,31 @@ TEST(PresetFile, BeatsAreWrittenBesideTheTempo)
     EXPECT_EQ(read.settings.tempo, 117);
 }
 
+// Only a song on births names its trigger, so that every older song is
+// written byte for byte as before.
+TEST(PresetFile, TheTriggerIsWrittenOnlyForBirths)
+{
+    Song song(3, 3);
+    std::string text;
+    ASSERT_EQ(format(song, text), "");
+    EXPECT_EQ(text.find("trigger"), std::string::npos) << text;
+
+    song.settings.trigger = Trigger::Birth;
+    ASSERT_EQ(format(song, text), "");
+    EXPECT_NE(text.find("loop.length = [8]\ntrigger = [birth]\n"), std::string::npos) << text;
+    Song read(3, 3);
+    ASSERT_EQ(PresetFile::parse(text, read).error(), "");
+    EXPECT_EQ(read.settings.trigger, Trigger::Birth);
+
+    const std::string head = "gliderbeat preset 1\ntempo = [137]\nloop.mode = [1]\nloop.length = [8]\n";
+    const std::string grid = "grid = [\n...\n...\n...\n]\n";
+    ASSERT_EQ(PresetFile::parse(head + "trigger = [alive]\n" + grid, read).error(), "");
+    EXPECT_EQ(read.settings.trigger, Trigger::Alive);
+    EXPECT_EQ(PresetFile::parse(head + "trigger = [born]\n" + grid, read).error(),
+              "line 5: trigger must be alive or birth");
+    EXPECT_EQ(read.settings.trigger, Trigger::Alive);
+}
+
 TEST(PresetFile, RefusesMalformedFilesAndChangesNothing)
 {
     const std::string head = "gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n";

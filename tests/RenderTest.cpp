@@ -199,7 +199,8 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
         {Running, Stopped, 0, "RUNNING - GENERATION 0000000001"},
         {Running, Stopped, 41, "RUNNING - GENERATION 0000000042"},
         {Menu, Running, 7, "RUNNING - GENERATION 0000000008"},
-        {Menu, Stopped, 7, "STOPPED"},
+        // Stopped on a later generation than the pattern: a step shows it.
+        {Menu, Stopped, 7, "STEP 8/8"},
         {Running, Menu, 4294967294u, "RUNNING - GENERATION 4294967295"},
         {Running, Stopped, 4294967295u, "RUNNING - GENERATION 0000000000"},
     };
@@ -413,12 +414,12 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
     sequencer->engine.setMode(Running);
     sequencer->engine.setMode(Menu);
 
-    for (int item : {0, 12}) {
+    for (int item : {0, Engine::menuEntryCount() - 1}) {
         sequencer->engine.setMenuItem(item);
         drawFrame();
         sequencer->drawMenuPanel();
 
-        expectCursorAt(57, 41 + 12 * item);
+        expectCursorAt(57, 29 + 12 * item);
         for (int y : {17, 17 + panel->h - 1}) {
             EXPECT_EQ(at(50, y), foreground) << "left edge at y " << y;
             EXPECT_EQ(at(269, y), foreground) << "right edge at y " << y;
@@ -429,9 +430,9 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
         }
         EXPECT_EQ(at(52, 19), pixelAt(panel, 2, 2));
         EXPECT_EQ(at(260, 30), pixelAt(panel, 210, 13));
-        expectTextAt(60, 25, "MENU");
+        expectTextAt(232, 28, "MENU");
         for (int i = 0; i < Engine::menuEntryCount(); ++i) {
-            expectTextAt(70, 40 + 12 * i, sequencer->engine.menuLabel(i));
+            expectTextAt(70, 28 + 12 * i, sequencer->engine.menuLabel(i));
         }
         expectTextAt(4, 227, "RUNNING - GENERATION 0000000001");
     }

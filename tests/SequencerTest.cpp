@@ -129,7 +129,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
         Engine& s = sequencer->engine;
         s.setMode(test.previousMode);
         s.setMode(test.mode);
-        s.setMenuItem(10);  // "load preset ...": buttons 14 and 15 change nothing there
+        s.setMenuItem(12);  // "load preset ...": buttons 14 and 15 change nothing there
         s.setLoopMode(0);
         s.setTempo(-1);
         s.setGeneration(0);
@@ -288,8 +288,8 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
         {"a stop ends the input", Running, Stopped, 0, ButtonStartStop, 0, true, false},
         {"a menu step ends the input", Menu, Stopped, 3, ButtonDown, 0, true, false},
         {"quit", Stopped, Stopped, 0, ButtonQuit, 1, true, false},
-        {"the load list", Menu, Running, 10, ButtonStartStop, 0, true, true},
-        {"the save list", Menu, Stopped, 11, ButtonSelect, 0, true, true},
+        {"the load list", Menu, Running, 12, ButtonStartStop, 0, true, true},
+        {"the save list", Menu, Stopped, 13, ButtonSelect, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,7 +366,7 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
 {
     Engine& e = sequencer->engine;
     e.setMode(Menu);
-    e.setMenuItem(10);
+    e.setMenuItem(12);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
     ASSERT_TRUE(sequencer->chooser.isOpen);
@@ -393,7 +393,7 @@ TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
 {
     Engine& e = sequencer->engine;
     e.setMode(Menu);
-    e.setMenuItem(9);
+    e.setMenuItem(11);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
     ASSERT_TRUE(sequencer->soundPage.isOpen);
@@ -410,7 +410,7 @@ TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(e.volume(), 7);
     EXPECT_FALSE(sequencer->soundPage.isOpen);
     EXPECT_EQ(e.mode(), Menu);
-    EXPECT_EQ(e.menuItem(), 9);
+    EXPECT_EQ(e.menuItem(), 11);
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's
