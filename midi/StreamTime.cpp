@@ -78,7 +78,7 @@ void StreamLine::observe(uint64_t position, int64_t now)
     if (!anchored_) {
         anchored_ = true;
         anchor(position, ticks);
-        windowStart_ = lastWindowEnd_ = now;
+        windowStart_ = lastWindowEnd_ = settleStart_ = now;
         return;
     }
     const double behind = ticks - lineAt(position);
@@ -87,18 +87,22 @@ void StreamLine::observe(uint64_t position, int64_t now)
             offLine_ = 0;
             anchor(position, ticks);
             windowOpen_ = false;
-            windowStart_ = lastWindowEnd_ = now;
+            windowStart_ = lastWindowEnd_ = settleStart_ = now;
         }
         return;
     }
     offLine_ = 0;
-    // A reading comes late by as much as the stream's step, never early:
-    // the lowest of a window is the truest.
-    windowLowest_ = windowOpen_ ? std::min(windowLowest_, behind) : behind;
+    // A server's frames fall back against the stream when cycles come late,
+    // and may catch up at once: a message must be in time for the fastest
+    // of them, so the line keeps to the highest reading of a window. While
+    // it settles it simply moves up to each.
+    if (behind > 0 && static_cast<double>(now - settleStart_) < settle * ticksPerSecond_)
+        anchorTicks_ += behind;
+    windowHighest_ = windowOpen_ ? std::max(windowHighest_, behind) : behind;
     windowOpen_ = true;
     if (static_cast<double>(now - windowStart_) < window * ticksPerSecond_)
         return;
-    turn(windowLowest_ / ticksPerSecond_, static_cast<double>(now - lastWindowEnd_) / ticksPerSecond_, position);
+    turn(windowHighest_ / ticksPerSecond_, static_cast<double>(now - lastWindowEnd_) / ticksPerSecond_, position);
     windowOpen_ = false;
     windowStart_ = lastWindowEnd_ = now;
 }

@@ -64,7 +64,7 @@ private:
 // or dropped sets its frames back against every clock outside the server.
 // Following each reading would carry that unevenness into every message,
 // so the line never steps; its slope starts at the two rates' ratio and
-// turns only slowly (a second-order loop on the lowest readings of each
+// turns only slowly (a second-order loop on the highest reading of each
 // second, its slope moving at most a part in a million a second) so that
 // it follows the clocks' average rate difference. A clock that falls
 // behind the line only makes messages wait longer for their cycle.
@@ -91,8 +91,11 @@ public:
     static constexpr double integral = proportional * proportional / 4;
     // The furthest the slope goes from nominal.
     static constexpr double maxRateError = 0.05;
-    // Seconds over which the lowest reading is taken.
+    // Seconds over which the highest reading is taken.
     static constexpr double window = 1;
+    // Seconds after anchoring in which the line steps up to any reading
+    // ahead of it, before a message is likely to matter.
+    static constexpr double settle = 2;
     // A line this many seconds off the clock (a server restarted, a
     // machine suspended) is drawn anew when so many readings in a row say so.
     static constexpr double lost = 5;
@@ -109,10 +112,11 @@ private:
     uint64_t anchorFrame_ = 0;
     double anchorTicks_ = 0;
     double bias_ = 0;        // the loop's integral: the rate error found
-    // The window under way: when it began, and its lowest reading of how
+    // The window under way: when it began, and its highest reading of how
     // far the line is behind the clock (ticks).
     int64_t windowStart_ = 0;
-    double windowLowest_ = 0;
+    double windowHighest_ = 0;
+    int64_t settleStart_ = 0;
     bool windowOpen_ = false;
     int64_t lastWindowEnd_ = 0;
     int offLine_ = 0;        // readings in a row far off the line

@@ -107,7 +107,9 @@ double strayFromLine(const std::vector<double>& values)
 // JACK's frames against a stream on the system's clock in SDL's
 // milliseconds, read by a frame loop every 10 to 12 ms. The server runs
 // some parts in a million fast or slow on average, and may drop a cycle of
-// 256 frames now and then, which sets its frames back for good. A step's
+// 256 frames now and then, which sets its frames back for good, or wakes
+// its cycles late and catches up, which holds its frames back for a while
+// (up to lag frames). A step's
 // message, handed over 1024 stream frames ahead of its frame as the frame
 // loop does, is never due before the clock's reading at hand-over (so it
 // reaches its cycle in time), and the steps of the last minute lie on a
@@ -118,14 +120,16 @@ TEST(StreamLine, LeavesOnAStraightLineWhateverTheServersCyclesDo)
         const char* name;
         double ppm;
         int dropEvery;  // readings between dropped cycles; 0 for none
+        double lag;
         double seconds;
     };
     const Case cases[] = {
-        {"a steady server", 0, 0, 65},
-        {"a server dropping cycles", 0, 7, 65},
-        {"a busy server, 3 % slow", -30000, 0, 65},
-        {"a fast card's server", 100, 0, 600},
-        {"a slow card's server dropping cycles", -100, 50, 600},
+        {"a steady server", 0, 0, 0, 65},
+        {"a server dropping cycles", 0, 7, 0, 65},
+        {"a server catching up", 0, 0, 1500, 65},
+        {"a busy server, 3 % slow", -30000, 0, 0, 65},
+        {"a fast card's server", 100, 0, 0, 600},
+        {"a slow card's server dropping cycles", -100, 50, 0, 600},
     };
     constexpr double jackRate = 48000;
     constexpr double step = AudioFormat::rate / 8.0;
@@ -134,6 +138,7 @@ TEST(StreamLine, LeavesOnAStraightLineWhateverTheServersCyclesDo)
         StreamLine line(jackRate);
         std::mt19937 random(7);
         std::uniform_real_distribution<double> jitter(0, 0.002);
+        std::uniform_real_distribution<double> lag(0, test.lag);
         double dropped = 0;
         int reading = 0;
         uint64_t next = 0;
@@ -142,7 +147,8 @@ TEST(StreamLine, LeavesOnAStraightLineWhateverTheServersCyclesDo)
         for (double now = 0; now < test.seconds; now += 0.01 + jitter(random)) {
             if (test.dropEvery > 0 && ++reading % test.dropEvery == 0)
                 dropped += 256;
-            const double jack = 5e9 + now * jackRate * (1 + test.ppm * 1e-6) - dropped;
+            const double steady = 5e9 + now * jackRate * (1 + test.ppm * 1e-6) - dropped;
+            const double jack = steady - lag(random);
             const auto position = static_cast<uint64_t>(std::floor(now * 1000)) * AudioFormat::rate / 1000;
             line.observe(position, static_cast<int64_t>(jack));
             for (; static_cast<double>(next) * step <= static_cast<double>(position + 1024); ++next) {
@@ -150,7 +156,7 @@ TEST(StreamLine, LeavesOnAStraightLineWhateverTheServersCyclesDo)
                 if (now < test.seconds - 60)
                     continue;
                 sent.push_back(at);
-                leastAhead = std::min(leastAhead, at - jack);
+                leastAhead = std::min(leastAhead, at - steady);
             }
         }
         EXPECT_GT(leastAhead, 0);
