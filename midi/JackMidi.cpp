@@ -55,10 +55,21 @@ JackMidi::~JackMidi()
         jack_ringbuffer_free(fromJack);
 }
 
-// JACK's frames wrap at 32 bits; the frame loop's clock goes on past that.
+// The frame now: the last cycle's first frame and the time since it ran,
+// but never past the next cycle's first frame. JACK's own estimate
+// (jack_frame_time) leans on a filter that a server woken late throws far
+// off; this one can only fall behind, as the server's frames do. JACK's
+// frames wrap at 32 bits; the frame loop's clock goes on past that.
 int64_t JackMidi::now()
 {
-    const jack_nframes_t frame = jack_frame_time(client);
+    const uint64_t stamp = cycleStamp.load();
+    jack_nframes_t frame = jack_frame_time(client);
+    if (stamp != 0) {
+        const auto sinceUs = static_cast<uint32_t>(static_cast<uint32_t>(jack_get_time()) - static_cast<uint32_t>(stamp));
+        const double since = static_cast<double>(sinceUs) * jack_get_sample_rate(client) / 1e6;
+        frame = static_cast<jack_nframes_t>(stamp >> 32) +
+                static_cast<jack_nframes_t>(std::min(since, static_cast<double>(jack_get_buffer_size(client))));
+    }
     lastNow = read ? lastNow + framesAfter(frame, static_cast<jack_nframes_t>(lastNow)) : frame;
     read = true;
     return lastNow;
@@ -114,6 +125,8 @@ Status JackMidi::connect(const std::string& name)
 int JackMidi::process(jack_nframes_t frames, void* self)
 {
     auto* midi = static_cast<JackMidi*>(self);
+    const uint64_t start = jack_last_frame_time(midi->client);
+    midi->cycleStamp.store(start << 32 | static_cast<uint32_t>(jack_get_time()));
     if (midi->outPort != nullptr)
         midi->processOut(frames);
     if (midi->inPort != nullptr)

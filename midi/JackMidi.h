@@ -4,6 +4,7 @@
 #include <jack/ringbuffer.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "midi/MidiPort.h"
@@ -55,6 +56,10 @@ private:
     jack_port_t* inPort = nullptr;
     jack_ringbuffer_t* toJack = nullptr;
     jack_ringbuffer_t* fromJack = nullptr;
+    // The last cycle's first frame (high 32 bits) and the low 32 bits of
+    // the system's clock in microseconds when it ran, published by the
+    // process callback in one word; 0 before the first cycle.
+    std::atomic<uint64_t> cycleStamp{0};
     // The frame loop's own: the last reading of the clock.
     int64_t lastNow = 0;
     bool read = false;
