@@ -94,8 +94,9 @@ public:
     // Seconds over which the highest reading is taken.
     static constexpr double window = 1;
     // Seconds after anchoring in which the line steps up to any reading
-    // ahead of it, before a message is likely to matter.
-    static constexpr double settle = 2;
+    // ahead of it: the program's first half second, before a message is
+    // likely to be sent or to come in.
+    static constexpr double settle = 0.5;
     // A line this many seconds off the clock (a server restarted, a
     // machine suspended) is drawn anew when so many readings in a row say so.
     static constexpr double lost = 5;
