@@ -70,7 +70,7 @@ AlsaMidi::~AlsaMidi()
         snd_seq_close(seq);
 }
 
-int64_t AlsaMidi::nowUs()
+int64_t AlsaMidi::now()
 {
     snd_seq_queue_status_t* status = nullptr;
     snd_seq_queue_status_alloca(&status);
@@ -114,7 +114,7 @@ bool AlsaMidi::take(int64_t& us, MidiEvent& event)
         if (size <= 0 || size > 3)
             continue;
         us = (message->flags & SND_SEQ_TIME_STAMP_MASK) == SND_SEQ_TIME_STAMP_REAL ? microseconds(message->time.time)
-                                                                                 : nowUs();
+                                                                                 : now();
         event.size = static_cast<uint8_t>(size);
         for (long i = 0; i < size; ++i)
             event.bytes[static_cast<size_t>(i)] = bytes[i];

@@ -22,7 +22,7 @@ public:
     AlsaMidi& operator=(const AlsaMidi&) = delete;
 
     // The queue's real time.
-    int64_t nowUs() override;
+    int64_t now() override;
     void sendAt(int64_t us, const MidiEvent& event) override;
     void flush() override;
     bool take(int64_t& us, MidiEvent& event) override;

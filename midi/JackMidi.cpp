@@ -55,13 +55,32 @@ JackMidi::~JackMidi()
         jack_ringbuffer_free(fromJack);
 }
 
-// The system's clock, which JACK's frames are mapped to.
-int64_t JackMidi::nowUs()
+// The frame now: the last cycle's first frame and the time since it ran,
+// but never past the next cycle's first frame. JACK's own estimate
+// (jack_frame_time) leans on a filter that a server woken late throws far
+// off; this one can only fall behind, as the server's frames do. JACK's
+// frames wrap at 32 bits; the frame loop's clock goes on past that.
+int64_t JackMidi::now()
 {
-    return static_cast<int64_t>(jack_get_time());
+    const uint64_t stamp = cycleStamp.load();
+    jack_nframes_t frame = jack_frame_time(client);
+    if (stamp != 0) {
+        const auto sinceUs = static_cast<uint32_t>(static_cast<uint32_t>(jack_get_time()) - static_cast<uint32_t>(stamp));
+        const double since = static_cast<double>(sinceUs) * jack_get_sample_rate(client) / 1e6;
+        frame = static_cast<jack_nframes_t>(stamp >> 32) +
+                static_cast<jack_nframes_t>(std::min(since, static_cast<double>(jack_get_buffer_size(client))));
+    }
+    lastNow = read ? lastNow + framesAfter(frame, static_cast<jack_nframes_t>(lastNow)) : frame;
+    read = true;
+    return lastNow;
 }
 
-void JackMidi::sendAt(int64_t us, const MidiEvent& event)
+double JackMidi::framesPerSecond() const
+{
+    return jack_get_sample_rate(client);
+}
+
+void JackMidi::sendAt(int64_t ticks, const MidiEvent& event)
 {
     if (outPort == nullptr)
         return;
@@ -69,19 +88,19 @@ void JackMidi::sendAt(int64_t us, const MidiEvent& event)
     // latency later.
     jack_latency_range_t latency{};
     jack_port_get_latency_range(outPort, JackPlaybackLatency, &latency);
-    const jack_nframes_t frame = jack_time_to_frames(client, static_cast<jack_time_t>(std::max<int64_t>(us, 0)));
-    const Timed message{static_cast<int64_t>(frame - latency.max), event.bytes, event.size};
+    const Timed message{ticks - latency.max, event.bytes, event.size};
     if (jack_ringbuffer_write_space(toJack) >= sizeof message)
         jack_ringbuffer_write(toJack, reinterpret_cast<const char*>(&message), sizeof message);
 }
 
-bool JackMidi::take(int64_t& us, MidiEvent& event)
+bool JackMidi::take(int64_t& ticks, MidiEvent& event)
 {
     Timed message{};
     if (jack_ringbuffer_read_space(fromJack) < sizeof message)
         return false;
     jack_ringbuffer_read(fromJack, reinterpret_cast<char*>(&message), sizeof message);
-    us = message.when;
+    // Near the last reading of the clock, past as many wraps.
+    ticks = lastNow + framesAfter(message.when, static_cast<jack_nframes_t>(lastNow));
     event.bytes = message.bytes;
     event.size = message.size;
     return true;
@@ -106,6 +125,8 @@ Status JackMidi::connect(const std::string& name)
 int JackMidi::process(jack_nframes_t frames, void* self)
 {
     auto* midi = static_cast<JackMidi*>(self);
+    const uint64_t start = jack_last_frame_time(midi->client);
+    midi->cycleStamp.store(start << 32 | static_cast<uint32_t>(jack_get_time()));
     if (midi->outPort != nullptr)
         midi->processOut(frames);
     if (midi->inPort != nullptr)
@@ -117,15 +138,14 @@ int JackMidi::process(jack_nframes_t frames, void* self)
 // message mostly lands at the end.
 void JackMidi::queue(const Timed& message)
 {
-    if (waitingCount == waiting.size())
+    if (waitingCount == waitingCapacity)
         return;
     size_t at = waitingCount;
-    while (at > 0 && static_cast<int32_t>(static_cast<jack_nframes_t>(waiting[at - 1].when) -
-                                          static_cast<jack_nframes_t>(message.when)) > 0) {
-        waiting[at] = waiting[at - 1];
+    while (at > 0 && framesAfter(waitingAt(at - 1).when, static_cast<jack_nframes_t>(message.when)) > 0) {
+        waitingAt(at) = waitingAt(at - 1);
         --at;
     }
-    waiting[at] = message;
+    waitingAt(at) = message;
     ++waitingCount;
 }
 
@@ -139,17 +159,14 @@ void JackMidi::processOut(jack_nframes_t frames)
         queue(message);
     }
     const jack_nframes_t start = jack_last_frame_time(client);
-    size_t written = 0;
     // One that came too late leaves at the cycle's start.
-    while (written < waitingCount && framesAfter(waiting[written].when, start) < frames) {
-        const Timed& due = waiting[written];
+    while (waitingCount > 0 && framesAfter(waitingAt(0).when, start) < frames) {
+        const Timed& due = waitingAt(0);
         const auto offset = static_cast<jack_nframes_t>(std::max<int64_t>(framesAfter(due.when, start), 0));
         jack_midi_event_write(buffer, offset, due.bytes.data(), due.size);
-        ++written;
+        waitingFirst = (waitingFirst + 1) % waitingCapacity;
+        --waitingCount;
     }
-    std::copy(waiting.begin() + static_cast<std::ptrdiff_t>(written),
-              waiting.begin() + static_cast<std::ptrdiff_t>(waitingCount), waiting.begin());
-    waitingCount -= written;
 }
 
 void JackMidi::processIn(jack_nframes_t frames)
@@ -161,7 +178,7 @@ void JackMidi::processIn(jack_nframes_t frames)
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
             continue;
-        Timed message{static_cast<int64_t>(jack_frames_to_time(client, start + event.time)), {}, 0};
+        Timed message{start + event.time, {}, 0};
         std::memcpy(message.bytes.data(), event.buffer, event.size);
         message.size = static_cast<uint8_t>(event.size);
         if (jack_ringbuffer_write_space(fromJack) >= sizeof message)

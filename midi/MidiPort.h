@@ -9,18 +9,22 @@
 // One MIDI system's ports, as the frame loop uses them: its clock, messages
 // sent to leave at a moment of that clock, and messages that came in with
 // the moment they arrived. The frames of a MidiEvent mean nothing here;
-// midi/MidiPorts turns them into moments.
+// midi/MidiPorts turns them into moments. The clock ticks in microseconds,
+// or in frames of the system's own (JACK's) at the rate framesPerSecond
+// gives.
 class MidiPort {
 public:
     virtual ~MidiPort() = default;
-    // The system's clock, in microseconds.
-    virtual int64_t nowUs() = 0;
-    // Queues a message to leave at us; never blocks.
-    virtual void sendAt(int64_t us, const MidiEvent& event) = 0;
+    // The system's clock.
+    virtual int64_t now() = 0;
+    // 0 for a clock in microseconds.
+    virtual double framesPerSecond() const { return 0; }
+    // Queues a message to leave at the clock's ticks; never blocks.
+    virtual void sendAt(int64_t ticks, const MidiEvent& event) = 0;
     // Hands queued messages on to the system, once a frame.
     virtual void flush() {}
     // The next message that came in, and when; false when none is waiting.
-    virtual bool take(int64_t& us, MidiEvent& event) = 0;
+    virtual bool take(int64_t& ticks, MidiEvent& event) = 0;
     // Connects the port named to those of ours that fit its direction.
     virtual Status connect(const std::string& name) = 0;
 };

@@ -24,6 +24,17 @@ std::shared_ptr<MidiPort> openSystem(const std::string& system, bool out, bool i
     return nullptr;
 }
 
+// A clock of frames is mapped onto by a steady line, the system's clock by
+// its earliest readings.
+std::unique_ptr<StreamClock> mappingFor(const std::shared_ptr<MidiPort>& port)
+{
+    if (port == nullptr)
+        return nullptr;
+    if (port->framesPerSecond() > 0)
+        return std::make_unique<StreamLine>(port->framesPerSecond());
+    return std::make_unique<StreamTime>();
+}
+
 }  // namespace
 
 MidiPorts::MidiPorts(const Settings& settings)
@@ -37,6 +48,8 @@ MidiPorts::MidiPorts(const Settings& settings)
         out_ = openSystem(out, true, false, problems);
         in_ = openSystem(in, false, true, problems);
     }
+    outTime_ = mappingFor(out_);
+    inTime_ = mappingFor(in_);
     if (settings.midiConnect.empty())
         return;
     Status connected = fail("midi: no port open to connect to '" + settings.midiConnect + "'");
@@ -49,26 +62,26 @@ MidiPorts::MidiPorts(const Settings& settings)
 }
 
 MidiPorts::MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in)
-    : out_(std::move(out)), in_(std::move(in))
+    : out_(std::move(out)), in_(std::move(in)), outTime_(mappingFor(out_)), inTime_(mappingFor(in_))
 {
 }
 
 void MidiPorts::observe(uint64_t position, uint32_t latency)
 {
     if (out_ != nullptr) {
-        outTime_.setLatency(latency);
-        outTime_.observe(position, out_->nowUs());
+        outTime_->setLatency(latency);
+        outTime_->observe(position, out_->now());
     }
     if (in_ != nullptr) {
-        inTime_.setLatency(latency);
-        inTime_.observe(position, in_->nowUs());
+        inTime_->setLatency(latency);
+        inTime_->observe(position, in_->now());
     }
 }
 
 void MidiPorts::send(const MidiEvent& event)
 {
-    if (out_ != nullptr && outTime_.anchored())
-        out_->sendAt(outTime_.heardAt(event.frame), event);
+    if (out_ != nullptr && outTime_->anchored())
+        out_->sendAt(outTime_->heardAt(event.frame), event);
 }
 
 void MidiPorts::flush()
@@ -79,9 +92,9 @@ void MidiPorts::flush()
 
 bool MidiPorts::take(MidiEvent& event)
 {
-    int64_t us = 0;
-    if (in_ == nullptr || !inTime_.anchored() || !in_->take(us, event))
+    int64_t ticks = 0;
+    if (in_ == nullptr || !inTime_->anchored() || !in_->take(ticks, event))
         return false;
-    event.frame = inTime_.frameAt(us);
+    event.frame = inTime_->frameAt(ticks);
     return true;
 }

@@ -43,6 +43,7 @@ public:
 private:
     std::shared_ptr<MidiPort> out_;
     std::shared_ptr<MidiPort> in_;
-    StreamTime outTime_;
-    StreamTime inTime_;
+    // Each port's mapping, the kind its clock needs.
+    std::unique_ptr<StreamClock> outTime_;
+    std::unique_ptr<StreamClock> inTime_;
 };

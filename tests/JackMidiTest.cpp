@@ -40,11 +40,9 @@ struct Dumped {
     int status;
 };
 
-// A client of the tests' own on the server: it connects ports, records what
-// reaches its port "in" at JACK's own frames (jack_midi_dump counts from its
-// start), and notes the cycles at which JACK's frames fell behind the
-// system's clock (a dummy backend on a busy machine drops cycles), which
-// shifts every frame after them against any clock outside the server.
+// A client of the tests' own on the server: it connects ports and records
+// what reaches its port "in" at JACK's own frames (jack_midi_dump counts
+// from its start).
 class Watcher {
 public:
     Watcher() : client(jack_client_open("midi-test", JackNoStartServer, nullptr))
@@ -77,38 +75,11 @@ public:
         return std::vector<Dumped>(events.begin(), events.begin() + static_cast<long>(eventCount.load()));
     }
 
-    // Frames of JACK's put on the system's clock, in frames: a cycle's
-    // frames start when the earliest of its neighbours' starts says, so that
-    // cycles the server dropped (which set JACK's frames back against every
-    // clock outside it) and cycles woken late both drop out.
-    std::vector<int64_t> onSystemClock(const std::vector<int64_t>& frames) const
-    {
-        const size_t count = cycleCount.load();
-        std::vector<int64_t> moved;
-        size_t cycle = 0;
-        for (int64_t frame : frames) {
-            while (cycle + 1 < count &&
-                   static_cast<int32_t>(static_cast<jack_nframes_t>(frame) - cycles[cycle + 1].first) >= 0)
-                ++cycle;
-            double start = cycles[cycle].second;
-            for (size_t i = cycle > 25 ? cycle - 25 : 0; i < std::min(count, cycle + 25); ++i)
-                start = std::min(start, cycles[i].second);
-            moved.push_back(static_cast<int64_t>(std::llround(static_cast<double>(frame) + start - origin())));
-        }
-        return moved;
-    }
-
 private:
     static int process(jack_nframes_t frames, void* self)
     {
         auto* watcher = static_cast<Watcher*>(self);
-        const size_t count = watcher->cycleCount.load();
-        if (count == watcher->cycles.size())
-            return 0;
-        const double now = static_cast<double>(jack_get_time()) * jack_get_sample_rate(watcher->client) / 1e6;
         const jack_nframes_t frame = jack_last_frame_time(watcher->client);
-        watcher->cycles[count] = {frame, now - frame};
-        watcher->cycleCount.store(count + 1);
         void* buffer = jack_port_get_buffer(watcher->in, frames);
         for (uint32_t i = 0; i < jack_midi_get_event_count(buffer); ++i) {
             jack_midi_event_t event{};
@@ -125,11 +96,6 @@ private:
     jack_port_t* in = nullptr;
     std::array<Dumped, 100000> events{};
     std::atomic<size_t> eventCount{0};
-    // Where onSystemClock counts from: the first cycle's offset.
-    double origin() const { return cycleCount.load() > 0 ? cycles[0].second : 0; }
-    // Each cycle's first frame, and the system's clock (in frames) less it.
-    std::array<std::pair<jack_nframes_t, double>, 100000> cycles{};
-    std::atomic<size_t> cycleCount{0};
 };
 
 std::vector<Dumped> readDump(const fs::path& path)
@@ -216,7 +182,7 @@ void expectOnLine(const std::vector<int64_t>& frames, double spacing, double tol
 }
 
 // Neither lost nor doubled: each gap is a spacing, give or take a quarter
-// (the server's dropped cycles move a frame by 256).
+// (a message written late lands at the start of its cycle, up to 256 off).
 void expectEvenGaps(const std::vector<int64_t>& frames, double spacing)
 {
     for (size_t k = 1; k < frames.size(); ++k)
@@ -284,11 +250,11 @@ protected:
 
 // Started by Return, the program plays a kick every step for a minute: the
 // note-ons lie 6,000 frames apart at 48 kHz, each within 48 frames (1 ms)
-// of the straight line, none lost or doubled; the clock goes out at 24
-// pulses a beat, 1,000 frames apart, each within 1 ms of its line. JACK's
-// frames are put on the system's clock first: a dummy backend on a busy
-// machine drops cycles, which moves JACK's frames against every clock
-// outside the server; on a machine that keeps up nothing moves.
+// of the straight line fitted through JACK's frames as recorded, none lost
+// or doubled; the clock goes out at 24 pulses a beat, 1,000 frames apart,
+// each within 1 ms of its line. The fit takes out the rate difference
+// between the stream's clock and JACK's (a dummy backend on a busy machine
+// drops cycles and runs a few percent slow).
 TEST_F(JackMidi, NotesAndClockLeaveOnTheirFrames)
 {
     ProgramRun program(run.path, environment(), {"presets/pulse.preset"});
@@ -320,9 +286,9 @@ TEST_F(JackMidi, NotesAndClockLeaveOnTheirFrames)
     EXPECT_EQ(framesOf(events, 0xFC).size(), 1u);
     const double step = rate * 60 / 120 / 4;
     expectEvenGaps(notes, step);
-    expectOnLine(watcher.onSystemClock(notes), step, rate / 1000);
+    expectOnLine(notes, step, rate / 1000);
     expectEvenGaps(pulses, step * 4 / 24);
-    expectOnLine(watcher.onSystemClock(pulses), step * 4 / 24, rate / 1000);
+    expectOnLine(pulses, step * 4 / 24, rate / 1000);
     // Start leaves with the first step, and the steps with every sixth pulse.
     EXPECT_EQ(framesOf(events, 0xFA).front(), notes.front());
     EXPECT_NEAR(static_cast<double>(pulses.size()), 6.0 * static_cast<double>(notes.size()), 12);
@@ -350,9 +316,9 @@ TEST_F(JackMidi, FollowsAClockComingIn)
     std::ifstream in(pulsesFile);
     for (int64_t frame = 0; in >> frame;)
         sent.push_back(frame);
-    const std::vector<int64_t> pulses = watcher.onSystemClock(sent);
+    const std::vector<int64_t> pulses = sent;
     ASSERT_GE(pulses.size(), 1500u);
-    const std::vector<int64_t> notes = watcher.onSystemClock(framesOf(watcher.received(), 0x99));
+    const std::vector<int64_t> notes = framesOf(watcher.received(), 0x99);
     ASSERT_GE(notes.size(), 200u);
     // A step may need a beat to lock on.
     const double rate = watcher.rate();

@@ -81,23 +81,110 @@ TEST(StreamTime, FollowsTheStreamWithoutItsSteps)
     }
 }
 
+// How far values stray from the straight line fitted through them by least
+// squares against their index.
+double strayFromLine(const std::vector<double>& values)
+{
+    const auto n = static_cast<double>(values.size());
+    double meanK = (n - 1) / 2;
+    double meanV = 0;
+    for (double value : values)
+        meanV += (value - values.front()) / n;
+    double across = 0;
+    double square = 0;
+    for (size_t k = 0; k < values.size(); ++k) {
+        across += (static_cast<double>(k) - meanK) * (values[k] - values.front() - meanV);
+        square += (static_cast<double>(k) - meanK) * (static_cast<double>(k) - meanK);
+    }
+    double worst = 0;
+    for (size_t k = 0; k < values.size(); ++k) {
+        const double line = meanV + across / square * (static_cast<double>(k) - meanK);
+        worst = std::max(worst, std::fabs(values[k] - values.front() - line));
+    }
+    return worst;
+}
+
+// JACK's frames against a stream on the system's clock in SDL's
+// milliseconds, read by a frame loop every 10 to 12 ms. The server runs
+// some parts in a million fast or slow on average, and may drop a cycle of
+// 256 frames now and then, which sets its frames back for good, or wakes
+// its cycles late and catches up, which holds its frames back for a while
+// (up to lag frames). A step's
+// message, handed over 1024 stream frames ahead of its frame as the frame
+// loop does, is never due before the clock's reading at hand-over (so it
+// reaches its cycle in time), and the steps of the last minute lie on a
+// straight line in JACK's frames within 16 frames, whatever the cycles did.
+TEST(StreamLine, LeavesOnAStraightLineWhateverTheServersCyclesDo)
+{
+    struct Case {
+        const char* name;
+        double ppm;
+        int dropEvery;  // readings between dropped cycles; 0 for none
+        double lag;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"a steady server", 0, 0, 0, 65},
+        {"a server dropping cycles", 0, 7, 0, 65},
+        {"a server catching up", 0, 0, 1500, 65},
+        {"a busy server, 3 % slow", -30000, 0, 0, 65},
+        {"a fast card's server", 100, 0, 0, 600},
+        {"a slow card's server dropping cycles", -100, 50, 0, 600},
+    };
+    constexpr double jackRate = 48000;
+    constexpr double step = AudioFormat::rate / 8.0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        StreamLine line(jackRate);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> jitter(0, 0.002);
+        std::uniform_real_distribution<double> lag(0, test.lag);
+        double dropped = 0;
+        int reading = 0;
+        uint64_t next = 0;
+        std::vector<double> sent;
+        double leastAhead = 1e9;
+        for (double now = 0; now < test.seconds; now += 0.01 + jitter(random)) {
+            if (test.dropEvery > 0 && ++reading % test.dropEvery == 0)
+                dropped += 256;
+            const double steady = 5e9 + now * jackRate * (1 + test.ppm * 1e-6) - dropped;
+            const double jack = steady - lag(random);
+            const auto position = static_cast<uint64_t>(std::floor(now * 1000)) * AudioFormat::rate / 1000;
+            line.observe(position, static_cast<int64_t>(jack));
+            for (; static_cast<double>(next) * step <= static_cast<double>(position + 1024); ++next) {
+                const double at = static_cast<double>(line.heardAt(static_cast<uint64_t>(std::llround(static_cast<double>(next) * step))));
+                if (now < test.seconds - 60)
+                    continue;
+                sent.push_back(at);
+                leastAhead = std::min(leastAhead, at - steady);
+            }
+        }
+        EXPECT_GT(leastAhead, 0);
+        EXPECT_LT(strayFromLine(sent), 16);
+        std::printf("%s: at least %.0f frames ahead, %.1f frames off the line, rate error %.6f\n", test.name,
+                    leastAhead, strayFromLine(sent), line.rateError());
+        // Coming in, the same line turned round.
+        EXPECT_NEAR(static_cast<double>(line.frameAt(line.heardAt(123456789))), 123456789, 1);
+    }
+}
+
 // A port of the test's own: what was sent when, and what is waiting to come in.
 class RecordingPort : public MidiPort {
 public:
-    int64_t nowUs() override { return now; }
-    void sendAt(int64_t us, const MidiEvent& event) override { sent.emplace_back(us, event); }
-    bool take(int64_t& us, MidiEvent& event) override
+    int64_t now() override { return clock; }
+    void sendAt(int64_t ticks, const MidiEvent& event) override { sent.emplace_back(ticks, event); }
+    bool take(int64_t& ticks, MidiEvent& event) override
     {
         if (incoming.empty())
             return false;
-        us = incoming.front().first;
+        ticks = incoming.front().first;
         event = incoming.front().second;
         incoming.erase(incoming.begin());
         return true;
     }
     Status connect(const std::string&) override { return {}; }
 
-    int64_t now = 0;
+    int64_t clock = 0;
     std::vector<std::pair<int64_t, MidiEvent>> sent;
     std::vector<std::pair<int64_t, MidiEvent>> incoming;
 };
@@ -113,7 +200,7 @@ TEST(MidiPorts, StampsMessagesWithTheStreamsTime)
     ports.send(note);
     EXPECT_TRUE(port->sent.empty());
 
-    port->now = 1000000;
+    port->clock = 1000000;
     ports.observe(22050, 512);
     ports.send(note);
     ASSERT_EQ(port->sent.size(), 1u);

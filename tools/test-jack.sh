@@ -11,9 +11,12 @@ build=${1:-build}
 cmake --build "$build" -j"$(nproc)" --target jack_test
 
 # A name of its own, so that parallel runs and a user's server do not meet.
+# Synchronous (-S): without realtime scheduling a client woken late would
+# otherwise have its cycle's MIDI dropped by the server, the recorder's too;
+# in step the server waits for it and only its frames fall behind.
 export JACK_DEFAULT_SERVER=gliderbeat-test-$$
 log=$(mktemp)
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
+jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$log"' EXIT
 for _ in $(seq 100); do
