@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Engine.h"
@@ -45,12 +46,22 @@ void Engine::follow(ClockFollower& follower, uint64_t now)
     followedBpm_ = follower.bpm();
     // A run started from the buttons, or one under way when the clock came:
     // its next step lands on the next pulse to come.
+    const PulseLine& line = pulseLine_;
+    const double at = line.pulse + (static_cast<double>(now) - line.frame) / line.framesPerPulse;
+    const double perStep = pulsesPerStep(stepsPerBeat());
+    const double played = static_cast<double>(followSteps_) * perStep;
     if (followBase_ == unanchored) {
-        const PulseLine& line = pulseLine_;
-        const double at = line.pulse + (static_cast<double>(now) - line.frame) / line.framesPerPulse;
-        const double played = static_cast<double>(followSteps_) * pulsesPerStep(stepsPerBeat());
         followBase_ = static_cast<int64_t>(std::ceil(at)) - static_cast<int64_t>(std::llround(played));
+        return;
     }
+    // A step whose pulse went by is played at once, as the run's first is
+    // when the clock's second pulse gives the tempo. Steps more than half a
+    // step late (the line moved while it settled, or the loop fell behind)
+    // are not played in a burst: the run goes on with its next step on the
+    // next step's pulse of the same grid.
+    const double late = at - (static_cast<double>(followBase_) + played);
+    if (late > std::max(2.0, perStep / 2))
+        followBase_ += std::llround(std::ceil(late / perStep) * perStep);
 }
 
 uint64_t Engine::followedDue() const

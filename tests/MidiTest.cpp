@@ -416,6 +416,34 @@ TEST(ClockFollower, ARunStartedWithItsClockWaitsForThePulses)
     expectStepsOnPulses(run, 0, 1, "clock with its start");
 }
 
+// A frame loop that stalls for 300 ms does not catch up on the steps it
+// missed in a burst: they are skipped, and the run goes on on the same grid
+// of every sixth pulse.
+TEST(ClockFollower, StepsMissedInAStallAreSkippedNotBunched)
+{
+    Engine engine = blocksEngine({1}, 1200, 4);
+    ClockSource source(133);
+    FollowRun run(engine, source);
+    run.until(900);
+    run.message(0xFA);
+    run.until(22050 * 2);
+    const size_t before = run.notes.notes.size();
+    run.now += 22050 * 3 / 10;
+    run.until(22050 * 4);
+    const std::vector<NoteEvent>& notes = run.notes.notes;
+    ASSERT_GT(notes.size(), before + 10);
+    for (size_t s = 1; s < notes.size(); ++s)
+        EXPECT_GT(notes[s].frame, notes[s - 1].frame + 2000) << "step " << s;
+    auto pulseOf = [&](const NoteEvent& note) {
+        return (static_cast<double>(note.frame) - source.pulseFrames[0]) / source.framesPerPulse;
+    };
+    const double first = std::round(pulseOf(notes[1])) - 6;  // the run's first step came late
+    for (size_t s = before + 1; s < notes.size(); ++s) {
+        const double sinceFirst = pulseOf(notes[s]) - first;
+        EXPECT_NEAR(sinceFirst, 6 * std::round(sinceFirst / 6), 0.05) << "step " << s;
+    }
+}
+
 // The tempo shown while following is the incoming one; the clock sent out
 // stays quiet then.
 TEST(ClockFollower, ClockOutStaysQuietWhileFollowing)

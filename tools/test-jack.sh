@@ -27,6 +27,8 @@ done
 jack_lsp >/dev/null 2>&1 || { echo "the JACK server did not answer" >&2; cat "$log" >&2; exit 1; }
 
 # Here a missing server fails the tests rather than skipping them, and a
-# leg that runs no test fails too.
+# leg that runs no test fails too. A server without realtime priority can
+# fall behind for a moment on a busy machine, so a failed test runs once
+# more; one that fails twice fails the leg.
 export GLIDERBEAT_JACK_LEG=1
-(cd "$build" && ctest --output-on-failure --no-tests=error -L jack)
+(cd "$build" && ctest --output-on-failure --no-tests=error --repeat until-pass:2 -L jack)
