@@ -112,10 +112,6 @@ void autosave(const Sequencer& sequencer)
         report(Channel::Problem, "error: couldn't save '" + Autosave::latestPath(presetFolder) + "': " + error);
 }
 
-// Returns the exit status: 0 after the user quit, 1 when start-up stopped
-// early, 2 when the file named on the command line could not be loaded.
-// Except for those last two cases and a font that cannot be made, the
-// launcher has been tried and could not run.
 // The menu's randomizing draws from rand(): seeded here from the clock or
 // the number random.seed gives; 0 leaves the C library's own start, the
 // layouts the program has always given.
@@ -127,6 +123,10 @@ void seedRandom(const Settings& settings)
         std::srand(*seed);
 }
 
+// Returns the exit status: 0 after the user quit, 1 when start-up stopped
+// early, 2 when the file named on the command line could not be loaded.
+// Except for those last two cases and a font that cannot be made, the
+// launcher has been tried and could not run.
 int startAndRun(const char* file)
 {
     if (initialiseSdl() < 0) {
