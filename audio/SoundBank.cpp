@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "audio/WaveCheck.h"
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 #include "support/DirectoryLister.h"
 #include "support/RegularFile.h"
 

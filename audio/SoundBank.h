@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Song.h"
-#include "engine/VoiceMixer.h"
+#include "engine/song/Song.h"
+#include "engine/mix/VoiceMixer.h"
 
 class DirectoryLister;
 

@@ -2,8 +2,8 @@
 
 #include <SDL/SDL_mixer.h>
 
-#include "engine/AudioFormat.h"
-#include "engine/SampleClock.h"
+#include "engine/mix/AudioFormat.h"
+#include "engine/time/SampleClock.h"
 
 StreamOutput::StreamOutput(VoiceModel model, int masterDb)
     : voices(Mixer::make(model, masterDb)), lastTicks(SDL_GetTicks())

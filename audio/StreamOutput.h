@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "engine/Mixer.h"
-#include "engine/NoteSink.h"
-#include "engine/TrackMixer.h"
-#include "engine/VolumeRamp.h"
+#include "engine/mix/Mixer.h"
+#include "engine/mix/NoteSink.h"
+#include "engine/mix/TrackMixer.h"
+#include "engine/mix/VolumeRamp.h"
 
 // The last stage of the audio stream, run in SDL_mixer's post-mix hook on
 // the audio thread: the voices of the voice model, each note started at the

@@ -1,6 +1,6 @@
 #include "audio/WaveWriter.h"
 
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 
 #include <vector>
 

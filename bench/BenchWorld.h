@@ -14,8 +14,8 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
-#include "engine/Buttons.h"
-#include "engine/StartValues.h"
+#include "engine/edit/Buttons.h"
+#include "engine/song/StartValues.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "config/Config.h"
-#include "engine/TrackMixer.h"
+#include "engine/mix/TrackMixer.h"
 
 namespace {
 

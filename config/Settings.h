@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/VoiceModel.h"
+#include "engine/mix/VoiceModel.h"
 
 class Config;
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/SoundCell.h"
+#include "engine/song/SoundCell.h"
 #include "support/Result.h"
 
 class Settings;

@@ -1,5 +1,5 @@
 #include "engine/Engine.h"
-#include "engine/Life.h"
+#include "engine/song/Life.h"
 
 void Engine::nextGeneration()
 {

@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/ClockFollower.h"
-#include "engine/Cursor.h"
-#include "engine/Grid.h"
-#include "engine/History.h"
-#include "engine/NoteSink.h"
-#include "engine/Pattern.h"
-#include "engine/SampleClock.h"
-#include "engine/Song.h"
-#include "engine/SongSettings.h"
-#include "engine/SoundCell.h"
-#include "engine/StartValues.h"
-#include "engine/VoiceModel.h"
-#include "engine/VolumeRamp.h"
+#include "engine/time/ClockFollower.h"
+#include "engine/edit/Cursor.h"
+#include "engine/song/Grid.h"
+#include "engine/edit/History.h"
+#include "engine/mix/NoteSink.h"
+#include "engine/song/Pattern.h"
+#include "engine/time/SampleClock.h"
+#include "engine/song/Song.h"
+#include "engine/song/SongSettings.h"
+#include "engine/song/SoundCell.h"
+#include "engine/song/StartValues.h"
+#include "engine/mix/VoiceModel.h"
+#include "engine/mix/VolumeRamp.h"
 #include "support/Result.h"
 
 enum Mode { Stopped = 0, Running = 1, Menu = 2 };

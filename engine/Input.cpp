@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/NoteFanOut.h"
+#include "engine/mix/NoteFanOut.h"
 
 uint32_t SongRender::defaultGenerations(const Engine& engine)
 {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 #include "engine/Engine.h"
-#include "engine/Mixer.h"
-#include "engine/TrackMixer.h"
+#include "engine/mix/Mixer.h"
+#include "engine/mix/TrackMixer.h"
 
 // Plays a song without a device or a screen, exactly as the live program
 // plays it on the sample clock: the same engine steps, the same mixer, each

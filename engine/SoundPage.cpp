@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 
 SoundNumber SoundPage::press(Engine& engine, int button)
 {

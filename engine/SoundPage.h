@@ -14,7 +14,7 @@ class SoundPage {
 public:
     enum Field { Level, Pan, Tune, Choke, Mute, Solo, Channel, Note, FieldCount };
 
-    // The button's move or change (engine/Buttons.h). Returns the sound
+    // The button's move or change (engine/edit/Buttons.h). Returns the sound
     // whose mix changed, to be heard once, or noSound.
     SoundNumber press(Engine& engine, int button);
 

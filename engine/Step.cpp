@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
-#include "engine/Life.h"
+#include "engine/song/Life.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 #include "support/AtomicFile.h"
 
 namespace {

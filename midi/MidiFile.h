@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/MidiEvent.h"
-#include "engine/SampleClock.h"
+#include "engine/time/MidiEvent.h"
+#include "engine/time/SampleClock.h"
 #include "support/Result.h"
 
 // A Standard MIDI File of format 0, as a DAW reads it: the header, one

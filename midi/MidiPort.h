@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/MidiEvent.h"
+#include "engine/time/MidiEvent.h"
 #include "support/Result.h"
 
 // One MIDI system's ports, as the frame loop uses them: its clock, messages

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/MidiEvent.h"
+#include "engine/time/MidiEvent.h"
 #include "midi/MidiPort.h"
 #include "midi/StreamTime.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/DesktopControls.h"
 
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 
 namespace {
 

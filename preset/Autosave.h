@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Song.h"
+#include "engine/song/Song.h"
 #include "support/Result.h"
 
 // The song kept when the program is left, and the few kept before it, so

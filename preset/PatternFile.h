@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Pattern.h"
+#include "engine/song/Pattern.h"
 #include "support/Result.h"
 
 // The plain-text ".cells" and run-length ".rle" Life pattern formats, read only.

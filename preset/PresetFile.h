@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Song.h"
+#include "engine/song/Song.h"
 #include "support/Result.h"
 
 // The song file formats "gliderbeat preset 1", which names up to 25 sounds by

@@ -5,8 +5,8 @@
 
 #include "audio/SoundBank.h"
 #include "display/Display.h"
-#include "engine/AudioFormat.h"
-#include "engine/NoteFanOut.h"
+#include "engine/mix/AudioFormat.h"
+#include "engine/mix/NoteFanOut.h"
 
 namespace {
 

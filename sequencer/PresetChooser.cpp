@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "display/BitmapFont.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "preset/PresetFolder.h"
 #include "sequencer/MenuPanel.h"
 #include "sequencer/Sequencer.h"

@@ -1,5 +1,5 @@
 #include "audio/SoundBank.h"
-#include "engine/Pattern.h"
+#include "engine/song/Pattern.h"
 #include "preset/Autosave.h"
 #include "preset/PatternFile.h"
 #include "preset/PresetFile.h"

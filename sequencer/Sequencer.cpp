@@ -6,7 +6,7 @@
 
 #include "audio/SoundBank.h"
 #include "display/Display.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 
 namespace {
 

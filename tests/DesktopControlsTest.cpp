@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "platform/DesktopControls.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "NoteRecorder.h"
 #include "engine/Engine.h"
-#include "engine/SampleClock.h"
-#include "engine/StartValues.h"
+#include "engine/time/SampleClock.h"
+#include "engine/song/StartValues.h"
 
 // A button pressed or released at a time, in milliseconds since the replay
 // began.

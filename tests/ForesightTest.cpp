@@ -6,7 +6,7 @@
 
 #include "EngineReplay.h"
 #include "NoteRecorder.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
 
 // Composing ahead of the run: stepping while stopped, the birth trigger, the

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "EngineReplay.h"
-#include "engine/ChangeList.h"
+#include "engine/edit/ChangeList.h"
 #include "engine/Engine.h"
-#include "engine/History.h"
-#include "engine/Song.h"
+#include "engine/edit/History.h"
+#include "engine/song/Song.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EngineReplay.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
 
 // Found by argument lookup, so it must live beside PressResult: a failing

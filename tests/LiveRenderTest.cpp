@@ -16,9 +16,9 @@
 #include "RunDirectory.h"
 #include "VirtualScreen.h"
 #include "NoteRecorder.h"
-#include "engine/Limiter.h"
+#include "engine/mix/Limiter.h"
 #include "engine/Engine.h"
-#include "engine/SampleClock.h"
+#include "engine/time/SampleClock.h"
 #include "preset/PresetFile.h"
 
 namespace fs = std::filesystem;

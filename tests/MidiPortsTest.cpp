@@ -7,7 +7,7 @@
 
 #include "ProgramRun.h"
 #include "RunDirectory.h"
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 #include "midi/AlsaMidi.h"
 #include "midi/MidiPorts.h"
 #include "midi/StreamTime.h"

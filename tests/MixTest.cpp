@@ -11,10 +11,10 @@
 #include "AudioCapture.h"
 #include "CapturedSequencerWorld.h"
 #include "audio/StreamOutput.h"
-#include "engine/Buttons.h"
-#include "engine/Song.h"
+#include "engine/edit/Buttons.h"
+#include "engine/song/Song.h"
 #include "engine/SongRender.h"
-#include "engine/VolumeRamp.h"
+#include "engine/mix/VolumeRamp.h"
 #include "preset/PresetFile.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "EngineReplay.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
-#include "engine/SampleClock.h"
+#include "engine/time/SampleClock.h"
 
 namespace {
 

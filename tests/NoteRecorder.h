@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/NoteSink.h"
+#include "engine/mix/NoteSink.h"
 
 // A sink that keeps every note it is handed, in order.
 struct NoteRecorder : NoteSink {

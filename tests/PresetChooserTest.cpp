@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SequencerWorld.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "preset/PresetFile.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include "EngineReplay.h"
 #include "TemporaryDirectory.h"
 #include "engine/Engine.h"
-#include "engine/Pattern.h"
-#include "engine/Song.h"
+#include "engine/song/Pattern.h"
+#include "engine/song/Song.h"
 #include "preset/PresetFolder.h"
 
 namespace fs = std::filesystem;

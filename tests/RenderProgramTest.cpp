@@ -19,8 +19,8 @@
 #include "AudioCapture.h"
 #include "RenderRun.h"
 #include "RunDirectory.h"
-#include "engine/Limiter.h"
-#include "engine/SampleClock.h"
+#include "engine/mix/Limiter.h"
+#include "engine/time/SampleClock.h"
 #include "preset/PatternFile.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 
 #include "SequencerWorld.h"
 #include "display/BitmapFont.h"
-#include "engine/ClockFollower.h"
-#include "engine/Song.h"
+#include "engine/time/ClockFollower.h"
+#include "engine/song/Song.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EngineReplay.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
 #include "support/AtomicFile.h"
 

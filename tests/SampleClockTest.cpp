@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/SampleClock.h"
+#include "engine/time/SampleClock.h"
 
 namespace {
 

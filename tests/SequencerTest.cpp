@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SequencerWorld.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 
 namespace {
 

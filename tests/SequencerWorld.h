@@ -14,7 +14,7 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
-#include "engine/StartValues.h"
+#include "engine/song/StartValues.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
 

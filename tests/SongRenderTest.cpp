@@ -5,9 +5,9 @@
 
 #include "EngineReplay.h"
 #include "NoteRecorder.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "engine/SongRender.h"
-#include "engine/TrackMixer.h"
+#include "engine/mix/TrackMixer.h"
 
 namespace {
 

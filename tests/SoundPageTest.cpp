@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "EngineReplay.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "engine/SoundPage.h"
 
 namespace {

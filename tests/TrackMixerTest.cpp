@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "NoteRecorder.h"
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 #include "engine/Engine.h"
 #include "engine/SongRender.h"
-#include "engine/TrackMixer.h"
+#include "engine/mix/TrackMixer.h"
 
 namespace {
 

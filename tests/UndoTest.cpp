@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "EngineReplay.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
-#include "engine/Pattern.h"
-#include "engine/Song.h"
+#include "engine/song/Pattern.h"
+#include "engine/song/Song.h"
 
 // Button sessions replayed through the engine alone, as the frame loop runs
 // them: every kind of edit undone with button 8 and redone with button 18,

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/VoiceMixer.h"
+#include "engine/mix/VoiceMixer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/VolumeRamp.h"
+#include "engine/mix/VolumeRamp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "SequencerWorld.h"
 #include "display/WindowScale.h"
-#include "engine/Buttons.h"
+#include "engine/edit/Buttons.h"
 
 namespace {
 

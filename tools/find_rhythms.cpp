@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Grid.h"
-#include "engine/Life.h"
-#include "engine/StartValues.h"
+#include "engine/song/Grid.h"
+#include "engine/song/Life.h"
+#include "engine/song/StartValues.h"
 #include "support/AtomicFile.h"
 
 namespace {

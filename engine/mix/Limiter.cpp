@@ -1,9 +1,9 @@
-#include "engine/Limiter.h"
+#include "engine/mix/Limiter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 
 Limiter::Limiter() : release(1.0f - std::exp(-1.0f / (releaseSeconds * AudioFormat::rate)))
 {

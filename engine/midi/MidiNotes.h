@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/MidiEvent.h"
-#include "engine/NoteSink.h"
-#include "engine/SoundCell.h"
-#include "engine/VoiceModel.h"
+#include "engine/time/MidiEvent.h"
+#include "engine/mix/NoteSink.h"
+#include "engine/song/SoundCell.h"
+#include "engine/mix/VoiceModel.h"
 
 class Engine;
 

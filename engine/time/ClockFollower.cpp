@@ -1,8 +1,8 @@
-#include "engine/ClockFollower.h"
+#include "engine/time/ClockFollower.h"
 
 #include <cmath>
 
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 
 void ClockFollower::receive(const MidiEvent& event)
 {

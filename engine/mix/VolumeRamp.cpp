@@ -1,4 +1,4 @@
-#include "engine/VolumeRamp.h"
+#include "engine/mix/VolumeRamp.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/MidiNotes.h"
+#include "engine/midi/MidiNotes.h"
 
 #include <algorithm>
 #include <cmath>

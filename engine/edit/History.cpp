@@ -1,4 +1,4 @@
-#include "engine/History.h"
+#include "engine/edit/History.h"
 
 #include <utility>
 #include <vector>

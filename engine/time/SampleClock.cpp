@@ -1,4 +1,4 @@
-#include "engine/SampleClock.h"
+#include "engine/time/SampleClock.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/Life.h"
+#include "engine/song/Life.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "engine/ChangeList.h"
+#include "engine/edit/ChangeList.h"
 
 #include <cstddef>
 

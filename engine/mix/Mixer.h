@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/NoteSink.h"
-#include "engine/VoiceModel.h"
+#include "engine/mix/NoteSink.h"
+#include "engine/mix/VoiceModel.h"
 
 // A sample as the mixer plays it: interleaved stereo 16-bit frames (left,
 // right, left, ...) in this machine's byte order, owned by whoever loaded it.

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Mixer.h"
+#include "engine/mix/Mixer.h"
 
 // The classic voices: eight voices added into an interleaved stereo 16-bit
 // stream, each sample started at the exact frame its request names, also in

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/NoteSink.h"
+#include "engine/mix/NoteSink.h"
 
 // Hands each batch to two sinks in turn: the stream's voices and the MIDI
 // notes, say.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/Song.h"
+#include "engine/mix/SoundNumber.h"
 
 // One note of a generation: this sound, asked for by this cell, starts at
 // this frame of the audio stream, and how it plays. The classic voices play

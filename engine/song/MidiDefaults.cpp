@@ -1,6 +1,6 @@
 #include <iterator>
 
-#include "engine/SoundCell.h"
+#include "engine/song/SoundCell.h"
 
 MidiNote midiFor(const std::string& sample)
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/Grid.h"
+#include "engine/song/Grid.h"
 
 // Conway's rule on a grid whose edges wrap around: birth on three
 // neighbours, survival on two or three. Only a value of exactly 1 is alive.

@@ -1,4 +1,4 @@
-#include "engine/VoiceMixer.h"
+#include "engine/mix/VoiceMixer.h"
 
 #include <algorithm>
 

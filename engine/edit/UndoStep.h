@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ChangeList.h"
-#include "engine/SongSettings.h"
-#include "engine/SoundCell.h"
+#include "engine/edit/ChangeList.h"
+#include "engine/song/SongSettings.h"
+#include "engine/song/SoundCell.h"
 
 // What the user did, as a note names it ("undo: clear cells").
 enum class EditKind { PenStroke, ClearCells, ClearSounds, RandomizeCells, RandomizeSounds, LoadSong, StampPattern,

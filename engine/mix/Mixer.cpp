@@ -1,7 +1,7 @@
-#include "engine/Mixer.h"
+#include "engine/mix/Mixer.h"
 
-#include "engine/TrackMixer.h"
-#include "engine/VoiceMixer.h"
+#include "engine/mix/TrackMixer.h"
+#include "engine/mix/VoiceMixer.h"
 
 std::unique_ptr<Mixer> Mixer::make(VoiceModel model, int masterDb)
 {

@@ -1,4 +1,4 @@
-#include "engine/TrackMixer.h"
+#include "engine/mix/TrackMixer.h"
 
 #include <algorithm>
 #include <cmath>

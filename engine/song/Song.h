@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Grid.h"
-#include "engine/SongSettings.h"
-#include "engine/SoundCell.h"
-#include "engine/StartValues.h"
-
-// A cell's sound: 0 for none, otherwise 1 + its index in a table of sounds.
-using SoundNumber = uint16_t;
-constexpr SoundNumber noSound = 0;
+#include "engine/mix/SoundNumber.h"
+#include "engine/song/Grid.h"
+#include "engine/song/SongSettings.h"
+#include "engine/song/SoundCell.h"
+#include "engine/song/StartValues.h"
 
 // One song: everything a preset file holds.
 struct Song {

@@ -1,4 +1,4 @@
-#include "engine/MidiClock.h"
+#include "engine/midi/MidiClock.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/MidiEvent.h"
-#include "engine/SampleClock.h"
+#include "engine/time/MidiEvent.h"
+#include "engine/time/SampleClock.h"
 
 class Engine;
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "engine/ChangeList.h"
-#include "engine/UndoStep.h"
+#include "engine/edit/ChangeList.h"
+#include "engine/edit/UndoStep.h"
 
 // The steps of the song that can be undone and redone, and the pen stroke
 // being recorded. It starts empty and is never saved.

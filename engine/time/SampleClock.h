@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/AudioFormat.h"
+#include "engine/mix/AudioFormat.h"
 
 // When the generations of a run sound, in frames of the audio stream at
 // 22050 per second. A generation lasts a pace, an exact fraction of frames;

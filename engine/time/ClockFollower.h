@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/MidiEvent.h"
+#include "engine/time/MidiEvent.h"
 
 // Where the pulses of an incoming clock fall, as a line through the last
 // ones: pulse number index comes at frame + (index - pulse) * framesPerPulse.

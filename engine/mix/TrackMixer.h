@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Limiter.h"
-#include "engine/Mixer.h"
+#include "engine/mix/Limiter.h"
+#include "engine/mix/Mixer.h"
 
 // The tracks' voices: each note plays its sample at its gain, pan and pitch
 // on one of 32 voices, mixed in float, then the master level and the
