@@ -373,7 +373,7 @@ TEST_F(PresetChooserTest, AFailedSaveShowsTheWritersMessage)
 
 // The words of a message say what happened, so the panel never cuts them:
 // a message too long for one line goes on a second, and only a file name
-// gives way, in its middle, keeping its ending. The README quotes these
+// gives way, in its middle, keeping its ending. docs/presets.md quotes these
 // messages as they stand here.
 TEST_F(PresetChooserTest, MessagesKeepTheirWordsWhole)
 {
