@@ -92,7 +92,7 @@ public:
     std::string positionText() const;
     // What the bands show of positionText and of the selected sound's file
     // name: shortened, the name first, so that a blank's width stays clear
-    // before the status text and the tempo, which are always drawn whole.
+    // between them and the status text or the tempo, always drawn whole.
     std::string shownPosition() const;
     std::string shownSampleName() const;
     // The steps of a run from the painted pattern on which the cell under
