@@ -302,20 +302,23 @@ TEST_F(LongNameRenderTest, TheBandsTextsNeverOverlap)
         int previousMode;
         int mode;
         uint32_t loopMode;
+        uint32_t loopLength;
         uint32_t generation;
         uint8_t row;
     } cases[] = {
-        {Stopped, Running, 1, 115, 1},   // "step 116/128 8-note-e"
-        {Stopped, Running, 1, 4294967294u, 0},
-        {Stopped, Running, 0, 4294967294u, 0},
-        {Stopped, Menu, 1, 28, 1},       // "STEP 29/128" and its lane
-        {Stopped, Stopped, 1, 0, 0},
+        {Stopped, Running, 1, 128, 115, 1},  // "step 116/128 8-note-e"
+        {Stopped, Running, 1, 128, 4294967294u, 0},
+        {Stopped, Running, 0, 128, 4294967294u, 0},
+        {Stopped, Running, 1, 4294967295u, 4294967294u, 0},
+        {Stopped, Menu, 1, 128, 28, 1},      // "STEP 29/128" and its lane
+        {Stopped, Menu, 1, 4294967295u, 4294967294u, 0},
+        {Stopped, Stopped, 1, 128, 0, 0},
     };
     const int blank = textWidth(fontHandle.font, " ");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.generation);
+        SCOPED_TRACE("loop " + std::to_string(c.loopLength) + ", generation " + std::to_string(c.generation));
         engine.setLoopMode(c.loopMode);
-        engine.setLoopLength(128);
+        engine.setLoopLength(c.loopLength);
         engine.setCursor(c.row, 0);
         engine.setMode(c.previousMode);
         engine.setMode(c.mode);
@@ -345,6 +348,7 @@ TEST_F(LongNameRenderTest, TheBandsTextsNeverOverlap)
         expectTextAt(90, 3, name);
     }
     // The names keep their ends, and the step its count.
+    engine.setLoopLength(128);
     engine.setMode(Running);
     engine.setGeneration(115);
     engine.setCursor(1, 0);
