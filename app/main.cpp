@@ -11,6 +11,7 @@
 #include "app/Report.h"
 #include "app/ScreenStack.h"
 #include "app/Shutdown.h"
+#include "app/StartSong.h"
 #include "audio/SoundBank.h"
 #include "config/Config.h"
 #include "config/Settings.h"
@@ -79,13 +80,17 @@ bool loadArgument(Sequencer& sequencer, const char* file)
         sequencer.engine.clearHistory();
         return true;
     }
-    // Messages about opening the file name it already; those about its
-    // contents ("line 12: ...") do not.
-    if (error.find(file) != std::string::npos)
-        report(Channel::Problem, "error: " + error);
-    else
-        report(Channel::Problem, "error: couldn't load '" + std::string(file) + "': " + error);
+    report(Channel::Problem, StartSong::loadError(file, error));
     return false;
+}
+
+// The song start.song names; one that cannot be read is one line, and the
+// grid stays empty.
+void openStartSong(Sequencer& sequencer, const Settings& settings)
+{
+    const std::string problem = StartSong::open(sequencer, settings.startSong);
+    if (!problem.empty())
+        report(Channel::Problem, problem);
 }
 
 // The MIDI ports config.ini asks for. One that cannot open is one line, and
@@ -108,8 +113,12 @@ void openMidi(Sequencer& sequencer, const Settings& settings)
 void autosave(const Sequencer& sequencer)
 {
     const std::string error = sequencer.autosave();
-    if (!error.empty())
+    if (!error.empty()) {
         report(Channel::Problem, "error: couldn't save '" + Autosave::latestPath(presetFolder) + "': " + error);
+        return;
+    }
+    // Without it the next start has the cursor in the corner: not worth a line.
+    (void)Autosave::saveCursor(presetFolder, sequencer.engine.cursor());
 }
 
 // The menu's randomizing draws from rand(): seeded here from the clock or
@@ -184,6 +193,8 @@ int startAndRun(const char* file)
         SDL_Quit();
         return 2;
     }
+    if (file == nullptr)
+        openStartSong(*sequencer, *settings);
     while (ScreenStack[currentScreen]->run() == 0) {
     }
     autosave(*sequencer);

@@ -60,11 +60,13 @@ const std::vector<Settings::Key> Settings::table = {
     {"midi.connect", Name, 0, 0, 0, "a MIDI port to connect at start, empty for none", nullptr,
      [](Settings& s) -> std::string& { return s.midiConnect; }},
     {"ghosts", Flag, 0, 0, 1, "1 draws the next generation over the grid at start", FIELD(ghosts)},
+    {"start.song", Name, 0, 0, 0, "[last] reopens the song left at the last quit, [empty] the empty grid, or a song's file",
+     nullptr, [](Settings& s) -> std::string& { return s.startSong; }},
 };
 
 #undef FIELD
 
-Settings::Settings() : voicesMode("tracks"), randomSeed("0"), midiOut("off"), midiIn("off")
+Settings::Settings() : voicesMode("tracks"), randomSeed("0"), midiOut("off"), midiIn("off"), startSong("empty")
 {
     for (const Key& key : table) {
         if (key.number != nullptr)

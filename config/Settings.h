@@ -81,6 +81,9 @@ public:
     std::string midiIn;
     std::string midiConnect;
     int ghosts = 0;       // 1: the next generation is drawn from the start
+    // The song the program opens, stopped: "last" the one it autosaved at
+    // the last quit, "empty" the empty grid, anything else a file's path.
+    std::string startSong;
 
     // One line for each value replaced, naming the file, the key, the value
     // read and the value used: "config.ini: frame.delay = [5000] is outside

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "display/Utf8.h"
+
 namespace {
 
 const int maxBounds = sizeof(BitmapFont::bounds) / sizeof(int);
@@ -122,10 +124,10 @@ void writeText(SDL_Surface* destination, BitmapFont* font, int x, int y, const c
         return;
     const int runs = font->boundCount / 2;
     int pen = x;
-    for (const char* c = text; *c; ++c) {
+    for (const char* c = text; *c;) {
         if (pen > destination->w)
             return;
-        const int code = static_cast<unsigned char>(*c);
+        const int code = static_cast<int>(nextCharacter(c));
         const int k = code - 33;
         if (code > 32 && k + 1 < runs)
             drawGlyph(destination, *font, k, pen, y);
@@ -138,7 +140,7 @@ int textWidth(BitmapFont* font, const char* text)
     if (!text || font->boundCount < 4)
         return 0;
     int width = 0;
-    for (const char* c = text; *c; ++c)
-        width += advance(*font, static_cast<unsigned char>(*c));
+    for (const char* c = text; *c;)
+        width += advance(*font, static_cast<int>(nextCharacter(c)));
     return width;
 }

@@ -3,7 +3,7 @@
 #include <SDL/SDL.h>
 
 // A font read from a font sheet: glyphs side by side, separated by runs of
-// magenta marker pixels along row 0. Glyph k stands for character 33 + k.
+// magenta marker pixels along row 0. Glyph k stands for code point 33 + k.
 struct BitmapFont {
     SDL_Surface* sheet;  // not owned: it stays registered in the Display
     int bounds[512];     // start and end x of each marker run, in scan order
@@ -20,7 +20,8 @@ Uint32 GetPixel(SDL_Surface* surface, int x, int y);
 // Only the first 256 marker runs are kept.
 BitmapFont* makeFont(SDL_Surface* sheet);
 
-// Draws text with its top-left corner at (x, y). Characters without a glyph
+// Draws UTF-8 text with its top-left corner at (x, y); a byte that is no
+// UTF-8 stands for its Latin-1 letter. Characters without a glyph
 // advance by the width of "!"; drawing stops past the destination's width.
 void writeText(SDL_Surface* destination, BitmapFont* font, int x, int y, const char* text);
 

@@ -32,7 +32,8 @@ public:
     // Returns SDL_UpperBlit's result: 0 done, -1 error.
     static int blit(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h);
 
-    // Renders the characters 33 to 126 of a TrueType font into a font sheet.
+    // Renders the code points 33 to 255 of a TrueType font into a font sheet
+    // (blanks for the control codes 127 to 160 and for letters it lacks).
     // Returns the sheet (owned by the caller) or why there is none ("couldn't
     // load 10 pt font from data/x.ttf: ..."); a sheet too wide for the font's
     // positions is refused before any glyph is drawn.

@@ -9,8 +9,13 @@
 
 namespace {
 
-const char firstCharacter = 33;  // "!"
-const char lastCharacter = 126;  // "~"
+// The sheet holds "!" to "~" and the letters of Latin-1 after them, so that
+// names in most European languages draw; the control codes between the two
+// stand as blanks, to keep glyph k at code point 33 + k.
+const Uint16 firstCharacter = 33;   // "!"
+const Uint16 lastAscii = 126;       // "~"
+const Uint16 firstLatin1 = 161;     // the inverted exclamation mark
+const Uint16 lastCharacter = 255;   // y with diaeresis
 const Uint8 markerIndex = 2;
 
 // Sheet positions are 16-bit, so a sheet must stay narrower than this.
@@ -33,15 +38,22 @@ void freeGlyphs(std::vector<SDL_Surface*>& glyphs)
     glyphs.clear();
 }
 
-// Renders "!" to "~" one by one. Returns all 94 glyphs, or none when one of
-// them could not be rendered.
+// The text SDL_ttf draws for code point c: a blank for a control code and
+// for a letter the font lacks.
+std::vector<Uint16> glyphText(TTF_Font* font, Uint16 c)
+{
+    const bool drawn = c <= lastAscii || (c >= firstLatin1 && TTF_GlyphIsProvided(font, c));
+    return {drawn ? c : Uint16{' '}, 0};
+}
+
+// Renders every character of the sheet one by one. Returns all of them, or
+// none when one of them could not be rendered.
 std::vector<SDL_Surface*> renderGlyphs(TTF_Font* font, SDL_Color foreground)
 {
     const SDL_Color background = {0, 0, 0, 0};
     std::vector<SDL_Surface*> glyphs;
-    for (char c = firstCharacter; c <= lastCharacter; ++c) {
-        const char text[] = {c, '\0'};
-        SDL_Surface* glyph = TTF_RenderText_Shaded(font, text, foreground, background);
+    for (Uint16 c = firstCharacter; c <= lastCharacter; ++c) {
+        SDL_Surface* glyph = TTF_RenderUNICODE_Shaded(font, glyphText(font, c).data(), foreground, background);
         if (!glyph) {
             freeGlyphs(glyphs);
             break;
@@ -66,11 +78,10 @@ long sheetWidth(const std::vector<SDL_Surface*>& glyphs)
 long measuredSheetWidth(TTF_Font* font)
 {
     long width = 1;
-    for (char c = firstCharacter; c <= lastCharacter; ++c) {
-        const char text[] = {c, '\0'};
+    for (Uint16 c = firstCharacter; c <= lastCharacter; ++c) {
         int w = 0;
         int h = 0;
-        if (TTF_SizeText(font, text, &w, &h) != 0)
+        if (TTF_SizeUNICODE(font, glyphText(font, c).data(), &w, &h) != 0)
             return -1;
         width += w + 1;
     }

@@ -142,3 +142,33 @@ Status Autosave::save(const std::string& folder, const Song& song)
         return fail(text.error());
     return write(folder, text.value());
 }
+
+std::string Autosave::cursorPath(const std::string& folder)
+{
+    return folder + "/autosave.cursor";
+}
+
+Status Autosave::saveCursor(const std::string& folder, const Cursor& cursor)
+{
+    const std::string text = std::to_string(cursor.row) + " " + std::to_string(cursor.column) + "\n";
+    return AtomicFile::write(cursorPath(folder), [&text](std::FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
+}
+
+Result<Cursor> Autosave::loadCursor(const std::string& folder)
+{
+    const Result<std::string> text = readTextFile(cursorPath(folder), 64);
+    if (!text)
+        return fail(text.error());
+    unsigned row = 0;
+    unsigned column = 0;
+    char after = '\0';
+    if (std::sscanf(text.value().c_str(), "%u %u%c", &row, &column, &after) < 2 || row > 255 || column > 255 ||
+        (after != '\0' && after != '\n'))
+        return fail(cursorPath(folder) + " holds no cursor");
+    Cursor cursor;
+    cursor.setRow(static_cast<uint8_t>(row));
+    cursor.setColumn(static_cast<uint8_t>(column));
+    return cursor;
+}

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/edit/Cursor.h"
 #include "engine/song/Song.h"
 #include "support/Result.h"
 
@@ -38,4 +39,12 @@ public:
     // The same with song as a preset file; also fails when the song cannot
     // be written as one.
     static Status save(const std::string& folder, const Song& song);
+
+    // folder + "/autosave.cursor": where the cursor stood in the latest,
+    // "row column", so that the next start can put it back there.
+    static std::string cursorPath(const std::string& folder);
+    // Writes it atomically; fails with why it could not.
+    static Status saveCursor(const std::string& folder, const Cursor& cursor);
+    // The cursor kept, or why there is none (a missing or garbled file).
+    static Result<Cursor> loadCursor(const std::string& folder);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/BitmapFont.h"
+#include "display/Utf8.h"
 #include "engine/edit/Buttons.h"
 #include "preset/PresetFolder.h"
 #include "sequencer/MenuPanel.h"
@@ -335,20 +336,33 @@ std::string PresetChooser::shorten(const std::string& text, BitmapFont* font, in
 {
     if (textWidth(text, font) <= width)
         return text;
-    // Characters are taken from both ends in turn, the end first, until the
-    // next one would not fit beside the "~".
+    // Whole characters are taken from both ends in turn, the end first,
+    // until the next one would not fit beside the "~"; a letter of several
+    // bytes is never cut in two.
+    std::vector<std::string> characters;
+    for (const char* c = text.c_str(); *c != '\0';) {
+        const char* start = c;
+        nextCharacter(c);
+        characters.emplace_back(start, c);
+    }
     const int budget = width - textWidth("~", font);
-    const size_t n = text.size();
+    const size_t n = characters.size();
     size_t head = 0;
     size_t tail = 0;
     int used = 0;
     for (bool fromTail = true; head + tail < n; fromTail = !fromTail) {
         const size_t i = fromTail ? n - 1 - tail : head;
-        const int step = textWidth(std::string(1, text[i]), font);
+        const int step = textWidth(characters[i], font);
         if (used + step > budget)
             break;
         used += step;
         ++(fromTail ? tail : head);
     }
-    return text.substr(0, head) + "~" + text.substr(n - tail);
+    std::string shortened;
+    for (size_t i = 0; i < head; ++i)
+        shortened += characters[i];
+    shortened += "~";
+    for (size_t i = n - tail; i < n; ++i)
+        shortened += characters[i];
+    return shortened;
 }

@@ -8,6 +8,7 @@
 #include "display/Display.h"
 #include "display/FontHandle.h"
 #include "display/Stamp.h"
+#include "display/TextFit.h"
 #include "sequencer/MenuPanel.h"
 #include "sequencer/Sequencer.h"
 
@@ -68,7 +69,7 @@ void Sequencer::drawStatusBar()
     // covers it while shown.
     const std::string tempo = tempoText();
     writeText(screen, font.font, noteRightX - textWidth(font.font, tempo.c_str()), paletteY, tempo.c_str());
-    const std::string position = positionText();
+    const std::string position = shownPosition();
     writeText(screen, font.font, noteRightX - textWidth(font.font, position.c_str()), statusTextY,
               position.c_str());
     drawNote(SDL_GetTicks());
@@ -183,8 +184,7 @@ void Sequencer::drawPalette()
     }
     Stamp(display.image("cursor"), display.screen)
         .drawWhole(paletteX + paletteSpacing * selectedSound, paletteY);
-    writeText(display.screen, font.font, sampleNameX, paletteY,
-              palette[selectedSound].sample.c_str());
+    writeText(display.screen, font.font, sampleNameX, paletteY, shownSampleName().c_str());
 }
 
 void Sequencer::drawCursor()
@@ -255,20 +255,51 @@ std::string Sequencer::tempoText() const
 
 std::string Sequencer::positionText() const
 {
-    std::string text;
+    return positionLead() + cursorSampleName();
+}
+
+std::string Sequencer::positionLead() const
+{
     if (engine.isRunning() && engine.loopMode() != 0)
-        text = "step " + std::to_string(engine.stepInLoop() + 1) + "/" + std::to_string(engine.loopLength()) + " ";
-    else if (engine.isRunning())
-        text = "step " + std::to_string(engine.stepInLoop() + 1) + " ";
-    else
-        text = triggerLane() + " ";
+        return "step " + std::to_string(engine.stepInLoop() + 1) + "/" + std::to_string(engine.loopLength()) + " ";
+    if (engine.isRunning())
+        return "step " + std::to_string(engine.stepInLoop() + 1) + " ";
+    return triggerLane() + " ";
+}
+
+std::string Sequencer::cursorSampleName() const
+{
     const Cursor& cursor = engine.cursor();
     const SoundCell* sound = engine.sound(engine.sounds()[cursor.row][cursor.column]);
     std::string name = sound != nullptr ? sound->sample : "-";
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
-    return text + name;
+    return name;
+}
+
+// The name gives way first, keeping its end; when not even its "~" fits,
+// the step or lane gives way too, keeping its start.
+std::string Sequencer::shownPosition() const
+{
+    const std::string status = statusText();
+    const int room = noteRightX - (statusTextX + textWidth(font.font, status.c_str()) + textWidth(font.font, " "));
+    const std::string lead = positionLead();
+    const std::string name = keepEnd(cursorSampleName(), font.font, room - textWidth(font.font, lead.c_str()));
+    if (!name.empty())
+        return lead + name;
+    return keepStart(lead.substr(0, lead.size() - 1), font.font, room);
+}
+
+std::string Sequencer::shownSampleName() const
+{
+    const std::vector<SoundCell>& palette = engine.palette();
+    const uint32_t selected = engine.selectedSound();
+    if (selected >= palette.size())
+        return "";
+    const std::string tempo = tempoText();
+    const int tempoX = noteRightX - textWidth(font.font, tempo.c_str());
+    return shortenName(palette[selected].sample, font.font, tempoX - textWidth(font.font, " ") - sampleNameX);
 }
 
 // Played through anew only when the painted pattern or the song's

@@ -90,6 +90,11 @@ public:
     // the trigger lane instead; then the sample under the cursor, without
     // its ending ("-" for none).
     std::string positionText() const;
+    // What the bands show of positionText and of the selected sound's file
+    // name: shortened, the name first, so that a blank's width stays clear
+    // between them and the status text or the tempo, always drawn whole.
+    std::string shownPosition() const;
+    std::string shownSampleName() const;
     // The steps of a run from the painted pattern on which the cell under
     // the cursor sounds: "x..x..x." for a loop of 8, the first 16 steps
     // with the loop off.
@@ -131,6 +136,10 @@ public:
 
 private:
     int pressButton(int button);
+    // positionText's two parts: the step or the lane with a blank after it,
+    // and the sample's name.
+    std::string positionLead() const;
+    std::string cursorSampleName() const;
     // Frames ahead of the stream's position that a generation is due.
     uint64_t clockLead() const;
     // Feeds the follower what came in and lets the engine follow it.

@@ -8,6 +8,7 @@
 #include "display/Display.h"
 #include "display/FontHandle.h"
 #include "display/Stamp.h"
+#include "display/TextFit.h"
 #include "sequencer/Sequencer.h"
 
 namespace {
@@ -36,6 +37,26 @@ const int pageNameWidth = 70;
 const int pageFieldX[] = {88, 124, 156, 192, 228, 244, 260, 284};
 const char* const pageHeader[] = {"level", "pan", "tune", "choke", "M", "S", "ch", "note"};
 
+// A frame, not a filled box: the glyphs' softened edges are shades of the
+// text colour towards black, which stand out on the dark page but fade into
+// a box of the lines' colour (the upright of "+" did, and "+1dB" read as
+// "-1dB").
+void frame(SDL_Surface* screen, int x, int y, int w, int h, Uint32 color)
+{
+    fill(screen, x, y, w, 1, color);
+    fill(screen, x, y + h - 1, w, 1, color);
+    fill(screen, x, y, 1, h, color);
+    fill(screen, x + w - 1, y, 1, h, color);
+}
+
+// The selected row has a bar at the left edge, its selected field a frame.
+void drawHighlight(SDL_Surface* screen, int field, int y, Uint32 color)
+{
+    const int right = field + 1 < SoundPage::FieldCount ? pageFieldX[field + 1] : screenWidth;
+    frame(screen, pageFieldX[field] - 2, y - 1, right - pageFieldX[field], pageRowSpacing, color);
+    fill(screen, 0, y - 1, 2, pageRowSpacing, color);
+}
+
 }  // namespace
 
 void Sequencer::drawSoundPage()
@@ -57,15 +78,11 @@ void Sequencer::drawSoundPage()
     for (size_t k = first; k < table.size() && k < first + pageRows; ++k) {
         const int y = pageFirstRowY + pageRowSpacing * static_cast<int>(k - first);
         const SoundCell& sound = table[k];
-        if (k == selected) {
-            const int field = soundPage.field;
-            const int right = field + 1 < SoundPage::FieldCount ? pageFieldX[field + 1] : screenWidth;
-            fill(screen, pageFieldX[field] - 2, y - 1, right - pageFieldX[field], pageRowSpacing, foreground);
-            fill(screen, 0, y - 1, 2, pageRowSpacing, foreground);
-        }
+        if (k == selected)
+            drawHighlight(screen, soundPage.field, y, foreground);
         Stamp(display.colorImage(sound.color), screen).drawWhole(pageSwatchX, y + 2);
         writeText(screen, font.font, pageNameX, y,
-                  PresetChooser::shorten(sound.sample, font.font, pageNameWidth).c_str());
+                  shortenName(sound.sample, font.font, pageNameWidth).c_str());
         for (int field = 0; field < SoundPage::FieldCount; ++field)
             writeText(screen, font.font, pageFieldX[field], y, SoundPage::valueText(sound, field).c_str());
     }

@@ -239,7 +239,7 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
                           "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
                           "window.scale", "loop.start",   "voices.mode",  "master.level", "random.seed",
-                          "midi.out",     "midi.in",      "midi.connect", "ghosts"};
+                          "midi.out",     "midi.in",      "midi.connect", "ghosts",       "start.song"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));
@@ -249,6 +249,8 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
     // No MIDI until the user asks for it.
     EXPECT_EQ(config.getString("midi.out"), "off");
     EXPECT_EQ(config.getString("midi.in"), "off");
+    // A musician finds the song left at the last quit, a newcomer music.
+    EXPECT_EQ(config.getString("start.song"), "last");
 
     const int r = config.getInt("font.r"), g = config.getInt("font.g"), b = config.getInt("font.b");
     EXPECT_GT(r + g + b, 3 * 128);

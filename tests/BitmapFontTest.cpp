@@ -74,6 +74,18 @@ std::vector<int> fullCharset()
     return columns;
 }
 
+// The same through code point 255, the sheet the program makes: the glyph
+// of code point c is inked with ink c, one column wide.
+std::vector<int> latin1Charset()
+{
+    std::vector<int> columns = fullCharset();
+    for (int code = 127; code <= 255; ++code) {
+        columns.push_back(code);
+        columns.push_back(marker);
+    }
+    return columns;
+}
+
 // Row 0 of a destination as text: each pixel's ink, or a blank for black.
 std::string drawnRow(SDL_Surface* destination)
 {
@@ -230,6 +242,32 @@ TEST_F(BitmapFontTest, CodesWithoutGlyphAdvanceLikeABlank)
     for (int code = 127; code <= 255; ++code) {
         const char text[] = {static_cast<char>(code), '~', '\0'};
         EXPECT_EQ(write(text, 1), "   ~        ") << code;
+    }
+}
+
+// Text is UTF-8: a character of two bytes is one glyph, the one of its
+// code point. A byte that starts no well-formed sequence is its Latin-1
+// letter, and a character past the sheet one blank, however many bytes.
+TEST_F(BitmapFontTest, DrawsUtf8TextByCodePoint)
+{
+    useSheet(latin1Charset());
+    const struct {
+        const char* text;
+        const char* row;
+        int width;  // a glyph is 1 pixel wide here, a blank 2
+    } cases[] = {
+        {"\xC3\xA9~", " \xE9~         ", 2},             // e acute
+        {"G\xC3\xB6\xC3\x9F", " G\xF6\xDF        ", 3},    // o umlaut, sharp s
+        {"\xE9~", " \xE9~         ", 2},                 // the same e in Latin-1
+        {"\xC3~", " \xC3~         ", 2},                 // a sequence cut short
+        {"\xC0\xA9~", " \xC0\xA9~        ", 3},           // an overlong form is two letters
+        {"\xE2\x82\xAC~", "   ~        ", 3},           // the euro sign, past the sheet
+        {"\xF0\x9F\x8E\xB5~", "   ~        ", 3},       // a four-byte character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(write(c.text, 1), c.row);
+        EXPECT_EQ(textWidth(font, c.text), c.width);
     }
 }
 

@@ -383,6 +383,43 @@ std::vector<std::string> quitAndCollectOutput(const VirtualScreen& screen, Progr
 
 }  // namespace
 
+// With the shipped start.song, the very first start opens the shipped song,
+// stopped, and the next one the song left at the last quit, stopped, with
+// the cursor where it stood.
+TEST(EndToEnd, TheNextStartReopensTheSongLeftWithItsCursor)
+{
+    if (!haveScreenTools())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and netpbm (tools/install-dependencies.sh)";
+    RunDirectory run;
+    const std::string shipped = fileText(run.path / "config.ini");
+    std::ofstream(run.path / "config.ini") << "start.song = [last]\n" << shipped;
+    const fs::path autosaved = run.path / "presets" / "autosave.preset";
+    const fs::path cursor = run.path / "presets" / "autosave.cursor";
+    VirtualScreen screen;
+
+    auto first = startOn(screen, run.path);
+    screen.x(std::string(keys) + "Down Down Down Right");
+    int status = -1;
+    quitAndCollectOutput(screen, *first, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(first->err(), "");
+    Song opened(26, 40);
+    Song melody(26, 40);
+    ASSERT_EQ(PresetFile::load(autosaved.string(), opened).error(), "");
+    ASSERT_EQ(PresetFile::load((run.path / "presets" / "glider-melody.preset").string(), melody).error(), "");
+    EXPECT_EQ(opened.cells.data, melody.cells.data) << "not the shipped song, or not stopped";
+    EXPECT_EQ(fileText(cursor), "3 1\n");
+
+    const std::string left = fileText(autosaved);
+    auto second = startOn(screen, run.path);
+    screen.x(std::string(keys) + "Right");
+    quitAndCollectOutput(screen, *second, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(second->err(), "");
+    EXPECT_EQ(fileText(autosaved), left);
+    EXPECT_EQ(fileText(cursor), "3 2\n");
+}
+
 // A song made with the keys is saved as a new preset and autosaved on
 // quitting; loaded again, through the chooser or from the command line,
 // it gives the same screen.

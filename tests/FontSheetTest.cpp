@@ -150,11 +150,12 @@ TEST_F(FontSheetTest, ShippedFontScansBackToOneRunAroundEachGlyph)
     EXPECT_EQ(rgb(palette->colors[2]), 0xFF00FFu);
     EXPECT_EQ(rgb(palette->colors[palette->ncolors - 1]), shippedTextColor());
 
+    // "!" to the Latin-1 letters: code points 33 to 255.
     font = makeFont(sheet);
-    ASSERT_EQ(font->boundCount, 2 * 95);
+    ASSERT_EQ(font->boundCount, 2 * 224);
     EXPECT_EQ(font->bounds[0], 0);
-    EXPECT_EQ(font->bounds[2 * 95 - 1], sheet->w);
-    for (int run = 0; run < 95; ++run)
+    EXPECT_EQ(font->bounds[2 * 224 - 1], sheet->w);
+    for (int run = 0; run < 224; ++run)
         EXPECT_EQ(font->bounds[2 * run + 1], font->bounds[2 * run] + 1) << run;
 }
 
@@ -199,6 +200,35 @@ TEST_F(FontSheetTest, ShippedFontWritesGlyphsOnThePen)
     SDL_FreeSurface(hash);
 }
 
+// Letters past ASCII, written in UTF-8, draw their own glyphs, one
+// character's advance wide; a character past Latin-1 is a blank.
+TEST_F(FontSheetTest, ShippedFontDrawsLatin1Letters)
+{
+    sheet = renderShippedSheet();
+    ASSERT_NE(sheet, nullptr);
+    font = makeFont(sheet);
+    const auto drawn = [&](const char* text) {
+        SDL_Surface* destination = makeDestination(40, sheet->h - 1);
+        writeText(destination, font, 2, 0, text);
+        const std::vector<Uint32> lit = pixels(destination);
+        SDL_FreeSurface(destination);
+        return lit;
+    };
+    const std::vector<Uint32> nothing = drawn("");
+    const int advance = textWidth(font, "a");
+    const std::pair<const char*, const char*> letters[] = {
+        {"\xC3\xA9", "e"}, {"\xC3\xBC", "u"}, {"\xC3\x9F", "s"}, {"\xC3\xB1", "n"}, {"\xC3\x85", "A"}, {"\xC3\xB8", "o"},
+    };
+    for (const auto& [letter, base] : letters) {
+        SCOPED_TRACE(letter);
+        EXPECT_NE(drawn(letter), nothing);
+        EXPECT_NE(drawn(letter), drawn(base));
+        EXPECT_EQ(textWidth(font, letter), advance);
+    }
+    EXPECT_EQ(drawn("\xE2\x82\xAC"), nothing);
+    EXPECT_EQ(textWidth(font, "\xE2\x82\xAC"), advance);
+}
+
 TEST_F(FontSheetTest, UnopenableFontIsReportedWithItsPathAsText)
 {
     // A "%" in the name must reach the message as text, not crash a formatter.
@@ -222,7 +252,7 @@ TEST_F(FontSheetTest, RefusesSheetsTooWideToMake)
         const char* message;
     } cases[] = {
         {600, "pixels wide"},
-        {300, "couldn't create the font sheet: "},
+        {150, "couldn't create the font sheet: "},
         {20000, "the 20000 pt font sheet would be "},
         {0, "couldn't load 0 pt font from data/DejaVuSansMono.ttf: the size must be 1 or more"},
         {-4, "couldn't load -4 pt font from data/DejaVuSansMono.ttf: the size must be 1 or more"},
@@ -238,13 +268,13 @@ TEST_F(FontSheetTest, RefusesSheetsTooWideToMake)
 
 TEST_F(FontSheetTest, AWideSheetIsReadWhole)
 {
-    const Result<SDL_Surface*> made = display->renderFontSheet(fontPath, 0, 250, 255, 255, 255);
+    const Result<SDL_Surface*> made = display->renderFontSheet(fontPath, 0, 100, 255, 255, 255);
     ASSERT_EQ(made.error(), "");
     sheet = made.value();
     EXPECT_GT(sheet->w, 10000);
     font = makeFont(sheet);
-    EXPECT_EQ(font->boundCount, 2 * 95);
-    EXPECT_EQ(font->bounds[2 * 95 - 1], sheet->w);
+    EXPECT_EQ(font->boundCount, 2 * 224);
+    EXPECT_EQ(font->bounds[2 * 224 - 1], sheet->w);
 }
 
 TEST_F(FontSheetTest, DisplaySavesAndRegistersTheSheet)

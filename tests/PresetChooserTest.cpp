@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SequencerWorld.h"
+#include "display/Utf8.h"
 #include "engine/edit/Buttons.h"
 #include "preset/PresetFile.h"
 
@@ -470,6 +471,18 @@ TEST_F(PresetChooserTest, LongNamesAreShortenedVisiblyKeepingTheirEnding)
     EXPECT_EQ(name.rfind(shown.substr(shown.find('~') + 1)), name.size() - (shown.size() - shown.find('~') - 1));
     EXPECT_EQ(name.find(shown.substr(0, shown.find('~'))), 0u);
     EXPECT_EQ(shown.substr(shown.size() - 7), ".preset");
+
+    // Letters of two bytes are kept or left out whole.
+    std::string umlauts;
+    for (int k = 0; k < 60; ++k)
+        umlauts += "\xC3\xA4";
+    const std::string cut = PresetChooser::shorten(umlauts + ".preset", font, 195);
+    EXPECT_LE(PresetChooser::textWidth(cut, font), 195);
+    for (const char* c = cut.c_str(); *c != '\0';) {
+        const char32_t code = nextCharacter(c);
+        EXPECT_TRUE(code == 0xE4 || std::string("~.preset").find(static_cast<char>(code)) != std::string::npos)
+            << "U+" << std::hex << static_cast<uint32_t>(code) << " in " << cut;
+    }
 }
 
 // The chooser is drawn in the menu's place: the same picture and edges,

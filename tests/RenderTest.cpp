@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "SequencerWorld.h"
 #include "display/BitmapFont.h"
+#include "display/TextFit.h"
 #include "engine/time/ClockFollower.h"
 #include "engine/song/Song.h"
 
@@ -264,6 +267,188 @@ TEST_F(RenderTest, TheStatusLineStandsBesideTheBandsTexts)
     engine.say("undo: randomize sounds");
     drawFrame();
     expectTextAt(316 - textWidth(fontHandle.font, "undo: randomize sounds"), 227, "undo: randomize sounds");
+}
+
+// A sample name longer than the top band has room for: 19 characters, as
+// a musician's own sample may well have.
+class LongNameRenderTest : public RenderTest {
+protected:
+    LongNameRenderTest()
+    {
+        std::filesystem::rename("samples/5-note-a.wav", "samples/" + longName);
+    }
+
+    const std::string longName = "5-note-a-longer.wav";
+};
+
+// Whatever the loop length, the generation and the sample names, each band
+// shows its main text whole (the status, the tempo) and the other one,
+// shortened as needed, a blank's width clear of it: nothing is drawn over
+// anything.
+TEST_F(LongNameRenderTest, TheBandsTextsNeverOverlap)
+{
+    Engine& engine = sequencer->engine;
+    Song song;
+    song.table.push_back(SoundCell{"color02", "Gr\xC3\xB6\xC3\x9F" "er Kick aus dem Keller.wav"});
+    song.sounds[0][0] = 1;
+    engine.applySong(song);
+    engine.setSound(1, 0, 8);
+    engine.setBpm(3000);
+    engine.setStepsPerBeat(8);
+    engine.setSwing(75);
+    engine.setSelectedSound(4);
+    ASSERT_EQ(engine.palette()[4].sample, longName);
+    const struct {
+        int previousMode;
+        int mode;
+        uint32_t loopMode;
+        uint32_t loopLength;
+        uint32_t generation;
+        uint8_t row;
+    } cases[] = {
+        {Stopped, Running, 1, 128, 115, 1},  // "step 116/128 8-note-e"
+        {Stopped, Running, 1, 128, 4294967294u, 0},
+        {Stopped, Running, 0, 128, 4294967294u, 0},
+        {Stopped, Running, 1, 4294967295u, 4294967294u, 0},
+        {Stopped, Menu, 1, 128, 28, 1},      // "STEP 29/128" and its lane
+        {Stopped, Menu, 1, 4294967295u, 4294967294u, 0},
+        {Stopped, Stopped, 1, 128, 0, 0},
+    };
+    const int blank = textWidth(fontHandle.font, " ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE("loop " + std::to_string(c.loopLength) + ", generation " + std::to_string(c.generation));
+        engine.setLoopMode(c.loopMode);
+        engine.setLoopLength(c.loopLength);
+        engine.setCursor(c.row, 0);
+        engine.setMode(c.previousMode);
+        engine.setMode(c.mode);
+        engine.setGeneration(c.generation);
+        drawFrame();
+        const Rgb background = at(0, 239);
+        const std::string status = sequencer->statusText();
+        const int statusEnd = 4 + textWidth(fontHandle.font, status.c_str());
+        const std::string tempo = sequencer->tempoText();
+        const int tempoX = 316 - textWidth(fontHandle.font, tempo.c_str());
+        for (int x = statusEnd; x < statusEnd + blank; ++x) {
+            for (int y = 225; y < 240; ++y)
+                ASSERT_EQ(at(x, y), background) << "right of the status text at " << x << "," << y;
+        }
+        for (int x = tempoX - blank; x < tempoX; ++x) {
+            for (int y = 0; y < 15; ++y)
+                ASSERT_EQ(at(x, y), background) << "left of the tempo at " << x << "," << y;
+        }
+        expectTextAt(4, 227, status);
+        expectTextAt(tempoX, 3, tempo);
+        const std::string position = sequencer->shownPosition();
+        const int positionWidth = textWidth(fontHandle.font, position.c_str());
+        EXPECT_GE(316 - positionWidth, statusEnd + blank) << position;
+        expectTextAt(316 - positionWidth, 227, position);
+        const std::string name = sequencer->shownSampleName();
+        EXPECT_LE(90 + textWidth(fontHandle.font, name.c_str()), tempoX - blank) << name;
+        expectTextAt(90, 3, name);
+    }
+    // The names keep their ends, and the step its count.
+    engine.setLoopLength(128);
+    engine.setMode(Running);
+    engine.setGeneration(115);
+    engine.setCursor(1, 0);
+    const auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    std::string shown = sequencer->shownPosition();
+    EXPECT_EQ(shown.rfind("step 116/128 ~", 0), 0u) << shown;
+    EXPECT_TRUE(endsWith(shown, "te-e")) << shown;
+    engine.setCursor(0, 0);
+    shown = sequencer->shownPosition();
+    EXPECT_EQ(shown.rfind("step 116/128 ~", 0), 0u) << shown;
+    EXPECT_TRUE(endsWith(shown, "ller")) << shown;
+    shown = sequencer->shownSampleName();
+    EXPECT_EQ(shown.rfind('~', 0), 0u) << shown;
+    EXPECT_TRUE(endsWith(shown, "-a-longer")) << shown;
+}
+
+// Letters past ASCII in a name are drawn with their glyphs.
+TEST_F(RenderTest, NamesInUtf8DrawTheirLetters)
+{
+    Song song;
+    song.table.push_back(SoundCell{"color02", "\xC3\xA9t\xC3\xA9.wav"});
+    song.sounds[0][0] = 1;
+    sequencer->engine.applySong(song);
+    sequencer->engine.setCursor(0, 0);
+    drawFrame();
+    const std::string position = sequencer->positionText();
+    EXPECT_EQ(position.substr(position.size() - 5), "\xC3\xA9t\xC3\xA9");
+    expectTextAt(316 - textWidth(fontHandle.font, position.c_str()), 227, position);
+    EXPECT_EQ(textWidth(fontHandle.font, "\xC3\xA9t\xC3\xA9"), 3 * textWidth(fontHandle.font, "e"));
+}
+
+// The sound page shows thirty samples that differ only in their middle as
+// thirty different names, each in the name's column.
+TEST_F(RenderTest, TheSoundPageTellsLongNamesApart)
+{
+    Song song;
+    for (int n = 1; n <= 30; ++n)
+        song.table.push_back(
+            SoundCell{"color03", "extra " + std::string(n < 10 ? "0" : "") + std::to_string(n) + " sample.wav"});
+    sequencer->engine.applySong(song);
+    const std::vector<SoundCell>& table = sequencer->engine.soundTable();
+    ASSERT_EQ(table.size(), 38u);
+    std::set<std::vector<Uint32>> names;
+    // The page's last rows, then its first, so that every extra is seen.
+    for (size_t last : {size_t{37}, size_t{23}, size_t{13}}) {
+        sequencer->soundPage.row = last;
+        sequencer->clearScreen();
+        sequencer->drawSoundPage();
+        const Rgb background = at(319, 239);
+        for (size_t k = last - 13; k <= last; ++k) {
+            const int y = 34 + 14 * static_cast<int>(k - (last - 13));
+            const std::string shown = shortenName(table[k].sample, fontHandle.font, 70);
+            expectTextAt(14, y, shown);
+            std::vector<Uint32> picture;
+            for (int j = y; j < y + 12; ++j)
+                for (int i = 14; i < 84; ++i)
+                    picture.push_back(SDL_MapRGB(screen()->format, at(i, j).r, at(i, j).g, at(i, j).b));
+            for (int j = y; j < y + 12; ++j) {
+                for (int i = 84; i < 86; ++i)
+                    EXPECT_EQ(at(i, j), background) << shown << " reaches the level at " << i << "," << j;
+            }
+            names.insert(picture);
+        }
+    }
+    EXPECT_EQ(names.size(), 38u);
+}
+
+// The highlighted field's text keeps the contrast of every other: its
+// pixels are those of the same text in a row that is not highlighted.
+TEST_F(RenderTest, TheSoundPagesHighlightKeepsItsTextsContrast)
+{
+    SoundPage& page = sequencer->soundPage;
+    for (size_t row : {size_t{0}, size_t{1}}) {
+        page.row = row;
+        page.change(sequencer->engine, 1);
+    }
+    page.row = 0;
+    for (int field = 0; field < SoundPage::FieldCount; ++field) {
+        SCOPED_TRACE(field);
+        page.field = field;
+        sequencer->clearScreen();
+        sequencer->drawSoundPage();
+        const std::string text = SoundPage::valueText(sequencer->engine.soundTable()[0], field);
+        if (field == SoundPage::Level) {
+            ASSERT_EQ(text, "+1dB");
+        }
+        // The two sounds' MIDI notes differ.
+        if (text != SoundPage::valueText(sequencer->engine.soundTable()[1], field))
+            continue;
+        const int fieldX[] = {88, 124, 156, 192, 228, 244, 260, 284};
+        const int width = textWidth(fontHandle.font, text.c_str());
+        for (int j = 0; j < 12; ++j) {
+            for (int i = 0; i < width; ++i)
+                ASSERT_EQ(at(fieldX[field] + i, 34 + j), at(fieldX[field] + i, 48 + j)) << i << "," << j;
+        }
+        // And the highlight is seen: its frame stands left of the text.
+        EXPECT_NE(at(fieldX[field] - 2, 40), at(fieldX[field] - 2, 54));
+    }
 }
 
 // A sound that only a loaded song holds is drawn in its own colour too.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "TemporaryDirectory.h"
 
@@ -13,12 +16,29 @@ public:
     {
         std::filesystem::copy(GLIDERBEAT_RUN_DIR, path, std::filesystem::copy_options::recursive);
         std::filesystem::current_path(path);
+        startEmpty();
     }
 
     ~RunDirectory() { std::filesystem::current_path(previous); }
 
     RunDirectory(const RunDirectory&) = delete;
     RunDirectory& operator=(const RunDirectory&) = delete;
+
+    // The shipped configuration reopens the last song, or a shipped one;
+    // tests start from the empty grid, as a configuration without
+    // start.song does, unless they ask for a song themselves.
+    static void startEmpty()
+    {
+        std::stringstream text;
+        text << std::ifstream("config.ini").rdbuf();
+        std::string config = text.str();
+        const std::string shipped = "start.song = [last]";
+        const size_t at = config.find(shipped);
+        if (at == std::string::npos)
+            return;
+        config.replace(at, shipped.size(), "start.song = [empty]");
+        std::ofstream("config.ini") << config;
+    }
 
     TemporaryDirectory copy;  // first: made before, and removed after, the rest
     const std::filesystem::path path;

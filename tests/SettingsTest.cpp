@@ -47,7 +47,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 24u);
+    EXPECT_EQ(keys.size(), 25u);
 }
 
 // A file without any key gives every fallback and says nothing.
@@ -61,6 +61,9 @@ TEST(Settings, MissingKeysTakeTheirFallbackQuietly)
     EXPECT_EQ(settings.windowScale, 0);
     EXPECT_EQ(settings.text.r, 0);
     EXPECT_EQ(settings.menuAlpha, 0);
+    // An older configuration starts on the empty grid, as it always has.
+    EXPECT_EQ(settings.startSong, "empty");
+    EXPECT_EQ(read({{"start.song", "last"}}).startSong, "last");
 }
 
 // Every number past either of its bounds is used at that bound, and each is
