@@ -82,8 +82,8 @@ public:
     std::string midiConnect;
     int ghosts = 0;       // 1: the next generation is drawn from the start
 
-    // One line for each value replaced, naming the file, the key, the value
-    // read and the value used: "config.ini: frame.delay = [5000] is outside
-    // 0 to 20, using 20".
+    // The lines the file's reader skipped, then one line for each value
+    // replaced, naming the file, the key, the value read and the value used:
+    // "config.ini: frame.delay = [5000] is outside 0 to 20, using 20".
     std::vector<std::string> problems;
 };
