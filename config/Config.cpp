@@ -92,9 +92,11 @@ Status Config::load()
         std::string value;
         if (line.size() > maxLineLength)
             problems.push_back(at + "longer than " + std::to_string(maxLineLength) + " characters, skipped");
+        else if (isQuiet(line))
+            continue;
         else if (readSetting(line, key, value))
             entries.emplace(key, value);  // the first record with a key wins
-        else if (!isQuiet(line))
+        else
             problems.push_back(at + "not a setting, skipped");
     }
     return {};

@@ -379,7 +379,7 @@ TEST_F(RenderProgram, NeitherOutputIsReplacedWhenTheOtherCannotBeWritten)
         const RenderRun render(run.path, "click.preset " + arguments + " --bars 1");
         EXPECT_EQ(render.status, 2);
         EXPECT_EQ(render.err, "gliderbeat-render: " + said + "\n");
-        EXPECT_EQ(RenderRun::read(run.path / "a.wav"), "the old WAV");
+        EXPECT_TRUE(RenderRun::read(run.path / "a.wav") == "the old WAV") << "a.wav was replaced";
         EXPECT_FALSE(fs::exists(run.path / "a.mid"));
     }
 }
