@@ -47,22 +47,24 @@ bool writeBytes(int fd, uint64_t offset, const std::vector<uint8_t>& bytes)
 }
 
 // count frames (interleaved stereo) at frame at of a file whose frame 0
-// stands at byte start, little-endian whatever the machine.
-bool writeFrames(int fd, uint64_t start, uint64_t at, const int16_t* frames, uint64_t count)
+// stands at byte start, little-endian whatever the machine; bytes is the
+// room for them, kept from block to block.
+bool writeFrames(int fd, uint64_t start, uint64_t at, const int16_t* frames, uint64_t count,
+                 std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(4 * count));
+    bytes.clear();
     for (uint64_t i = 0; i < 2 * count; ++i)
         put16(bytes, static_cast<uint16_t>(frames[i]));
     return writeBytes(fd, start + 4 * at, bytes);
 }
 
-bool readFrames(int fd, uint64_t start, uint64_t at, int16_t* frames, uint64_t count)
+bool readFrames(int fd, uint64_t start, uint64_t at, int16_t* frames, uint64_t count, std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(4 * count));
+    bytes.resize(static_cast<size_t>(4 * count));
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(start + 4 * at + done));
+        const auto offset = static_cast<off_t>(start + 4 * at + done);
+        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -97,7 +99,8 @@ uint64_t WaveWriter::framesAt(uint64_t count, uint32_t rate)
 
 bool WaveWriter::add(const int16_t* frames, uint32_t count)
 {
-    const uint64_t room = shape_.span == 0 ? count : seen_ < shape_.span ? std::min<uint64_t>(count, shape_.span - seen_) : 0;
+    const uint64_t left = seen_ < shape_.span ? shape_.span - seen_ : 0;
+    const uint64_t room = shape_.span == 0 ? count : std::min<uint64_t>(count, left);
     seen_ += count;
     if (room > 0 && !keep(frames, static_cast<uint32_t>(room)))
         return false;
@@ -114,7 +117,7 @@ bool WaveWriter::keep(const int16_t* frames, uint32_t count)
         errno = EFBIG;
         return false;
     }
-    if (!writeFrames(stage_, stageStart_, kept_, frames, count))
+    if (!writeFrames(stage_, stageStart_, kept_, frames, count, bytes_))
         return false;
     kept_ += count;
     return true;
@@ -152,7 +155,7 @@ bool WaveWriter::foldTail()
     std::vector<int16_t> block(2 * passFrames);
     for (uint64_t at = 0; at < std::min(tail, kept_); at += passFrames) {
         const uint64_t count = std::min({passFrames, tail - at, kept_ - at});
-        if (!readFrames(stage_, stageStart_, at, block.data(), count))
+        if (!readFrames(stage_, stageStart_, at, block.data(), count, bytes_))
             return false;
         for (uint64_t p = 0; p < 2 * count; ++p) {
             int32_t sum = block[p];
@@ -160,7 +163,7 @@ bool WaveWriter::foldTail()
                 sum = std::clamp(sum + tail_[i], -32768, 32767);
             block[p] = static_cast<int16_t>(sum);
         }
-        if (!writeFrames(stage_, stageStart_, at, block.data(), count))
+        if (!writeFrames(stage_, stageStart_, at, block.data(), count, bytes_))
             return false;
     }
     tail_.clear();
@@ -180,7 +183,7 @@ bool WaveWriter::convert()
     const uint64_t source = AudioFormat::rate;
     const uint64_t rate = shape_.rate;
     Frame first{};
-    if (count > 0 && !readFrames(stage_, stageStart_, 0, first.data(), 1))
+    if (count > 0 && !readFrames(stage_, stageStart_, 0, first.data(), 1, bytes_))
         return false;
     std::vector<int16_t> read;
     std::vector<int16_t> written(2 * passFrames);
@@ -189,7 +192,7 @@ bool WaveWriter::convert()
         const uint64_t from = j0 * source / rate;
         const uint64_t to = std::min(count, (j1 - 1) * source / rate + 2);
         read.resize(static_cast<size_t>(2 * (to - from)));
-        if (!readFrames(stage_, stageStart_, from, read.data(), to - from))
+        if (!readFrames(stage_, stageStart_, from, read.data(), to - from, bytes_))
             return false;
         for (uint64_t j = j0; j < j1; ++j) {
             // Frame j lies at j * 22050 / rate source frames: whole + part / rate.
@@ -203,7 +206,7 @@ bool WaveWriter::convert()
                 written[static_cast<size_t>(2 * (j - j0) + c)] = static_cast<int16_t>(std::lround(a + (b - a) * part));
             }
         }
-        if (!writeFrames(out_, headerBytes, j0, written.data(), j1 - j0))
+        if (!writeFrames(out_, headerBytes, j0, written.data(), j1 - j0, bytes_))
             return false;
     }
     return writeHeader(out);

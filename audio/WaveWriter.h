@@ -57,4 +57,5 @@ private:
     uint64_t kept_ = 0;   // frames in stage_
     uint64_t seen_ = 0;   // frames taken
     std::vector<int16_t> tail_;
+    std::vector<uint8_t> bytes_;  // a block as the file holds it
 };

@@ -72,7 +72,8 @@ const RecordCase recordCases[] = {
     {"two settings on one line", "a = []b = [2]\nc = [3]", {{"c", "3"}}, {"1: not a setting, skipped"}},
     {"missing blanks", "a=[1]\nb = [2]\n", {{"b", "2"}}, {"1: not a setting, skipped"}},
     {"a key at the end", "a = [1]\ndangling\n", {{"a", "1"}}, {"2: not a setting, skipped"}},
-    {"the longest line is read", "long = [" + longValue + "]\nafter = [a]\n", {{"long", longValue}, {"after", "a"}}, {}},
+    {"the longest line is read", "long = [" + longValue + "]\nafter = [a]\n", {{"long", longValue}, {"after", "a"}},
+     {}},
     {"a longer line is refused whole", "long = [" + longValue + "v]\nfont.name = [a.ttf]\n",
      {{"font.name", "a.ttf"}}, {"1: longer than 4096 characters, skipped"}},
 };

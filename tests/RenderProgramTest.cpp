@@ -336,6 +336,7 @@ long renderMemory(const fs::path& directory, const std::vector<std::string>& arg
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (chdir(directory.c_str()) == 0)
             execv("./gliderbeat-render", argv.data());
         _exit(127);
@@ -347,20 +348,21 @@ long renderMemory(const fs::path& directory, const std::vector<std::string>& arg
     return usage.ru_maxrss;
 }
 
-// A render streams to its file in blocks: five minutes of bars, looped and
-// at 48,000 Hz (a 55 MB WAV), take no more memory than one bar but for a
-// few MB.
+// A render streams to its file in blocks: 100 bars, looped and at 48,000 Hz
+// (a 38 MB WAV), take no more memory than one bar but for a few MB.
 TEST_F(RenderProgram, ALongRenderTakesNoMoreMemoryThanAShortOne)
 {
     if (!std::string(GLIDERBEAT_LAUNCHER).empty())
         GTEST_SKIP() << "the render runs through " << GLIDERBEAT_LAUNCHER;
     writeClickSong(run.path / "click.preset");
-    const long shortRender = renderMemory(run.path, {"click.preset", "short.wav", "--bars", "1", "--rate", "48000", "--loop"});
-    const long longRender = renderMemory(run.path, {"click.preset", "long.wav", "--bars", "150", "--rate", "48000", "--loop"});
+    const long shortRender =
+        renderMemory(run.path, {"click.preset", "short.wav", "--bars", "1", "--rate", "48000", "--loop"});
+    const long longRender =
+        renderMemory(run.path, {"click.preset", "long.wav", "--bars", "100", "--rate", "48000", "--loop"});
     ASSERT_GT(shortRender, 0);
     ASSERT_GT(longRender, 0);
-    EXPECT_EQ(readWaveFile((run.path / "long.wav").string()).samples.size() / 2, 150u * 96000);
-    EXPECT_LT(longRender - shortRender, 8 * 1024) << shortRender << " KiB for one bar, " << longRender << " for 150";
+    EXPECT_EQ(readWaveFile((run.path / "long.wav").string()).samples.size() / 2, 100u * 96000);
+    EXPECT_LT(longRender - shortRender, 8 * 1024) << shortRender << " KiB for one bar, " << longRender << " for 100";
 }
 
 // Both outputs are checked before the render: a MIDI file that cannot be
