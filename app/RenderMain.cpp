@@ -2,12 +2,15 @@
 // with the sample clock, and writes what the mixer makes into a WAV file.
 
 #include <SDL/SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "preset/PresetFolder.h"
 #include "support/AtomicFile.h"
 #include "support/DirectoryLister.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -188,87 +192,110 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether a new file can go into the folder of path: both outputs are
+// checked before the render, so that neither is replaced when the other
+// could not be written.
+Status checkFolder(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    struct stat status;
+    int error = 0;
+    if (stat(folder.c_str(), &status) != 0)
+        error = errno;
+    else if (!S_ISDIR(status.st_mode))
+        error = ENOTDIR;
+    else if (access(folder.c_str(), W_OK | X_OK) != 0)
+        error = errno;
+    if (error == 0)
+        return {};
+    const size_t slash = path.rfind('/');
+    return fail("couldn't write " + (slash == std::string::npos ? "./" : path.substr(0, slash + 1)) + ": " +
+                errorText(error));
+}
+
+// The song's tempo as a musician reads it: its beats a minute, or for a
+// song on the older clock its milliseconds a step.
+std::string tempoText(const SongSettings& settings)
+{
+    if (settings.bpm <= 0)
+        return "tempo " + std::to_string(settings.tempo);
+    const std::string whole = std::to_string(settings.bpm / 10);
+    return (settings.bpm % 10 == 0 ? whole : whole + "." + std::to_string(settings.bpm % 10)) + " BPM";
+}
+
 // Why the WAV would be too long, naming the value that makes it so: the
-// tempo when a single generation is already too long, else the number of
-// generations asked for, else the loop length that the two loops take.
+// tempo when a single generation is already too long, else the bars or
+// generations asked for, else the loop length that the two loops take;
+// and the rate, when it is not the stream's or the bars were asked for.
 std::string tooLong(const Song& song, const Arguments& arguments, bool oneGenerationFits)
 {
-    const std::string atTempo = " at tempo " + std::to_string(song.settings.tempo);
+    const std::string rate = " at " + std::to_string(arguments.rate) + " Hz";
+    const std::string atTempo = " at " + tempoText(song.settings);
+    const std::string wav = " is too long for a WAV file" + (arguments.rate != AudioFormat::rate ? rate : "");
+    if (oneGenerationFits && arguments.bars != 0)
+        return "--bars " + std::to_string(arguments.bars) + atTempo + " is too long for a WAV file" + rate;
     if (oneGenerationFits && arguments.generations != 0)
-        return "--generations " + std::to_string(arguments.generations) + atTempo + " is too long for a WAV file";
+        return "--generations " + std::to_string(arguments.generations) + atTempo + wav;
     if (oneGenerationFits && song.settings.loopMode != 0)
-        return "loop.length = [" + std::to_string(song.settings.loopLength) + "]" + atTempo +
-               " is too long for a WAV file: two whole loops are played unless --generations says fewer";
-    return "the song" + atTempo + " is too long for a WAV file";
+        return "loop.length = [" + std::to_string(song.settings.loopLength) + "]" + atTempo + wav +
+               ": two whole loops are played unless --generations says fewer";
+    return "the song" + atTempo + wav;
 }
 
-// Sets the rate of the header just written: the writer knows only the
-// stream's own.
-bool setRate(std::FILE* file, uint32_t rate)
+// A file descriptor closed when it goes.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// An unnamed file beside path for the frames at the stream's rate, gone
+// with the program however it ends; -1 with errno set when none can be
+// made. A file system without unnamed files gets one in the system's
+// temporary folder.
+int scratchBeside(const std::string& path)
 {
-    const uint32_t values[] = {rate, rate * 4};
-    unsigned char bytes[8];
-    for (int k = 0; k < 8; ++k)
-        bytes[k] = static_cast<unsigned char>(values[k / 4] >> (8 * (k % 4)));
-    const long end = std::ftell(file);
-    return end >= 0 && std::fseek(file, 24, SEEK_SET) == 0 && std::fwrite(bytes, 1, 8, file) == 8 &&
-           std::fseek(file, end, SEEK_SET) == 0;
+    const int fd = open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr)
+        return -1;
+    const int copy = dup(fileno(file));
+    std::fclose(file);
+    return copy;
 }
 
-// A render cut to its bars, folded into a loop or at another rate: the
-// whole render is made in memory first, then shaped and written.
-Status renderShaped(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-                    const Arguments& arguments, NoteSink* notes)
-{
-    std::vector<int16_t> frames;
-    const SongRender::Writer keep = [&frames](const int16_t* block, uint32_t count) {
-        frames.insert(frames.end(), block, block + 2 * size_t{count});
-        return frames.size() / 2 <= WaveWriter::maxFrames;
-    };
-    if (!SongRender::play(engine, samples, generations, keep, TrackMixer::defaultMasterDb, notes))
-        return fail("the song is too long for a WAV file");
-    const uint64_t span = SongRender::spanFrames(engine, generations);
-    if (arguments.loop)
-        SongRender::foldTail(frames, span);
-    else if (arguments.bars != 0)
-        frames.resize(static_cast<size_t>(2 * span), 0);
-    frames = SongRender::resample(frames, arguments.rate, arguments.loop);
-    const uint64_t count = frames.size() / 2;
-    if (count > WaveWriter::maxFrames)
-        return fail("the song is too long for a WAV file at " + std::to_string(arguments.rate) + " Hz");
-    const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
-    return AtomicFile::write(arguments.out, [&](std::FILE* file) {
-        if (!WaveWriter::writeHeader(file, count) || !setRate(file, arguments.rate))
-            return false;
-        // Blocks of the mixer's size, so that no count overflows.
-        for (uint64_t at = 0; at < count; at += SongRender::blockFrames) {
-            const auto block = static_cast<uint32_t>(std::min<uint64_t>(SongRender::blockFrames, count - at));
-            if (!WaveWriter::writeFrames(file, frames.data() + 2 * at, block))
-                return false;
-        }
-        return true;
-    }, stillWritable);
-}
-
-// Renders into a temporary file beside out and renames it over out once
-// whole, if out is still what was checked; fails with why out was not
-// written.
+// Renders into a temporary file beside out, block by block, cut to the
+// bars, folded into a loop and at the rate asked for, and renames it over
+// out once whole, if out is still what was checked; fails with why out was
+// not written.
 Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
               const Arguments& arguments, int masterDb, NoteSink* notes)
 {
-    const std::string& out = arguments.out;
+    WaveWriter::Shape shape;
+    if (arguments.bars != 0 || arguments.loop)
+        shape.span = SongRender::spanFrames(engine, generations);
+    shape.loop = arguments.loop;
+    shape.rate = arguments.rate;
     const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
-    if (arguments.bars != 0 || arguments.loop || arguments.rate != AudioFormat::rate)
-        return renderShaped(engine, samples, generations, arguments, notes);
-    return AtomicFile::write(out, [&](std::FILE* file) {
-        uint64_t written = 0;
-        const SongRender::Writer write = [&](const int16_t* frames, uint32_t count) {
-            written += count;
-            return written <= WaveWriter::maxFrames && WaveWriter::writeFrames(file, frames, count);
-        };
-        return WaveWriter::writeHeader(file, 0) &&
-               SongRender::play(engine, samples, generations, write, masterDb, notes) &&
-               WaveWriter::writeHeader(file, written);
+    return AtomicFile::write(arguments.out, [&](std::FILE* file) {
+        const Descriptor scratch{shape.rate == AudioFormat::rate ? -1 : scratchBeside(arguments.out)};
+        if (shape.rate != AudioFormat::rate && scratch.fd < 0)
+            return false;
+        try {
+            WaveWriter wave(fileno(file), scratch.fd, shape);
+            const SongRender::Writer write = [&wave](const int16_t* frames, uint32_t count) {
+                return wave.add(frames, count);
+            };
+            return SongRender::play(engine, samples, generations, write, masterDb, notes) && wave.finish();
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            return false;
+        }
     }, stillWritable);
 }
 
@@ -306,11 +333,15 @@ int run(const Arguments& arguments)
     const Status named = PresetFolder::songName(arguments.song);
     if (!named)
         return stop(named.error(), 2);
-    const Status writable = checkOutput(arguments.song, arguments.out);
+    Status writable = checkOutput(arguments.song, arguments.out);
+    if (writable)
+        writable = checkFolder(arguments.out);
     if (!writable)
         return stop(writable.error(), 2);
     if (!arguments.midi.empty()) {
-        const Status midiWritable = checkMidiOutput(arguments);
+        Status midiWritable = checkMidiOutput(arguments);
+        if (midiWritable)
+            midiWritable = checkFolder(arguments.midi);
         if (!midiWritable)
             return stop(midiWritable.error(), 2);
         AtomicFile::removeStale(folderOf(arguments.midi));
@@ -365,8 +396,12 @@ int run(const Arguments& arguments)
     const uint32_t generations = arguments.generations != 0 ? arguments.generations
                                  : arguments.bars != 0 ? static_cast<uint32_t>(barGenerations)
                                                        : SongRender::defaultGenerations(engine);
+    // Bars and a loop keep the span alone; otherwise the longest sample
+    // may ring on past it.
     const auto fits = [&](uint32_t count) {
-        return SongRender::spanFrames(engine, count) + longestSample(samples) <= WaveWriter::maxFrames;
+        const uint64_t span = SongRender::spanFrames(engine, count);
+        const uint64_t frames = arguments.bars != 0 || arguments.loop ? span : span + longestSample(samples);
+        return frames <= WaveWriter::maxFrames && WaveWriter::framesAt(frames, arguments.rate) <= WaveWriter::maxFrames;
     };
     std::string message;
     if (!fits(generations))
@@ -394,5 +429,11 @@ int main(int argc, char** argv)
         std::printf("gliderbeat-render %s\n", GLIDERBEAT_VERSION);
         return 0;
     }
-    return run(arguments);
+    // Whatever cannot be had in memory ends the render as any other
+    // failure does, with one line.
+    try {
+        return run(arguments);
+    } catch (const std::bad_alloc&) {
+        return stop("out of memory", 2);
+    }
 }

@@ -104,8 +104,7 @@ void openMidi(Sequencer& sequencer, const Settings& settings)
         report(Channel::Progress, problem);
     if (ports->sending() || ports->receiving()) {
         sequencer.attachMidi(*ports);
-        report(Channel::Progress, "midi: out " + std::string(ports->sending() ? settings.midiOut : "off") + ", in " +
-                                      (ports->receiving() ? settings.midiIn : "off") + ".");
+        report(Channel::Progress, ports->startLine(settings));
     }
 }
 

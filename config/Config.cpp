@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "support/RegularFile.h"
@@ -11,31 +11,58 @@
 
 namespace {
 
-// Longer values are cut here; the rest of the text is read as further records.
-const std::size_t maxValueLength = 2499;
+// A longer line is refused whole rather than read in parts.
+const std::size_t maxLineLength = 4096;
 
-// Reads the value up to, not including, the closing "]" (or the end of the
-// file). The "]" stays in the stream for the closing-bracket step, so an empty
-// value leaves the next record untouched.
-std::string readValue(std::istream& in)
+bool isBlank(char c)
 {
-    std::string value;
-    while (value.size() < maxValueLength) {
-        int c = in.peek();
-        if (c == std::char_traits<char>::eof() || c == ']') {
-            break;
-        }
-        value += static_cast<char>(in.get());
-    }
-    return value;
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// Skips white space, then drops one character: the bracket by convention,
-// but whatever stands there is accepted.
-void dropBracket(std::istream& in)
+// The next word of line from at, moving at past it and the blanks before.
+std::string_view word(std::string_view line, std::size_t& at)
 {
-    in >> std::ws;
-    in.get();
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !isBlank(line[at]))
+        ++at;
+    return line.substr(start, at - start);
+}
+
+// Reads "key separator [value]" from one line: the key and the separator
+// are words, any one character opens the value (by convention "["), the
+// value runs to the line's first "]", and only blanks may follow it.
+// Returns false when the line is no such setting.
+bool readSetting(std::string_view line, std::string& key, std::string& value)
+{
+    std::size_t at = 0;
+    const std::string_view name = word(line, at);
+    const std::string_view separator = word(line, at);
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    if (name.empty() || separator.empty() || at == line.size())
+        return false;
+    const std::size_t close = line.find(']', at + 1);
+    if (close == std::string_view::npos)
+        return false;
+    for (std::size_t rest = close + 1; rest < line.size(); ++rest) {
+        if (!isBlank(line[rest]))
+            return false;
+    }
+    key = std::string(name);
+    value = std::string(line.substr(at + 1, close - at - 1));
+    return true;
+}
+
+// A line without anything but blanks, or a comment: "#" first.
+bool isQuiet(std::string_view line)
+{
+    for (const char c : line) {
+        if (!isBlank(c))
+            return c == '#';
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,18 +81,23 @@ Status Config::load()
     if (!read)
         return fail(read.error());
     const std::vector<uint8_t>& bytes = read.value();
-    // Records are "key separator [value]", separated by any white space;
-    // line ends of every system read alike, and a byte order mark is no part
-    // of the first key.
-    std::istringstream in(TextLines::joined(std::string(bytes.begin(), bytes.end())));
-    std::string key;
-    while (in >> key) {
-        std::string separator;
-        in >> separator;
-        dropBracket(in);
-        std::string value = in ? readValue(in) : std::string();
-        dropBracket(in);
-        entries.emplace(key, value);  // the first record with a key wins
+    const std::string text(bytes.begin(), bytes.end());
+    // Each setting is one line, so that a line the reader cannot take costs
+    // that line alone and never the setting on the next.
+    const std::vector<std::string_view> lines = TextLines::split(text);
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string_view line = lines[number - 1];
+        const std::string at = filename + " line " + std::to_string(number) + ": ";
+        std::string key;
+        std::string value;
+        if (line.size() > maxLineLength)
+            problems.push_back(at + "longer than " + std::to_string(maxLineLength) + " characters, skipped");
+        else if (isQuiet(line))
+            continue;
+        else if (readSetting(line, key, value))
+            entries.emplace(key, value);  // the first record with a key wins
+        else
+            problems.push_back(at + "not a setting, skipped");
     }
     return {};
 }

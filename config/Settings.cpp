@@ -76,6 +76,7 @@ Settings::Settings() : voicesMode("tracks"), randomSeed("0"), midiOut("off"), mi
 
 Settings::Settings(const Config& config) : Settings()
 {
+    problems = config.problems;
     for (const Key& key : table) {
         const auto found = config.entries.find(key.key);
         if (found == config.entries.end())

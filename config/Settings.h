@@ -85,8 +85,8 @@ public:
     // the last quit, "empty" the empty grid, anything else a file's path.
     std::string startSong;
 
-    // One line for each value replaced, naming the file, the key, the value
-    // read and the value used: "config.ini: frame.delay = [5000] is outside
-    // 0 to 20, using 20".
+    // The lines the file's reader skipped, then one line for each value
+    // replaced, naming the file, the key, the value read and the value used:
+    // "config.ini: frame.delay = [5000] is outside 0 to 20, using 20".
     std::vector<std::string> problems;
 };

@@ -128,6 +128,8 @@ Status AlsaMidi::connect(const std::string& name)
     snd_seq_addr_t address{};
     if (snd_seq_parse_address(seq, &address, name.c_str()) < 0)
         return fail("midi: no ALSA sequencer port '" + name + "'");
+    if (address.client == snd_seq_client_id(seq))
+        return fail("midi: won't connect to our own port '" + name + "'");
     snd_seq_port_info_t* info = nullptr;
     snd_seq_port_info_alloca(&info);
     if (snd_seq_get_any_port_info(seq, address.client, address.port, info) < 0)

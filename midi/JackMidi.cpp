@@ -111,6 +111,10 @@ Status JackMidi::connect(const std::string& name)
     jack_port_t* other = jack_port_by_name(client, name.c_str());
     if (other == nullptr)
         return fail("midi: no JACK port '" + name + "'");
+    // Our output on our input would start and stop the program by its own
+    // clock.
+    if (jack_port_is_mine(client, other))
+        return fail("midi: won't connect to our own port '" + name + "'");
     const int flags = jack_port_flags(other);
     int result = -1;
     if (outPort != nullptr && (flags & JackPortIsInput))
@@ -120,6 +124,11 @@ Status JackMidi::connect(const std::string& name)
     if (result != 0)
         return fail("midi: could not connect to JACK port '" + name + "'");
     return {};
+}
+
+std::string JackMidi::clientName() const
+{
+    return jack_get_client_name(client);
 }
 
 int JackMidi::process(jack_nframes_t frames, void* self)

@@ -9,7 +9,8 @@
 
 #include "midi/MidiPort.h"
 
-// The JACK client "gliderbeat" with the ports midi_out and midi_in. The
+// The JACK client "gliderbeat" (or the name the server gives a second one)
+// with the ports midi_out and midi_in. The
 // frame loop hands messages over through lock-free ring buffers; the process
 // callback keeps those not yet due in frame order and writes each at its
 // offset within the cycle it falls in. The clock is JACK's frames, counted
@@ -29,6 +30,7 @@ public:
     void sendAt(int64_t ticks, const MidiEvent& event) override;
     bool take(int64_t& ticks, MidiEvent& event) override;
     Status connect(const std::string& name) override;
+    std::string clientName() const override;
 
     // What the ring buffers hold between two cycles; further messages are
     // dropped rather than blocking.

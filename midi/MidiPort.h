@@ -25,6 +25,10 @@ public:
     virtual void flush() {}
     // The next message that came in, and when; false when none is waiting.
     virtual bool take(int64_t& ticks, MidiEvent& event) = 0;
-    // Connects the port named to those of ours that fit its direction.
+    // Connects the port named to those of ours that fit its direction;
+    // fails for a port of our own, which would feed us our own messages.
     virtual Status connect(const std::string& name) = 0;
+    // The name the system gave our client, when it may differ from the one
+    // asked for (a second copy on one JACK server); empty otherwise.
+    virtual std::string clientName() const { return {}; }
 };

@@ -66,6 +66,18 @@ MidiPorts::MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in
 {
 }
 
+std::string MidiPorts::startLine(const Settings& settings) const
+{
+    std::string line = "midi: out " + (sending() ? settings.midiOut : std::string("off")) + ", in " +
+                       (receiving() ? settings.midiIn : std::string("off"));
+    for (const auto& port : {out_, in_}) {
+        const std::string name = port != nullptr ? port->clientName() : std::string();
+        if (!name.empty() && name != "gliderbeat")
+            return line + ", as " + name + ".";
+    }
+    return line + ".";
+}
+
 void MidiPorts::observe(uint64_t position, uint32_t latency)
 {
     if (out_ != nullptr) {

@@ -38,6 +38,12 @@ public:
     // The next message that came in, stamped; false when none is waiting.
     bool take(MidiEvent& event);
 
+    // The line that says at start where the MIDI goes, from the systems
+    // settings name: "midi: out jack, in off.", and the client's name when
+    // the system gave another than the one asked for ("midi: out jack, in
+    // jack, as gliderbeat-01.").
+    std::string startLine(const Settings& settings) const;
+
     std::vector<std::string> problems;
 
 private:

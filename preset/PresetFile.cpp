@@ -95,6 +95,14 @@ bool readTenths(const std::string& text, long long& tenths)
     return true;
 }
 
+// The milliseconds a step of settings' beats lasts, rounded: the tempo an
+// older reader, which knows no beats, plays such a song at.
+int32_t tempoOfBeats(const SongSettings& settings)
+{
+    const int64_t per = int64_t{settings.bpm} * settings.stepsPerBeat;
+    return static_cast<int32_t>((600000 + per / 2) / per);
+}
+
 struct Record {
     std::string key;
     std::string value;
@@ -528,8 +536,7 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
     // A song with bpm plays by it; tempo, which it writes too, is for older
     // readers, and one without tempo gets it from bpm.
     if (seen.count("tempo") == 0 && seen.count("bpm") != 0) {
-        const int64_t per = int64_t{song.settings.bpm} * song.settings.stepsPerBeat;
-        song.settings.tempo = static_cast<int32_t>((600000 + per / 2) / per);
+        song.settings.tempo = tempoOfBeats(song.settings);
         seen.emplace("tempo", lastLine);
     }
     for (const char* key : {"tempo", "loop.mode", "loop.length", "grid", "sounds"}) {
@@ -627,10 +634,25 @@ Result<std::string> PresetFile::format(const Song& song)
         }
         numbers[i] = index + 1;
     }
+    // A sound no cell carries keeps its mix too, so that a pen picked up
+    // after a load paints it as it was set.
+    for (const SoundCell& sound : song.table) {
+        const bool written = std::any_of(used.begin(), used.end(),
+                                         [&sound](const SoundCell* held) { return held->sameSound(sound); });
+        if (written || sound.mix.isDefault())
+            continue;
+        const Status writable = unwritable(sound);
+        if (!writable)
+            return fail(writable.error());
+        used.push_back(&sound);
+    }
     const bool lettered = used.size() <= letterCount;
 
     std::string out = std::string(header) + (lettered ? "1" : "2") + "\n";
-    out += "tempo = [" + std::to_string(song.settings.tempo) + "]\n";
+    // A tempo read beside beats may disagree with them; older readers must
+    // play what the beats say.
+    const int32_t tempo = song.settings.bpm > 0 ? tempoOfBeats(song.settings) : song.settings.tempo;
+    out += "tempo = [" + std::to_string(tempo) + "]\n";
     // A song on the beat clock writes its beats; one on the old clock only
     // what differs from a new song, so that it reads as it always did.
     const SongSettings& settings = song.settings;

@@ -14,7 +14,8 @@ public:
     // Reads the text of a preset file into song, whose grids give the size the file must have.
     // On failure the reason names the line ("line 12: 38 cells, want 40") and song is unchanged.
     static Status parse(const std::string& text, Song& song);
-    // The text of a preset file for song; only the sounds its cells use are written. Fails when a
+    // The text of a preset file for song; the sounds its cells use are written, and those of its
+    // table whose mix differs from the default, and tempo follows bpm when there is one. Fails when a
     // name cannot be written (a "]" or a line end in it), or the text would be too big to load.
     static Result<std::string> format(const Song& song);
     // Reads a file: regular files only, at most 512 KiB; song unchanged on failure.

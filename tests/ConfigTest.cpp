@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "TemporaryDirectory.h"
 #include "config/Config.h"
@@ -30,48 +31,65 @@ protected:
     const std::filesystem::path& directory = temporary.path;
 };
 
+using Lines = std::vector<std::string>;
+
 struct RecordCase {
     const char* title;
     std::string text;
     Entries expected;
+    Lines problems;  // after "<file> line "
 };
 
-const std::string longValue(2499, 'v');
+// "long = [" and "]" around it make a line of 4096 characters.
+const std::string longValue(4096 - 9, 'v');
 
 const RecordCase recordCases[] = {
-    {"plain record", "font.size = [12]\n", {{"font.size", "12"}}},
-    {"blanks inside the brackets are kept", "k = [ 42 ]\n", {{"k", " 42 "}}},
-    {"any character opens the value", "k = (abc]\n", {{"k", "abc"}}},
-    {"record split over lines keeps the line breaks",
-     "k\n=\n[\nline one\nline two]\nnext = [x]\n",
-     {{"k", "\nline one\nline two"}, {"next", "x"}}},
-    {"every white space character separates", "a\t=\v[1]\f\rb\r\n=\r[2]", {{"a", "1"}, {"b", "2"}}},
-    {"first of two records with one key wins", "k = [first]\nk = [second]\n", {{"k", "first"}}},
-    {"keys are case-sensitive", "Key = [A]\nkey = [b]\n", {{"Key", "A"}, {"key", "b"}}},
-    {"last record without a final line break", "a = [1]\nb = [2]", {{"a", "1"}, {"b", "2"}}},
-    {"end of file ends an open value", "a = [unterminated\nvalue", {{"a", "unterminated\nvalue"}}},
-    {"empty value leaves the next record intact", "a = []\nb = [2]\nc = []", {{"a", ""}, {"b", "2"}, {"c", ""}}},
-    {"empty value directly followed by a key", "a = []b = [2]", {{"a", ""}, {"b", "2"}}},
-    {"missing white space runs key, separator and value together",
-     "a=[1]\nb = [2]\n",
-     {{"a=[1]", " [2"}}},
-    {"overlong value is cut and its rest read as records",
-     "long = [" + longValue + "! tail = [t]\nafter = [a]\n",
-     {{"long", longValue}, {"tail", "t"}, {"after", "a"}}},
-    {"file ending after a key", "a = [1]\ndangling\n", {{"a", "1"}, {"dangling", ""}}},
-    {"byte order mark before the first key", "\xEF\xBB\xBF" "font.size = [12]\r\n", {{"font.size", "12"}}},
-    {"old Macintosh line ends, also inside a value", "a = [1]\rb = [x\ry]\r", {{"a", "1"}, {"b", "x\ny"}}},
-    {"white space only", " \n\t\n", {}},
-    {"empty file", "", {}},
+    {"plain record", "font.size = [12]\n", {{"font.size", "12"}}, {}},
+    {"blanks inside the brackets are kept", "k = [ 42 ]\n", {{"k", " 42 "}}, {}},
+    {"any character opens the value", "k = (abc]\n", {{"k", "abc"}}, {}},
+    {"tabs and other blanks separate", "a\t=\v[1]\f\rb \t= [2]", {{"a", "1"}, {"b", "2"}}, {}},
+    {"first of two records with one key wins", "k = [first]\nk = [second]\n", {{"k", "first"}}, {}},
+    {"keys are case-sensitive", "Key = [A]\nkey = [b]\n", {{"Key", "A"}, {"key", "b"}}, {}},
+    {"last record without a final line break", "a = [1]\nb = [2]", {{"a", "1"}, {"b", "2"}}, {}},
+    {"empty values", "a = []\nb = [2]\nc = []", {{"a", ""}, {"b", "2"}, {"c", ""}}, {}},
+    {"byte order mark before the first key", "\xEF\xBB\xBF" "font.size = [12]\r\n", {{"font.size", "12"}}, {}},
+    {"old Macintosh line ends", "a = [1]\rb = [x]\r", {{"a", "1"}, {"b", "x"}}, {}},
+    {"comments and blank lines are quiet",
+     "# classic voices\n\n  # indented\n \t\n# voices.mode = [tracks]\nvoices.mode = [classic]\n",
+     {{"voices.mode", "classic"}}, {}},
+    {"white space only", " \n\t\n", {}, {}},
+    {"empty file", "", {}, {}},
+    // Each line that is no setting costs itself alone: the next line's
+    // setting is read.
+    {"a word alone", "hello\nvoices.mode = [classic]\n", {{"voices.mode", "classic"}}, {"1: not a setting, skipped"}},
+    {"a second closing bracket", "voices.mode = [classic]]\nmaster.level = [-24]\n", {{"master.level", "-24"}},
+     {"1: not a setting, skipped"}},
+    {"text after the value", "voices.mode = [classic] x\nmaster.level = [-24]\n", {{"master.level", "-24"}},
+     {"1: not a setting, skipped"}},
+    {"a value that does not close on its line", "a = [open\nb = [2]\n", {{"b", "2"}}, {"1: not a setting, skipped"}},
+    {"a setting split over lines", "k\n=\n[v]\nnext = [x]\n", {{"next", "x"}},
+     {"1: not a setting, skipped", "2: not a setting, skipped", "3: not a setting, skipped"}},
+    {"two settings on one line", "a = []b = [2]\nc = [3]", {{"c", "3"}}, {"1: not a setting, skipped"}},
+    {"missing blanks", "a=[1]\nb = [2]\n", {{"b", "2"}}, {"1: not a setting, skipped"}},
+    {"a key at the end", "a = [1]\ndangling\n", {{"a", "1"}}, {"2: not a setting, skipped"}},
+    {"the longest line is read", "long = [" + longValue + "]\nafter = [a]\n", {{"long", longValue}, {"after", "a"}},
+     {}},
+    {"a longer line is refused whole", "long = [" + longValue + "v]\nfont.name = [a.ttf]\n",
+     {{"font.name", "a.ttf"}}, {"1: longer than 4096 characters, skipped"}},
 };
 
-TEST_F(ConfigFile, ReadsRecords)
+TEST_F(ConfigFile, ReadsOneSettingALine)
 {
     for (const RecordCase& c : recordCases) {
         SCOPED_TRACE(c.title);
-        Config config(write(c.text));
+        const std::string path = write(c.text);
+        Config config(path);
         EXPECT_EQ(config.load().error(), "");
         EXPECT_EQ(config.entries, c.expected);
+        Lines problems;
+        for (const std::string& problem : c.problems)
+            problems.push_back(path + " line " + problem);
+        EXPECT_EQ(config.problems, problems);
     }
 }
 

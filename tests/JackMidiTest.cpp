@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,7 +21,9 @@
 #include "ProgramRun.h"
 #include "RunDirectory.h"
 #include "VirtualScreen.h"
+#include "config/Settings.h"
 #include "engine/Engine.h"
+#include "midi/MidiPorts.h"
 #include "preset/PresetFile.h"
 #include "EngineReplay.h"
 
@@ -67,6 +70,13 @@ public:
         for (int tries = 0; tries < 200 && jack_port_by_name(client, port.c_str()) == nullptr; ++tries)
             std::this_thread::sleep_for(50ms);
         return jack_connect(client, from.c_str(), to.c_str()) == 0;
+    }
+
+    // How many connections port has; -1 when there is no such port.
+    int connections(const std::string& port) const
+    {
+        const jack_port_t* found = jack_port_by_name(client, port.c_str());
+        return found == nullptr ? -1 : jack_port_connected(found);
     }
 
     // What came in, as jack_midi_dump would print it, at JACK's frames.
@@ -335,6 +345,33 @@ TEST_F(JackMidi, FollowsAClockComingIn)
         ++checked;
     }
     EXPECT_GE(checked, 200u);
+}
+
+// Two copies on one server: the second gets a client name of its own and
+// its start line says it; neither connects its ports to its own, which
+// would have it start and stop on its own clock.
+TEST(JackPorts, ASecondCopyNamesItsClientAndNoneConnectsToItself)
+{
+    const auto watcher = std::make_unique<Watcher>();
+    if (!watcher->up() && std::getenv("GLIDERBEAT_JACK_LEG") != nullptr)
+        FAIL() << "no JACK server answers";
+    if (!watcher->up())
+        GTEST_SKIP() << "no JACK server answers (tools/test-jack.sh starts one)";
+    Settings settings;
+    settings.midiOut = "jack";
+    settings.midiIn = "jack";
+    settings.midiConnect = "gliderbeat:midi_in";
+    const MidiPorts first(settings);
+    EXPECT_EQ(first.startLine(settings), "midi: out jack, in jack.");
+    EXPECT_EQ(first.problems, std::vector<std::string>{"midi: won't connect to our own port 'gliderbeat:midi_in'"});
+    settings.midiConnect = "gliderbeat-01:midi_out";
+    const MidiPorts second(settings);
+    EXPECT_EQ(second.startLine(settings), "midi: out jack, in jack, as gliderbeat-01.");
+    EXPECT_EQ(second.problems,
+              std::vector<std::string>{"midi: won't connect to our own port 'gliderbeat-01:midi_out'"});
+    for (const std::string port :
+         {"gliderbeat:midi_out", "gliderbeat:midi_in", "gliderbeat-01:midi_out", "gliderbeat-01:midi_in"})
+        EXPECT_EQ(watcher->connections(port), 0) << port;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ProgramRun.h"
 #include "RunDirectory.h"
 #include "engine/mix/AudioFormat.h"
+#include "config/Settings.h"
 #include "midi/AlsaMidi.h"
 #include "midi/MidiPorts.h"
 #include "midi/StreamTime.h"
@@ -183,8 +184,10 @@ public:
         return true;
     }
     Status connect(const std::string&) override { return {}; }
+    std::string clientName() const override { return name; }
 
     int64_t clock = 0;
+    std::string name;
     std::vector<std::pair<int64_t, MidiEvent>> sent;
     std::vector<std::pair<int64_t, MidiEvent>> incoming;
 };
@@ -214,6 +217,29 @@ TEST(MidiPorts, StampsMessagesWithTheStreamsTime)
     EXPECT_NEAR(static_cast<double>(pulse.frame), 22050 + 11025 - 512, 1);
     EXPECT_EQ(pulse.bytes[0], 0xF8);
     EXPECT_FALSE(ports.take(pulse));
+}
+
+// The start line names the client only when the system gave another name
+// than the program's own: a second copy on one JACK server is told apart.
+TEST(MidiPorts, TheStartLineNamesAClientOfAnotherName)
+{
+    Settings settings;
+    settings.midiOut = "jack";
+    settings.midiIn = "jack";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "midi: out jack, in jack."},
+        {"gliderbeat", "midi: out jack, in jack."},
+        {"gliderbeat-01", "midi: out jack, in jack, as gliderbeat-01."},
+    };
+    for (const auto& [name, line] : cases) {
+        SCOPED_TRACE(name);
+        auto port = std::make_shared<RecordingPort>();
+        port->name = name;
+        EXPECT_EQ(MidiPorts(port, port).startLine(settings), line);
+    }
+    auto port = std::make_shared<RecordingPort>();
+    port->name = "gliderbeat-02";
+    EXPECT_EQ(MidiPorts(nullptr, port).startLine(settings), "midi: out off, in jack, as gliderbeat-02.");
 }
 
 // Without the sequencer's device, the ALSA ports fail with the one line

@@ -212,6 +212,52 @@ TEST(PresetFile, BeatsAreWrittenBesideTheTempo)
     EXPECT_EQ(read.settings.tempo, 117);
 }
 
+// A file whose tempo disagrees with its beats is written back with the
+// tempo its beats give older readers: 117.5 beats a minute at 3 steps a
+// beat is 170 ms a step, not the 999 read.
+TEST(PresetFile, TheTempoWrittenFollowsTheBeats)
+{
+    const std::string grid = "loop.mode = [1]\nloop.length = [8]\ngrid = [\n...\n...\n...\n]\n";
+    Song read(3, 3);
+    ASSERT_EQ(PresetFile::parse("gliderbeat preset 1\ntempo = [999]\nbpm = [117.5]\nsteps.per.beat = [3]\n" + grid,
+                                read)
+                  .error(),
+              "");
+    std::string text;
+    ASSERT_EQ(format(read, text), "");
+    EXPECT_EQ(text.rfind("gliderbeat preset 1\ntempo = [170]\nbpm = [117.5]\nsteps.per.beat = [3]\n", 0), 0u)
+        << text;
+}
+
+// The mix of a sound that no cell carries is kept: a snare turned down
+// while only a kick is painted is still down after a load; a sound at
+// its defaults without a cell is not written.
+TEST(PresetFile, TheMixOfASoundWithoutCellsIsKept)
+{
+    for (const size_t extra : {size_t{0}, size_t{30}}) {
+        SCOPED_TRACE(extra == 0 ? "version 1" : "version 2");
+        Song song;
+        song.table = {{"color01", "1-kick.wav"}, {"color02", "2-snare.wav"}, {"color03", "3-hat.wav"}};
+        song.table[1].mix.level = -10;
+        song.sounds[0][0] = 1;
+        for (size_t k = 0; k < extra; ++k)
+            place(song, 1 + k / 40, k % 40, SoundCell{"color04", "s" + std::to_string(k) + ".wav"});
+        std::string text;
+        ASSERT_EQ(format(song, text), "");
+        EXPECT_EQ(text.find("3-hat.wav"), std::string::npos) << text;
+        Song read;
+        ASSERT_EQ(PresetFile::parse(text, read).error(), "");
+        const auto snare = std::find_if(read.table.begin(), read.table.end(),
+                                        [](const SoundCell& sound) { return sound.sample == "2-snare.wav"; });
+        ASSERT_NE(snare, read.table.end()) << text;
+        EXPECT_EQ(snare->mix.level, -10);
+        expectSameSong(read, song);
+        std::string again;
+        ASSERT_EQ(format(read, again), "");
+        EXPECT_EQ(again, text);
+    }
+}
+
 // Only a song on births names its trigger, so that every older song is
 // written byte for byte as before.
 TEST(PresetFile, TheTriggerIsWrittenOnlyForBirths)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,9 +80,9 @@ TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
 
 // A blinker at 120 beats a minute, loop off, its middle cell (alive in both
 // phases) on the kick: a kick on every step.
-void writeClickSong(const fs::path& path)
+void writeClickSong(const fs::path& path, const std::string& bpm = "120.0")
 {
-    std::string text = "gliderbeat preset 1\ntempo = [125]\nbpm = [120.0]\nsteps.per.beat = [4]\nswing = [50]\n"
+    std::string text = "gliderbeat preset 1\ntempo = [125]\nbpm = [" + bpm + "]\nsteps.per.beat = [4]\nswing = [50]\n"
                        "loop.mode = [0]\nloop.length = [8]\nsound.a = [color01 1-kick.wav]\ngrid = [\n";
     for (int row = 0; row < 26; ++row)
         text += row == 10 ? std::string(9, '.') + "OAO" + std::string(28, '.') + "\n" : std::string(40, '.') + "\n";
@@ -267,6 +268,121 @@ TEST_F(RenderProgram, MidiFileHoldsTheRendersNotesInTicks)
         EXPECT_EQ(off.tick, 24 * n + 12) << n;
         EXPECT_EQ(off.status, 0x89);
         EXPECT_EQ(off.data1, 36);
+    }
+}
+
+// The largest value of a WAV file's samples.
+int peakOf(const fs::path& path)
+{
+    const WaveFile wave = readWaveFile(path.string());
+    int peak = 0;
+    for (const int16_t value : wave.samples)
+        peak = std::max(peak, std::abs(int{value}));
+    return peak;
+}
+
+// master.level in config.ini sets the tracks' level for every render,
+// whatever its options: each peak is the plain render's, far below the
+// peak at the shipped level.
+TEST_F(RenderProgram, TheMasterLevelHoldsWhateverTheOptions)
+{
+    writeClickSong(run.path / "click.preset");
+    const RenderRun loud(run.path, "click.preset loud.wav");
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    std::string text = RenderRun::read(run.path / "config.ini");
+    const size_t at = text.find("master.level = [");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find(']', at) + 1 - at, "master.level = [-24]");
+    std::ofstream(run.path / "config.ini", std::ios::trunc) << text;
+    const RenderRun plain(run.path, "click.preset plain.wav");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const int peak = peakOf(run.path / "plain.wav");
+    ASSERT_LT(peak, peakOf(run.path / "loud.wav") / 4);
+    for (const std::string options : {"--bars 1", "--rate 44100", "--loop", "--bars 1 --loop --rate 48000"}) {
+        SCOPED_TRACE(options);
+        const RenderRun render(run.path, "click.preset shaped.wav " + options);
+        ASSERT_EQ(render.status, 0) << render.err;
+        EXPECT_NEAR(peakOf(run.path / "shaped.wav"), peak, peak / 10);
+    }
+}
+
+// A WAV too long for its 32-bit sizes is refused before anything is
+// rendered, naming what makes it so: the bars and the tempo in beats a
+// minute, and the rate that takes it past 4 GiB.
+TEST_F(RenderProgram, AWaveTooLongIsRefusedUpFront)
+{
+    writeClickSong(run.path / "slow.preset", "20.0");
+    fs::create_directory(run.path / "out");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--bars 100000", "--bars 100000 at 20 BPM is too long for a WAV file at 22050 Hz"},
+        {"--bars 1865 --rate 48000", "--bars 1865 at 20 BPM is too long for a WAV file at 48000 Hz"},
+        {"--bars 3700 --rate 44100 --loop", "--bars 3700 at 20 BPM is too long for a WAV file at 44100 Hz"},
+    };
+    for (const auto& [options, said] : cases) {
+        SCOPED_TRACE(options);
+        const RenderRun render(run.path, "slow.preset out/a.wav " + options);
+        EXPECT_EQ(render.status, 2);
+        EXPECT_EQ(render.err, "gliderbeat-render: " + said + "\n");
+        EXPECT_EQ(filesIn(run.path / "out"), std::vector<std::string>{});
+    }
+}
+
+// The peak memory, in KiB, of a render run directly with arguments.
+long renderMemory(const fs::path& directory, const std::vector<std::string>& arguments)
+{
+    const pid_t render = fork();
+    if (render == 0) {
+        std::vector<char*> argv{const_cast<char*>("gliderbeat-render")};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (chdir(directory.c_str()) == 0)
+            execv("./gliderbeat-render", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(render, &status, 0, &usage) != render || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// A render streams to its file in blocks: 100 bars, looped and at 48,000 Hz
+// (a 38 MB WAV), take no more memory than one bar but for a few MB.
+TEST_F(RenderProgram, ALongRenderTakesNoMoreMemoryThanAShortOne)
+{
+    if (!std::string(GLIDERBEAT_LAUNCHER).empty())
+        GTEST_SKIP() << "the render runs through " << GLIDERBEAT_LAUNCHER;
+    writeClickSong(run.path / "click.preset");
+    const long shortRender =
+        renderMemory(run.path, {"click.preset", "short.wav", "--bars", "1", "--rate", "48000", "--loop"});
+    const long longRender =
+        renderMemory(run.path, {"click.preset", "long.wav", "--bars", "100", "--rate", "48000", "--loop"});
+    ASSERT_GT(shortRender, 0);
+    ASSERT_GT(longRender, 0);
+    EXPECT_EQ(readWaveFile((run.path / "long.wav").string()).samples.size() / 2, 100u * 96000);
+    EXPECT_LT(longRender - shortRender, 8 * 1024) << shortRender << " KiB for one bar, " << longRender << " for 100";
+}
+
+// Both outputs are checked before the render: a MIDI file that cannot be
+// written leaves the WAV of the same name as it was.
+TEST_F(RenderProgram, NeitherOutputIsReplacedWhenTheOtherCannotBeWritten)
+{
+    writeClickSong(run.path / "click.preset");
+    std::ofstream(run.path / "a.wav") << "the old WAV";
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.wav --midi nodir/a.mid", "couldn't write nodir/: no such file or directory"},
+        {"a.wav --midi click.preset/a.mid", "couldn't write click.preset/: not a directory"},
+        {"nodir/a.wav --midi a.mid", "couldn't write nodir/: no such file or directory"},
+    };
+    for (const auto& [arguments, said] : cases) {
+        SCOPED_TRACE(arguments);
+        const RenderRun render(run.path, "click.preset " + arguments + " --bars 1");
+        EXPECT_EQ(render.status, 2);
+        EXPECT_EQ(render.err, "gliderbeat-render: " + said + "\n");
+        EXPECT_TRUE(RenderRun::read(run.path / "a.wav") == "the old WAV") << "a.wav was replaced";
+        EXPECT_FALSE(fs::exists(run.path / "a.mid"));
     }
 }
 

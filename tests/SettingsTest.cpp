@@ -199,6 +199,18 @@ TEST(Settings, RandomSeedIsTheClockOrANumber)
     }
 }
 
+// The lines the reader skipped are reported with the rest, first, so that
+// the program says them once at start.
+TEST(Settings, TheReadersSkippedLinesComeFirst)
+{
+    Config config("config.ini");
+    config.problems = {"config.ini line 3: not a setting, skipped"};
+    config.entries = {{"font.size", "5000"}};
+    const Settings settings(config);
+    EXPECT_EQ(settings.problems, (Lines{"config.ini line 3: not a setting, skipped",
+                                        "config.ini: font.size = [5000] is outside 6 to 32, using 32"}));
+}
+
 // The shipped settings are all within bounds.
 TEST(Settings, ShippedFileNeedsNoCorrection)
 {
