@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/mix/AudioFormat.h"
 #include "engine/mix/Mixer.h"
 #include "engine/mix/NoteSink.h"
 #include "engine/mix/TrackMixer.h"
@@ -26,6 +27,14 @@ class StreamOutput : public NoteSink {
 public:
     // Notes the queue holds: many generations of the busiest grid.
     static constexpr size_t queuedNotes = 4096;
+    // How far ahead of the mixer's position the frame loop queues a
+    // generation's notes, on top of lookahead(). The position moves a buffer
+    // at a time, so a generation becomes due three to four buffers before
+    // its frame: a frame loop that a busy machine holds up for some 70 ms
+    // (measured: up to 37 ms with two busy loops on two cores) still lands
+    // every note on its frame. The picture, drawn when the generation is
+    // due, leads the sound leaving the mixer by as much.
+    static constexpr uint32_t noteLead = 4 * AudioFormat::bufferFrames;
 
     // Registers the hook when the mixer is open in 16-bit stereo of this
     // machine's byte order (SDL converts to the device's format behind it);
