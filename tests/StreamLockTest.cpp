@@ -7,8 +7,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "CapturedSequencerWorld.h"
 #include "AudioCapture.h"
@@ -84,20 +82,30 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
     return realMutexLock(mutex);
 }
 
+// The library's own operator new and delete, found as the mutex lock is:
+// an address sanitizer brings its own, which must see every block.
+namespace {
+void* (*realNew)(std::size_t) = nullptr;
+void (*realDelete)(void*) = nullptr;
+const bool wide = sizeof(std::size_t) == 8;
+}  // namespace
+
 void* operator new(std::size_t size)
 {
     if (inCallback)
         allocationsInCallback.fetch_add(1);
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
+    if (realNew == nullptr)
+        realNew = real<void* (*)(std::size_t)>(wide ? "_Znwm" : "_Znwj");
+    return realNew(size);
 }
 
 void operator delete(void* block) noexcept
 {
     if (inCallback && block != nullptr)
         freesInCallback.fetch_add(1);
-    std::free(block);
+    if (realDelete == nullptr)
+        realDelete = real<void (*)(void*)>("_ZdlPv");
+    realDelete(block);
 }
 
 void operator delete(void* block, std::size_t) noexcept
