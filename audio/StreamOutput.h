@@ -1,25 +1,41 @@
 #pragma once
 
 #include <SDL/SDL.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include <memory>
-
+#include "engine/mix/AudioFormat.h"
 #include "engine/mix/Mixer.h"
 #include "engine/mix/NoteSink.h"
 #include "engine/mix/TrackMixer.h"
 #include "engine/mix/VolumeRamp.h"
+#include "support/SpscQueue.h"
 
 // The last stage of the audio stream, run in SDL_mixer's post-mix hook on
 // the audio thread: the voices of the voice model, each note started at the
 // exact frame it names (the frames mixed are the sample clock), then the
 // volume.
-// Calls from the main thread take SDL's audio lock, which the audio thread
-// holds while it mixes.
+// The frame loop and the audio thread share no lock: notes reach the hook
+// through a fixed-size queue, a sample table and the volume through atomics,
+// and the position comes back through one. The hook allocates, frees, locks
+// and waits for nothing. Every call but position() is the frame loop's.
 class StreamOutput : public NoteSink {
 public:
+    // Notes the queue holds: many generations of the busiest grid.
+    static constexpr size_t queuedNotes = 4096;
+    // How far ahead of the mixer's position the frame loop queues a
+    // generation's notes, on top of lookahead(). The position moves a buffer
+    // at a time, so a generation becomes due three to four buffers before
+    // its frame: a frame loop that a busy machine holds up for some 70 ms
+    // (measured: up to 37 ms with two busy loops on two cores) still lands
+    // every note on its frame. The picture, drawn when the generation is
+    // due, leads the sound leaving the mixer by as much.
+    static constexpr uint32_t noteLead = 4 * AudioFormat::bufferFrames;
+
     // Registers the hook when the mixer is open in 16-bit stereo of this
     // machine's byte order (SDL converts to the device's format behind it);
     // otherwise the output stays inactive: nothing is mixed, and SDL's
@@ -35,29 +51,52 @@ public:
     // Whether the hook runs, so that the position moves with the stream.
     bool active() const { return registered; }
 
-    // The samples by sound number (Mixer::setSamples).
+    // The samples by sound number (Mixer::setSamples), taken up by the hook
+    // before the notes queued after this call.
     void setSamples(const std::vector<SampleFrames>& byNumber);
 
     // How far ahead of its frame a note must be queued (Mixer::lookahead).
     uint32_t lookahead() const { return voices->lookahead(); }
 
-    // Queues a generation's notes on the voices (Mixer::play).
+    // Queues a generation's notes on the voices (Mixer::play). A note whose
+    // frame the voices have passed when the hook takes it is skipped: a
+    // frame loop held up does not bunch its notes together. When the queue
+    // is full the rest of the batch is dropped.
     void play(NoteBatch notes) override;
 
     // Frames of the stream mixed so far, or the frames of the time passed
     // when no stream runs.
     uint64_t position() const;
 
-    // The volume level, 0 to 8; takes the lock only when it changes.
+    // The volume level, 0 to 8.
     void setVolume(int level);
 
 private:
+    using SampleTable = std::vector<SampleFrames>;
+
     static void hook(void* self, Uint8* stream, int length);
+    // On the audio thread: what the frame loop handed over since the last
+    // buffer.
+    void takeSamples();
+    void takeNotes();
+    // On the frame loop: frees the table the hook gave back and, once the
+    // hook has run, raises the audio thread to real-time priority.
+    void tend();
 
     std::unique_ptr<Mixer> voices;
     VolumeRamp volume;
-    int level = VolumeRamp::unity;  // as last set from the main thread
     bool registered = false;
+    SpscQueue<NoteEvent> notes{queuedNotes};
+    std::atomic<int> level{VolumeRamp::unity};
+    // A table offered to the hook, and the one it gave back in exchange;
+    // either is null while empty. The frame loop allocates and frees both.
+    std::atomic<SampleTable*> offered{nullptr};
+    std::atomic<SampleTable*> retired{nullptr};
+    std::atomic<uint64_t> mixed{0};
+    // The audio thread, as the hook first saw it.
+    pthread_t audioThread{};
+    std::atomic<bool> audioThreadSeen{false};
+    bool raised = false;
     // The time passed without a stream, kept whole across the wrap of SDL's
     // 32-bit milliseconds.
     mutable Uint32 lastTicks;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/RealTimePriority.h"
+
 namespace {
 
 // JACK reports its own troubles on standard error; the program says what
@@ -42,6 +44,10 @@ Result<std::unique_ptr<JackMidi>> JackMidi::open(bool out, bool in)
     jack_set_process_callback(midi->client, process, midi.get());
     if (jack_activate(midi->client) != 0)
         return fail("midi: the JACK client could not start, playing without MIDI");
+    // A server running real-time makes its clients' threads real-time
+    // itself; one that does not (--no-realtime) leaves it to the client.
+    if (!jack_is_realtime(midi->client))
+        raiseToRealTime(jack_client_thread_id(midi->client));
     return midi;
 }
 

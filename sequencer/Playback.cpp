@@ -10,18 +10,13 @@
 
 namespace {
 
-// How many frames ahead of the mixer a generation's sounds are queued. The
-// mixer's position moves in buffers of 512 frames, so a generation becomes
-// due 513 to 1024 frames before its frame and its buffer is mixed two
-// buffers (46 ms) after the one that made it due. That leaves the frame
-// loop some 40 ms to notice (one frame.delay and a frame's drawing) even on
-// the handheld, and keeps the picture shown no more than 46 ms before the
-// sound leaves the mixer. Without a stream nothing is mixed ahead, and a
+// How many frames ahead of the mixer a generation's sounds are queued
+// (StreamOutput::noteLead). Without a stream nothing is mixed ahead, and a
 // generation comes when its time has passed. The voices' own look-ahead
 // comes on top, so that they still get the notes in time.
 uint64_t streamLead(const StreamOutput& output)
 {
-    return output.active() ? 2 * AudioFormat::bufferFrames + output.lookahead() : 0;
+    return output.active() ? StreamOutput::noteLead + output.lookahead() : 0;
 }
 
 // MIDI messages leave at the moment their sound is heard, so they must be

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,7 +33,7 @@ bool haveCommand(const char* name)
 }
 
 // The songs compared, each written into the run directory by the test.
-enum class SongKind { BlinkerOnThreeKicks, BusyRandomGrid, ShippedLoop, ClickAt128, SwingAt66 };
+enum class SongKind { BlinkerOnThreeKicks, BusyRandomGrid, ShippedLoop, ClickAt128, SwingAt66, BusyAt300Loaded };
 
 std::string songName(SongKind kind)
 {
@@ -41,6 +43,7 @@ std::string songName(SongKind kind)
     case SongKind::ShippedLoop: return "heartbeat";
     case SongKind::ClickAt128: return "click";
     case SongKind::SwingAt66: return "swing";
+    case SongKind::BusyAt300Loaded: return "busy_loaded";
     }
     return "";
 }
@@ -66,10 +69,12 @@ Engine songEngine(SongKind kind)
         engine.setBpm(1280);
         if (kind == SongKind::SwingAt66)
             engine.setSwing(66);
-    } else if (kind == SongKind::BusyRandomGrid) {
+    } else if (kind == SongKind::BusyRandomGrid || kind == SongKind::BusyAt300Loaded) {
         // "randomize cells" and "randomize sounds" at start, in loop mode.
         engine.randomizeCells();
         engine.randomizeSounds();
+        if (kind == SongKind::BusyAt300Loaded)
+            engine.setBpm(3000);
     }
     return engine;
 }
@@ -99,12 +104,39 @@ size_t firstSound(const std::vector<int16_t>& stereo)
     return value / 2;
 }
 
+// Two threads that spin until the object goes: on a machine of two cores,
+// the program's frame loop and audio thread wait for their turn.
+class BusyLoops {
+public:
+    BusyLoops()
+    {
+        for (std::thread& loop : loops)
+            loop = std::thread([this] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyLoops()
+    {
+        stop = true;
+        for (std::thread& loop : loops)
+            loop.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread loops[2];
+};
+
 class LiveRender : public testing::TestWithParam<SongKind> {};
 
 // The real program, with the sample clock and the disk audio driver, plays
 // a song for some 12 s from a press of Return; the render of the same song
 // agrees with what it played sample for sample from the first onset on,
-// over at least 10 s.
+// over at least 10 s. The busy song at 300 beats a minute plays for some
+// 14 s beside two busy loops and agrees over at least 12 s: the notes are
+// queued far enough ahead of the mixer that a frame loop kept waiting still
+// lands each on its frame.
 TEST_P(LiveRender, PlaysWhatTheRenderWrites)
 {
     if (!haveCommand("Xvfb") || !haveCommand("xdotool"))
@@ -117,20 +149,22 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     // sample clock: the key that chose the timer does nothing any more.
     std::ofstream(run.path / "config.ini", std::ios::app) << "clock.exact = [0]\n";
     const SongKind kind = GetParam();
-    const std::string song = "presets/" + songName(kind) + ".preset";
+    const std::string songPath = "presets/" + songName(kind) + ".preset";
     if (kind != SongKind::ShippedLoop) {
-        ASSERT_EQ(PresetFile::save((run.path / song).string(), songEngine(kind).makeSong()).error(), "");
+        ASSERT_EQ(PresetFile::save((run.path / songPath).string(), songEngine(kind).makeSong()).error(), "");
     }
-    Song loaded(26, 40);
-    ASSERT_EQ(PresetFile::load((run.path / song).string(), loaded).error(), "");
-    if (kind == SongKind::BusyRandomGrid) {
+    Song song(26, 40);
+    ASSERT_EQ(PresetFile::load((run.path / songPath).string(), song).error(), "");
+    const bool loaded = kind == SongKind::BusyAt300Loaded;
+    const int seconds = loaded ? 14 : 12;
+    if (kind == SongKind::BusyRandomGrid || loaded) {
         ASSERT_GT(mostSoundsInAGeneration(songEngine(kind), 16), 8u);
     }
 
     const fs::path capture = run.path / "captured.raw";
     {
         VirtualScreen screen;
-        ProgramRun program(run.path, screen.programEnvironment(capture.string()), {song});
+        ProgramRun program(run.path, screen.programEnvironment(capture.string()), {songPath});
         ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         int left = 0;
@@ -138,15 +172,23 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
         ASSERT_TRUE(screen.findWindow("gliderbeat", left, top));
         // Keys go to the window under the pointer.
         screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120));
+        std::optional<BusyLoops> busy;
+        if (loaded)
+            busy.emplace();
         screen.x("xdotool key Return");
-        std::this_thread::sleep_for(std::chrono::seconds(12));
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        busy.reset();
         screen.x("xdotool key q");
         ASSERT_EQ(program.wait(), 0) << program.err();
     }
 
-    // Enough generations to outlast 11 s of the live run.
-    const auto generations = static_cast<uint32_t>(11000 / std::max(loaded.settings.tempo, 1) + 1);
-    const RenderRun render(run.path, song + " rendered.wav --generations " + std::to_string(generations));
+    // Enough generations to outlast the live run but its first second.
+    const SampleClock::Pace pace = song.settings.bpm > 0
+                                       ? SampleClock::Pace::beats(song.settings.bpm, song.settings.stepsPerBeat)
+                                       : SampleClock::Pace::milliseconds(song.settings.tempo);
+    const auto generations =
+        static_cast<uint32_t>((seconds - 1) * uint64_t{22050} / SampleClock::framesOf(1, pace) + 1);
+    const RenderRun render(run.path, songPath + " rendered.wav --generations " + std::to_string(generations));
     ASSERT_EQ(render.status, 0) << render.err;
 
     const std::vector<int16_t> live = readCapturedAudio(capture.string());
@@ -155,14 +197,11 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     const size_t offlineStart = firstSound(offline);
     // Past the last rendered generation's frame the live run plays on, and
     // its limiter hears the next generation a look-ahead early.
-    const SampleClock::Pace pace = loaded.settings.bpm > 0
-                                       ? SampleClock::Pace::beats(loaded.settings.bpm, loaded.settings.stepsPerBeat)
-                                       : SampleClock::Pace::milliseconds(loaded.settings.tempo);
     const size_t span = SampleClock::framesOf(generations, pace);
     ASSERT_LT(offlineStart, span);
     const size_t compared =
         std::min(live.size() / 2 - std::min(live.size() / 2, liveStart), span - Limiter::lookahead - offlineStart);
-    ASSERT_GE(compared, 10u * 22050) << "live from frame " << liveStart << " of " << live.size() / 2;
+    ASSERT_GE(compared, (seconds - 2u) * 22050) << "live from frame " << liveStart << " of " << live.size() / 2;
     size_t differ = 0;
     while (differ < 2 * compared && live[2 * liveStart + differ] == offline[2 * offlineStart + differ])
         ++differ;
@@ -171,7 +210,8 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
 
 INSTANTIATE_TEST_SUITE_P(Songs, LiveRender,
                          testing::Values(SongKind::BlinkerOnThreeKicks, SongKind::BusyRandomGrid,
-                                         SongKind::ShippedLoop, SongKind::ClickAt128, SongKind::SwingAt66),
+                                         SongKind::ShippedLoop, SongKind::ClickAt128, SongKind::SwingAt66,
+                                         SongKind::BusyAt300Loaded),
                          [](const testing::TestParamInfo<SongKind>& info) { return songName(info.param); });
 
 }  // namespace

@@ -142,6 +142,35 @@ TEST_F(CapturedVolumeTest, ScalesTheWholeStream)
     EXPECT_EQ(std::count(heard.begin(), heard.end(), 0), static_cast<std::ptrdiff_t>(heard.size()) - 2 * 441);
 }
 
+// A note whose frame the stream has passed when the audio thread takes it
+// is skipped, never played late beside the next: of a click a frame late
+// and one on time, only the one on time is heard.
+class CapturedClassicVoices : public CapturedSequencerWorld {
+protected:
+    void configure(Settings& settings) override { settings.voiceModel = VoiceModel::Classic; }
+};
+
+TEST_F(CapturedClassicVoices, ANoteComingLateIsSkipped)
+{
+    if (!captureIsTheStream())
+        GTEST_SKIP() << "the disk driver of sdl12-compat resamples the stream";
+    StreamOutput& output = sequencer->output;
+    ASSERT_TRUE(output.active());
+    std::vector<Sint16> click(2 * 441, 10000);
+    while (output.position() < 2048)
+        SDL_Delay(5);
+    const uint64_t now = output.position();
+    output.setSamples({SampleFrames{}, SampleFrames{click.data(), 441}});
+    const NoteEvent notes[] = {{1, 0, now - 1}, {1, 0, now + 4096}};
+    output.play(NoteBatch{notes, 2});
+    while (output.position() < now + 4096 + 441 + 1024)
+        SDL_Delay(5);
+    Mix_CloseAudio();
+    const std::vector<int16_t> heard = readCapturedAudio(capturePath);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 10000), 2 * 441);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0), static_cast<std::ptrdiff_t>(heard.size()) - 2 * 441);
+}
+
 // One kick at every volume level from 8 down to 0, one after the other in
 // one capture, each started well after the level was set: the peaks fall
 // with every level down to silence at 0, and at level 8 the kick is heard

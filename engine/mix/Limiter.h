@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/mix/AudioFormat.h"
+
 // The tracks' last stage: a look-ahead peak limiter that turns a float stereo
 // mix into 16-bit frames that never pass the ceiling. It delays the mix by
 // lookahead frames and lowers the gain over those frames before a peak, so
@@ -9,7 +11,7 @@
 // steady beat from pumping.
 class Limiter {
 public:
-    static constexpr uint32_t lookahead = 88;  // 4 ms at 22050 Hz
+    static constexpr uint32_t lookahead = AudioFormat::rate * 4 / 1000;  // 4 ms
     // -1.06 dBFS: a value rounded from below it stays under -1 dBFS.
     static constexpr float ceiling = 29000.0f;
     // The gain comes back with this time constant: slower than a beat, so a

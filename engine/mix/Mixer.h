@@ -17,7 +17,8 @@ struct SampleFrames {
 // What the live stream and the render mix the engine's notes with: notes in,
 // interleaved stereo 16-bit frames out, each note started at the frame it
 // names. The count of frames mixed is the clock notes are stamped against.
-// Not thread-safe: a caller on two threads locks around every call.
+// Not thread-safe: a caller on two threads hands the calls over through a
+// queue. mix, play and swapSamples allocate and free nothing.
 class Mixer : public NoteSink {
 public:
     // The mixer of a voice model; masterDb is the tracks' master level in dB
@@ -26,7 +27,14 @@ public:
 
     // The samples the notes' sound numbers play: index 0 (no sound) and a
     // number past the end play nothing. The frames stay their owner's.
-    virtual void setSamples(std::vector<SampleFrames> byNumber) = 0;
+    void setSamples(std::vector<SampleFrames> byNumber) { swapSamples(byNumber); }
+    // The same, handing the table used so far back in byNumber: nothing is
+    // allocated or freed, so the audio thread may call it.
+    virtual void swapSamples(std::vector<SampleFrames>& byNumber) = 0;
+
+    // Notes queued and not yet started past this many are dropped, so that
+    // queueing never allocates: far more than a lead's worth of generations.
+    static constexpr size_t pendingLimit = 1024;
 
     // Adds the voices into frames stereo frames of stream, which may already
     // hold sound. Moves position on by frames.

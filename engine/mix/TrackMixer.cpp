@@ -41,9 +41,9 @@ float cubic(float before, float from, float to, float after, float t)
 TrackMixer::TrackMixer(int masterDb)
     : master(std::pow(10.0f, static_cast<float>(std::clamp(masterDb, masterLow, masterHigh)) / 20.0f))
 {
-    pending.reserve(64);
-    bus.reserve(2 * 4096);
-    sum.reserve(2 * 4096);
+    pending.reserve(pendingLimit);
+    bus.reserve(2 * chunkFrames);
+    sum.reserve(2 * chunkFrames);
 }
 
 void TrackMixer::play(NoteBatch notes)
@@ -52,6 +52,8 @@ void TrackMixer::play(NoteBatch notes)
         if (note.sound >= samples.size() || samples[note.sound].frames == nullptr ||
             samples[note.sound].count == 0 || !(note.gain > 0) || !(note.pitch > 0))
             continue;
+        if (pending.size() == pendingLimit)
+            return;
         const auto at = std::upper_bound(pending.begin(), pending.end(), note.frame,
                                          [](uint64_t frame, const NoteEvent& queued) { return frame < queued.frame; });
         pending.insert(at, note);
@@ -59,6 +61,12 @@ void TrackMixer::play(NoteBatch notes)
 }
 
 void TrackMixer::mix(int16_t* stream, uint32_t frames)
+{
+    for (uint32_t done = 0; done < frames; done += chunkFrames)
+        mixChunk(stream + 2 * size_t{done}, std::min(chunkFrames, frames - done));
+}
+
+void TrackMixer::mixChunk(int16_t* stream, uint32_t frames)
 {
     sum.assign(2 * size_t{frames}, 0);
     bus.resize(2 * size_t{frames});

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/mix/AudioFormat.h"
 #include "engine/mix/Limiter.h"
 #include "engine/mix/Mixer.h"
 
@@ -17,7 +18,7 @@
 class TrackMixer : public Mixer {
 public:
     static constexpr int voiceCount = 32;
-    static constexpr uint32_t fadeFrames = 88;  // 4 ms: a cut that does not click
+    static constexpr uint32_t fadeFrames = AudioFormat::rate * 4 / 1000;  // a cut that does not click
     // The shipped master level: it lifts samples made with the headroom of
     // the classic voices (peaks at -15 dBFS) to a full mix, which the
     // limiter holds below its ceiling.
@@ -27,7 +28,7 @@ public:
 
     explicit TrackMixer(int masterDb = defaultMasterDb);
 
-    void setSamples(std::vector<SampleFrames> byNumber) override { samples = std::move(byNumber); }
+    void swapSamples(std::vector<SampleFrames>& byNumber) override { samples.swap(byNumber); }
     // Queues the notes by frame, after any queued for the same frame.
     void play(NoteBatch notes) override;
     void mix(int16_t* stream, uint32_t frames) override;
@@ -61,6 +62,8 @@ private:
     // The frames of a tuned or fading voice, interpolated where the note
     // falls between the sample's frames (exact says it never does).
     void renderResampled(Voice& voice, int32_t* sum, uint32_t frames, bool exact);
+    // mix for at most chunkFrames frames.
+    void mixChunk(int16_t* stream, uint32_t frames);
     uint64_t framesLeft(const Voice& voice) const;
 
     Voice voices[voiceCount];
@@ -70,6 +73,8 @@ private:
     // The voices' sum in 1/256ths of a 16-bit step. Fixed point, so that the
     // sum is the same in whatever order the voices took their slots: the
     // live program and the render number the same sounds differently.
+    // Both hold at most chunkFrames frames, reserved once.
+    static constexpr uint32_t chunkFrames = 4096;
     std::vector<int32_t> sum;
     std::vector<float> bus;
     Limiter limiter_;

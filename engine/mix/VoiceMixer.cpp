@@ -16,6 +16,8 @@ bool VoiceMixer::queue(SampleFrames sample, uint64_t start)
 {
     if (sample.frames == nullptr || sample.count == 0)
         return true;
+    if (pending.size() == pendingLimit)
+        return false;
     const auto at = std::upper_bound(pending.begin(), pending.end(), start,
                                      [](uint64_t frame, const Request& request) { return frame < request.start; });
     // Only eight requests of one frame can ever find a voice, so a busy grid

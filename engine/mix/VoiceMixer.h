@@ -9,17 +9,14 @@
 // The classic voices: eight voices added into an interleaved stereo 16-bit
 // stream, each sample started at the exact frame its request names, also in
 // the middle of a buffer. The count of frames mixed is the clock that
-// requests are stamped against. Not thread-safe: a caller on two threads
-// locks around every call.
+// requests are stamped against.
 class VoiceMixer : public Mixer {
 public:
     static constexpr int voiceCount = 8;
 
-    VoiceMixer() { pending.reserve(8 * voiceCount); }
+    VoiceMixer() { pending.reserve(pendingLimit); }
 
-    // The samples the notes' sound numbers play: index 0 (no sound) and a
-    // number past the end play nothing. The frames stay their owner's.
-    void setSamples(std::vector<SampleFrames> byNumber) override { samples = std::move(byNumber); }
+    void swapSamples(std::vector<SampleFrames>& byNumber) override { samples.swap(byNumber); }
 
     // Queues each note's sample at its frame, in order, until that frame is
     // full: only the first eight of a frame can ever find a voice, so the
@@ -30,7 +27,8 @@ public:
     // comes (at once if it has passed) the request takes the first free
     // voice, or is refused when all are busy; requests for one frame are
     // served in the order they were queued. An empty sample plays nothing.
-    // Returns false when the frame already holds eight requests.
+    // Returns false when the frame already holds eight requests, or the
+    // queue pendingLimit.
     bool queue(SampleFrames sample, uint64_t start);
 
     // Adds the voices into frames stereo frames of stream, which may already
