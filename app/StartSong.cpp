@@ -31,10 +31,9 @@ std::string StartSong::open(Sequencer& sequencer, const std::string& choice)
     const std::string latest = Autosave::latestPath(presetFolder);
     const bool reopening = choice == "last" && exists(latest);
     const std::string file = choice != "last" ? choice : reopening ? latest : firstSong;
-    size_t missing = 0;
-    const std::string error = sequencer.loadFile(file, missing);
-    if (!error.empty())
-        return loadError(file, error);
+    const Result<size_t> loaded = sequencer.loadFile(file);
+    if (!loaded)
+        return loadError(file, loaded.error());
     if (reopening)
         restoreCursor(sequencer);
     sequencer.engine.clearHistory();

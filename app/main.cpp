@@ -18,6 +18,7 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
+#include "display/ScreenSize.h"
 #include "engine/mix/AudioFormat.h"
 #include "engine/song/StartValues.h"
 #include "midi/MidiPorts.h"
@@ -72,15 +73,14 @@ FontHandle* makeFontHandle(Display& display)
 // Returns false after saying why it could not be loaded.
 bool loadArgument(Sequencer& sequencer, const char* file)
 {
-    size_t missing = 0;
-    const std::string error = sequencer.loadFile(file, missing);
-    if (error.empty()) {
+    const Result<size_t> loaded = sequencer.loadFile(file);
+    if (loaded) {
         // Part of start-up, where the history starts empty: no undo goes
         // back before the file.
         sequencer.engine.clearHistory();
         return true;
     }
-    report(Channel::Problem, StartSong::loadError(file, error));
+    report(Channel::Problem, StartSong::loadError(file, loaded.error()));
     return false;
 }
 
@@ -111,9 +111,9 @@ void openMidi(Sequencer& sequencer, const Settings& settings)
 // Leaving never loses the song; a failed save is reported, the exit goes on.
 void autosave(const Sequencer& sequencer)
 {
-    const std::string error = sequencer.autosave();
-    if (!error.empty()) {
-        report(Channel::Problem, "error: couldn't save '" + Autosave::latestPath(presetFolder) + "': " + error);
+    const Status saved = sequencer.autosave();
+    if (!saved) {
+        report(Channel::Problem, "error: couldn't save '" + Autosave::latestPath(presetFolder) + "': " + saved.error());
         return;
     }
     // Without it the next start has the cursor in the corner: not worth a line.
@@ -149,18 +149,18 @@ int startAndRun(const char* file)
     auto* lister = new DirectoryLister;
     report(Channel::Progress, "system loaded ...");
 
-    auto* config = new Config("config.ini");
-    if (!config->load()) {
-        shutdown("error: couldn't load '" + config->filename + "' ...");
+    Config config("config.ini");
+    if (!config.load()) {
+        shutdown("error: couldn't load '" + config.filename + "' ...");
         return 1;
     }
 
-    auto* settings = new Settings(*config);
+    auto* settings = new Settings(config);
     for (const std::string& problem : settings->problems)
         report(Channel::Progress, problem);
     seedRandom(*settings);
 
-    auto* display = new Display(320, 240, 32, SDL_NOFRAME, *settings);
+    auto* display = new Display(ScreenSize::width, ScreenSize::height, 32, SDL_NOFRAME, *settings);
     reportFontSheet(*display);
     // Nothing may be drawn from a picture that did not load.
     const std::string missing = display->missingImage();

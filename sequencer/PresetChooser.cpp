@@ -192,12 +192,12 @@ bool PresetChooser::press(Sequencer& sequencer, int button)
 
 void PresetChooser::load(Sequencer& sequencer)
 {
-    size_t missing = 0;
-    const std::string error = sequencer.loadFile(pathOf(highlighted), missing);
-    if (!error.empty()) {
-        fail(error, pathOf(highlighted));
+    const Result<size_t> loaded = sequencer.loadFile(pathOf(highlighted));
+    if (!loaded) {
+        fail(loaded.error(), pathOf(highlighted));
         return;
     }
+    const size_t missing = loaded.value();
     if (missing == 0)
         say("loaded ", rows[highlighted]);
     else
@@ -216,11 +216,11 @@ void PresetChooser::save(Sequencer& sequencer)
         return;
     }
     overwritePending = false;
-    const std::string error = sequencer.saveFile(path);
-    if (error.empty())
+    const Status saved = sequencer.saveFile(path);
+    if (saved)
         say("saved ", name);
     else
-        fail(error, path);
+        fail(saved.error(), path);
     if (isNew)
         readFolder();
 }

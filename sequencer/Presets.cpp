@@ -11,31 +11,32 @@ size_t Sequencer::missingSamples(const Song& song) const
     return soundBank.missingSamples(song).size();
 }
 
-std::string Sequencer::loadFile(const std::string& path, size_t& missing)
+Result<size_t> Sequencer::loadFile(const std::string& path)
 {
-    missing = 0;
     if (PresetFolder::isSong(path)) {
         Song song(engine.rows(), engine.cols());
         const Status loaded = PresetFile::load(path, song);
         if (!loaded)
-            return loaded.error();
-        missing = missingSamples(song);
+            return fail(loaded.error());
         engine.applySong(song);
         refreshSounds();
-        return "";
+        return missingSamples(song);
     }
     const Result<Pattern> pattern = PatternFile::load(path, engine.cols(), engine.rows());
     if (!pattern)
-        return pattern.error();
-    return engine.stampPattern(pattern.value()).error();
+        return fail(pattern.error());
+    const Status stamped = engine.stampPattern(pattern.value());
+    if (!stamped)
+        return fail(stamped.error());
+    return size_t{0};
 }
 
-std::string Sequencer::saveFile(const std::string& path) const
+Status Sequencer::saveFile(const std::string& path) const
 {
-    return PresetFile::save(path, engine.makeSong()).error();
+    return PresetFile::save(path, engine.makeSong());
 }
 
-std::string Sequencer::autosave() const
+Status Sequencer::autosave() const
 {
-    return Autosave::save(presetFolder, engine.makeSong()).error();
+    return Autosave::save(presetFolder, engine.makeSong());
 }

@@ -6,6 +6,7 @@
 
 #include "display/BitmapFont.h"
 #include "display/Display.h"
+#include "display/ScreenSize.h"
 #include "display/FontHandle.h"
 #include "display/Stamp.h"
 #include "display/TextFit.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // Fixed layout of the 320 by 240 screen; the grid itself follows the image sizes.
-const int screenWidth = 320;
+const int screenWidth = ScreenSize::width;
 const int bandHeight = 15;
 const int topLineY = 15;
 const int bottomLineY = 224;

@@ -100,16 +100,16 @@ public:
     // with the loop off.
     std::string triggerLane() const;
 
-    // Presets (Presets.cpp). A failure returns its message and changes nothing.
+    // Presets (Presets.cpp). A failure carries its message and changes nothing.
     // How many different samples the song's sounds name that this run has not loaded.
     size_t missingSamples(const Song& song) const;
-    // A ".preset" file is applied, a ".cells" or ".rle" pattern stamped; on
-    // success missing holds missingSamples of a loaded song.
-    std::string loadFile(const std::string& path, size_t& missing);
+    // A ".preset" file is applied, a ".cells" or ".rle" pattern stamped.
+    // Gives missingSamples of a loaded song (0 for a pattern).
+    Result<size_t> loadFile(const std::string& path);
     // Saves the engine's song atomically to path (the writer makes a missing folder).
-    std::string saveFile(const std::string& path) const;
+    Status saveFile(const std::string& path) const;
     // presets/autosave.preset, written when the program is left.
-    std::string autosave() const;
+    Status autosave() const;
 
     Engine engine;
     Display& display;

@@ -6,6 +6,7 @@
 
 #include "display/BitmapFont.h"
 #include "display/Display.h"
+#include "display/ScreenSize.h"
 #include "display/FontHandle.h"
 #include "display/Stamp.h"
 #include "display/TextFit.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const int screenWidth = 320;
+const int screenWidth = ScreenSize::width;
 
 void fill(SDL_Surface* screen, int x, int y, int w, int h, Uint32 color)
 {

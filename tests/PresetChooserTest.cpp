@@ -620,7 +620,7 @@ TEST_F(SequencerPresetFiles, SaveThenLoadGivesBackTheSong)
     Engine& engine = sequencer->engine;
     const Cells composed = living(engine.startPattern());
     const std::vector<SoundCell> sounds = resolvedSounds();
-    ASSERT_EQ(sequencer->saveFile("presets/song.preset"), "");
+    ASSERT_TRUE(sequencer->saveFile("presets/song.preset").ok());
 
     engine.clearCells();
     engine.clearSounds();
@@ -628,8 +628,9 @@ TEST_F(SequencerPresetFiles, SaveThenLoadGivesBackTheSong)
     engine.setLoopMode(1);
     engine.setLoopLength(8);
     engine.setGeneration(33);
-    size_t missing = 99;
-    ASSERT_EQ(sequencer->loadFile("presets/song.preset", missing), "");
+    const Result<size_t> loaded = sequencer->loadFile("presets/song.preset");
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    const size_t missing = loaded.value();
 
     EXPECT_EQ(missing, 0u);
     EXPECT_EQ(living(engine.cells()), composed);
@@ -659,15 +660,14 @@ TEST_F(SequencerPresetFiles, FailedLoadOrSaveChangesNothing)
 
     for (const char* path : {"presets/short-row.preset", "presets/wide.cells", "presets/tall.rle",
                              "presets/folder.preset", "presets/none.preset", "presets/notes.txt"}) {
-        size_t missing = 0;
-        EXPECT_NE(sequencer->loadFile(path, missing), "") << path;
+        EXPECT_NE(sequencer->loadFile(path).error(), "") << path;
         EXPECT_TRUE(state() == before) << path;
     }
 
     // Where the folder should be stands a file.
     fs::remove_all("presets");
     writeFile("presets", "in the way");
-    EXPECT_NE(sequencer->saveFile("presets/song.preset"), "");
+    EXPECT_NE(sequencer->saveFile("presets/song.preset").error(), "");
     EXPECT_EQ(readFile("presets"), "in the way");
     EXPECT_TRUE(state() == before);
 }
@@ -676,7 +676,7 @@ TEST_F(SequencerPresetFiles, AutosaveWritesTheSongEvenWithoutTheFolder)
 {
     fs::remove_all("presets");
     compose();
-    ASSERT_EQ(sequencer->autosave(), "");
+    ASSERT_TRUE(sequencer->autosave().ok());
     Song song;
     ASSERT_EQ(PresetFile::load("presets/autosave.preset", song).error(), "");
     EXPECT_EQ(song.settings.tempo, -7);
@@ -693,9 +693,9 @@ TEST_F(SequencerPresetFiles, LoadReportsHowManySamplesAreNotLoaded)
                                "sound.c = [color03 also gone.wav]\nsound.d = [color04 unused.wav]\n";
     writeFile("presets/missing.preset",
               presetText(legend, {{0, 0, 'A'}, {1, 1, 'b'}, {2, 2, 'B'}, {3, 3, 'c'}}));
-    size_t missing = 0;
-    ASSERT_EQ(sequencer->loadFile("presets/missing.preset", missing), "");
-    EXPECT_EQ(missing, 2u);
+    const Result<size_t> missing = sequencer->loadFile("presets/missing.preset");
+    ASSERT_TRUE(missing.ok()) << missing.error();
+    EXPECT_EQ(missing.value(), 2u);
     const Engine& engine = sequencer->engine;
     EXPECT_EQ(engine.sounds()[0][0], 1) << "the palette's sound keeps its number";
     ASSERT_NE(engine.sound(engine.sounds()[3][3]), nullptr);
@@ -712,10 +712,10 @@ TEST_F(PresetChooserTest, TheSessionBeforeAStrayClearCanBeLoaded)
     Engine& engine = sequencer->engine;
     engine.setCell(3, 4, 1);
     engine.setSound(3, 4, 3);  // the third sound of the palette
-    ASSERT_EQ(sequencer->autosave(), "");
+    ASSERT_TRUE(sequencer->autosave().ok());
     const std::string good = readFile("presets/autosave.preset");
     engine.clearSounds();
-    ASSERT_EQ(sequencer->autosave(), "");
+    ASSERT_TRUE(sequencer->autosave().ok());
     EXPECT_NE(readFile("presets/autosave.preset"), good);
     EXPECT_EQ(readFile("presets/autosave-5.preset"), good);
 
