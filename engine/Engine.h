@@ -202,9 +202,10 @@ public:
     // sound page lets you hear after a change.
     void audition(SoundNumber number, uint64_t frame, NoteSink& sink) const;
 
-    // Gives one sound of the table its mix, as a step of the history; a
-    // number the table lacks changes nothing (SongEdits.cpp).
-    void setSoundMix(SoundNumber number, const SoundMix& mix);
+    // Gives one sound of the table its mix, as a step of the history, or
+    // as part of the newest step with sameHold (History::fold); a number
+    // the table lacks changes nothing (SongEdits.cpp).
+    void setSoundMix(SoundNumber number, const SoundMix& mix, bool sameHold = false);
 
     // Undo (Undo.cpp). Each takes one step of the history back or makes it
     // again, and says so in note() ("undo: clear cells", "nothing to redo").
@@ -325,7 +326,7 @@ private:
     // An edit of the whole grid (Undo.cpp): begin ends any open stroke and
     // takes the state; keep records what changed since as one step.
     SongState beginEdit();
-    void keepEdit(EditKind kind, const SongState& before);
+    void keepEdit(EditKind kind, const SongState& before, bool fold = false);
     void applyStep(const UndoStep& step, bool forward);
     void setPreviousMode(int32_t m) { previousMode_ = m; }
     // Whether only the cells born since the generation before sound: under

@@ -37,6 +37,14 @@ std::string bpmText(int32_t tenths)
     return text;
 }
 
+// The loop length stops at its ends, as the other settings do, so that a
+// held minus never wraps to a loop of four billion steps.
+void stepLoopLength(Engine& e, int64_t steps)
+{
+    const int64_t length = std::clamp<int64_t>(int64_t{e.loopLength()} + steps, 1, SongSettings::longestLoop);
+    e.setLoopLength(static_cast<uint32_t>(length));
+}
+
 // The two-valued entries switch on every button that changes a setting.
 void toggleTrigger(Engine& e)
 {
@@ -61,8 +69,7 @@ const MenuEntry entries[] = {
          std::snprintf(text, sizeof text, "loop length: %02u", static_cast<unsigned>(e.loopLength()));
          return std::string(text);
      },
-     nullptr, [](Engine& e) { e.setLoopLength(e.loopLength() + 1); },
-     [](Engine& e) { e.setLoopLength(e.loopLength() - 1); }},
+     nullptr, [](Engine& e) { stepLoopLength(e, 1); }, [](Engine& e) { stepLoopLength(e, -1); }},
     {[](const Engine& e) { return "tempo: " + bpmText(e.bpm()) + " bpm"; }, nullptr,
      [](Engine& e) { e.setBpm(e.bpm() + tempoStep(e)); }, [](Engine& e) { e.setBpm(e.bpm() - tempoStep(e)); }},
     {[](const Engine& e) { return "steps per beat: " + std::to_string(e.stepsPerBeat()); }, nullptr,

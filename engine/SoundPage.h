@@ -15,14 +15,20 @@ public:
     enum Field { Level, Pan, Tune, Choke, Mute, Solo, Channel, Note, FieldCount };
 
     // The button's move or change (engine/edit/Buttons.h). Returns the sound
-    // whose mix changed, to be heard once, or noSound.
+    // whose mix changed, to be heard once, or noSound. A change button
+    // pressed again before its release is its held repeat: the changes of
+    // one hold are one step of the history, and mute and solo turn over
+    // only once.
     SoundNumber press(Engine& engine, int button);
+    // Ends the hold of a change button.
+    void release(int button);
 
     // Changes field of the row's sound by steps of its unit (1 dB, 5 pan,
     // 0.1 semitone, 1 group, 1 channel, 1 note; mute and solo turn over),
-    // kept in range.
-    // Returns the sound changed, or noSound when nothing changed.
-    SoundNumber change(Engine& engine, int steps) const;
+    // kept in range; with sameHold the change joins the history's newest
+    // step when that is this page's. Returns the sound changed, or noSound
+    // when nothing changed.
+    SoundNumber change(Engine& engine, int steps, bool sameHold = false) const;
 
     // A field's value as the page shows it: "-6dB", "off", "L35", "C",
     // "+12.5", "-", "3", "M", "S"; the channel "10" or "-" for none, the
@@ -33,4 +39,7 @@ public:
     bool isOpen = false;
     size_t row = 0;
     int field = Level;
+
+private:
+    int held = -1;  // the change button held, -1 for none
 };

@@ -105,7 +105,7 @@ Engine::SongState Engine::beginEdit()
                      song_.settings};
 }
 
-void Engine::keepEdit(EditKind kind, const SongState& before)
+void Engine::keepEdit(EditKind kind, const SongState& before, bool fold)
 {
     const bool running = isRunning();
     UndoStep step;
@@ -124,7 +124,10 @@ void Engine::keepEdit(EditKind kind, const SongState& before)
     step.settingsBefore = before.settings;
     step.settingsAfter = song_.settings;
     step.pass = history_.pass();
-    history_.push(std::move(step));
+    if (fold)
+        history_.fold(std::move(step));
+    else
+        history_.push(std::move(step));
 }
 
 // While running, a change of the start pattern reaches the generation on

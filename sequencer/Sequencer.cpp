@@ -132,6 +132,7 @@ int Sequencer::handleInput()
                 return answer;
         } else if (event.type == SDL_JOYBUTTONUP) {
             pictureStale = true;
+            soundPage.release(event.jbutton.button);
             engine.release(event.jbutton.button);
         } else if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE) {
             // The window was uncovered or scaled and may have lost its

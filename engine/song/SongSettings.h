@@ -15,6 +15,8 @@ struct SongSettings {
     static constexpr int32_t mostStepsPerBeat = 8;
     static constexpr int32_t straight = 50;
     static constexpr int32_t mostSwing = 75;
+    // The longest loop the generation counter reaches.
+    static constexpr uint32_t longestLoop = UINT32_MAX;
 
     // Milliseconds a generation lasts, below 1 one per frame: the clock of
     // songs saved before beats, which play by it while bpm is 0.
