@@ -26,8 +26,8 @@ std::string fixed(const char* text)
 // beat a minute at a time, then five; tenths with the fine modifier held.
 int32_t tempoStep(const Engine& e)
 {
-    const int32_t step = e.fineSteps() ? 1 : 10;
-    return e.heldPresses() > 24 ? 5 * step : step;
+    const int32_t step = e.menu().fineSteps() ? 1 : 10;
+    return e.menu().heldPresses() > 24 ? 5 * step : step;
 }
 
 std::string bpmText(int32_t tenths)
@@ -158,30 +158,30 @@ void Engine::randomizeSounds()
 
 void Engine::menuUp()
 {
-    setMenuItem(menuItem_ > 0 ? menuItem_ - 1 : entryCount - 1);
+    menu_.up(entryCount);
 }
 
 void Engine::menuDown()
 {
-    setMenuItem(menuItem_ > entryCount - 2 ? 0 : menuItem_ + 1);
+    menu_.down(entryCount);
 }
 
 PressResult Engine::activateMenuItem()
 {
-    const MenuEntry* entry = entryAt(menuItem_);
+    const MenuEntry* entry = entryAt(menu_.item());
     return entry != nullptr && entry->activate != nullptr ? entry->activate(*this) : PressResult::EndInput;
 }
 
 void Engine::increaseSetting()
 {
-    const MenuEntry* entry = entryAt(menuItem_);
+    const MenuEntry* entry = entryAt(menu_.item());
     if (entry != nullptr && entry->increase != nullptr)
         entry->increase(*this);
 }
 
 void Engine::decreaseSetting()
 {
-    const MenuEntry* entry = entryAt(menuItem_);
+    const MenuEntry* entry = entryAt(menu_.item());
     if (entry != nullptr && entry->decrease != nullptr)
         entry->decrease(*this);
 }

@@ -9,7 +9,7 @@
 // setting of its mix, then its MIDI channel and note. Up and down move a row, left and right a field (both
 // wrap); increase and decrease change the field's value, each change a step
 // of the history. The page holds only where it stands; the song stays the
-// engine's.
+// engine's, and whether the page is shown is the engine's view.
 class SoundPage {
 public:
     enum Field { Level, Pan, Tune, Choke, Mute, Solo, Channel, Note, FieldCount };
@@ -36,7 +36,6 @@ public:
     static std::string valueText(const SoundCell& sound, int field);
     static const char* fieldName(int field);
 
-    bool isOpen = false;
     size_t row = 0;
     int field = Level;
 

@@ -20,6 +20,7 @@
 #include "engine/Engine.h"
 #include "engine/time/SampleClock.h"
 #include "preset/PresetFile.h"
+#include "EngineModes.h"
 
 namespace fs = std::filesystem;
 
@@ -80,7 +81,7 @@ size_t mostSoundsInAGeneration(Engine engine, uint32_t generations)
 {
     size_t most = 0;
     engine.setVoiceModel(VoiceModel::Classic);
-    engine.setMode(Running);
+    setMode(engine, Running);
     for (uint32_t n = 0; n < generations; ++n) {
         engine.advanceGeneration();
         NoteRecorder recorder;

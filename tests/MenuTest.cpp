@@ -105,7 +105,7 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
             engine.menuUp();
         else
             engine.menuDown();
-        EXPECT_EQ(engine.menuItem(), test.to) << test.from << (test.up ? " up" : " down");
+        EXPECT_EQ(engine.menu().item(), test.to) << test.from << (test.up ? " up" : " down");
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
             EXPECT_EQ(actual.swing, expected.swing);
             EXPECT_EQ(actual.trigger, expected.trigger);
             EXPECT_EQ(actual.recording, expected.recording);
-            EXPECT_EQ(engine.menuItem(), item);
+            EXPECT_EQ(engine.menu().item(), item);
         }
     }
 }

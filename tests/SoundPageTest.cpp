@@ -78,6 +78,8 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
 TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
 {
     Engine engine(StartValues(), shippedPalette());
+    StatusLine status;
+    engine.reportTo(&status);
     SoundPage page;
     page.press(engine, ButtonUp);
     EXPECT_EQ(page.row, engine.soundTable().size() - 1);
@@ -95,7 +97,7 @@ TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
     EXPECT_EQ(engine.soundTable()[0].mix.level, -4);
     EXPECT_EQ(engine.soundTable()[0].mix.pan, 10);
     engine.undo();
-    EXPECT_EQ(engine.note(), "undo: sound setting");
+    EXPECT_EQ(status.text(), "undo: sound setting");
     EXPECT_EQ(engine.soundTable()[0].mix.pan, 5);
     for (int i = 0; i < 5; ++i)
         engine.undo();
@@ -111,6 +113,8 @@ TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
 TEST(SoundPage, AHeldKeyIsOneStepAndSwitchesDoNotRepeat)
 {
     Engine engine(StartValues(), shippedPalette());
+    StatusLine status;
+    engine.reportTo(&status);
     engine.press(ButtonCellPen);
     engine.release(ButtonCellPen);
     SoundPage page;
@@ -122,9 +126,9 @@ TEST(SoundPage, AHeldKeyIsOneStepAndSwitchesDoNotRepeat)
     EXPECT_EQ(engine.history().undoCount(), 2u) << "the cell painted, then the hold";
     engine.undo();
     EXPECT_EQ(engine.soundTable()[1].mix, SoundMix());
-    EXPECT_EQ(engine.note(), "undo: sound setting");
+    EXPECT_EQ(status.text(), "undo: sound setting");
     engine.undo();
-    EXPECT_EQ(engine.note(), "undo: pen stroke");
+    EXPECT_EQ(status.text(), "undo: pen stroke");
 
     // A new hold is a new step, also when it goes on from where the last stopped.
     tap(page, engine, ButtonSoundPen);

@@ -32,6 +32,9 @@ struct SongSettings {
     // songs saved before births), or only one born in this generation.
     Trigger trigger = Trigger::Alive;
 
+    // An old song's tempo below 1: a generation at every step of the clock.
+    bool tempoPerFrame() const { return bpm <= 0 && tempo < 1; }
+
     bool operator==(const SongSettings& other) const
     {
         return tempo == other.tempo && bpm == other.bpm && stepsPerBeat == other.stepsPerBeat &&
