@@ -17,32 +17,6 @@ void Engine::advanceGeneration()
     }
 }
 
-// Scan order decides who gets the voices when more cells trigger than
-// there are voices: the top-left ones win. Every cell writes its note and
-// only a sounding one keeps it, which saves a branch per cell on a busy
-// board.
-void Engine::sendNotes(uint64_t frame, NoteSink& sink)
-{
-    if (voiceModel_ == VoiceModel::Tracks) {
-        sendTrackNotes(frame, sink);
-        return;
-    }
-    const size_t count = song_.cells.data.size();
-    const int32_t* cell = song_.cells.data.data();
-    const int32_t* before = previous_.data.data();
-    const int32_t born = birthsOnly();
-    const SoundNumber* sound = song_.sounds.data.data();
-    if (notes_.size() < count)
-        notes_.resize(count);
-    NoteEvent* out = notes_.data();
-    size_t kept = 0;
-    for (size_t i = 0; i < count; ++i) {
-        out[kept] = NoteEvent{sound[i], static_cast<uint32_t>(i), frame};
-        kept += static_cast<size_t>((cell[i] == 1) & (sound[i] != noSound) & (((before[i] == 1) & born) == 0));
-    }
-    sink.play(NoteBatch{out, kept});
-}
-
 bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
 {
     if (!isRunning()) {

@@ -13,6 +13,7 @@
 #include "engine/time/ClockFollower.h"
 #include "engine/time/Transport.h"
 #include "engine/mix/NoteSink.h"
+#include "engine/notes/NoteMaker.h"
 #include "engine/song/Pattern.h"
 #include "engine/time/SampleClock.h"
 #include "engine/song/Song.h"
@@ -69,7 +70,7 @@ public:
     void setTempo(int32_t ms) { song_.settings.tempo = ms; }
     void setLoopMode(uint8_t flag) { song_.settings.loopMode = flag; }
     void setLoopLength(uint32_t n) { song_.settings.loopLength = n; }
-    // Puts the song on the beat clock at tenths tenths of a beat a minute,
+    // Puts the song on the beat clock at `tenths` tenths of a beat a minute,
     // kept within 20.0 to 300.0; tempo() follows, rounded to the millisecond,
     // for readers that know only that. 0 goes back to tempo()'s clock.
     void setBpm(int32_t tenths);
@@ -146,14 +147,15 @@ public:
     void advanceGeneration();  // one tick: the next generation or the loop restore
 
     // The sample clock (Advance.cpp), in frames of the audio stream: while
-    // running, advances one generation when it is due at or before horizon,
-    // the last frame whose sounds can still be queued in time, and hands its
-    // notes to sink, stamped with the frame the generation sounds at
-    // (transport().sampleClock().last(), every second step later by the swing); the
-    // run's first step comes at once, at horizon: the pattern on the grid
-    // when patternFirst(), else its first generation. An old song's tempo
-    // below 1 advances at every call. Stopped, it plays at horizon the step
-    // a step button put on the grid. Returns whether it played a step.
+    // running, advances one generation when it is due at or before
+    // `horizon`, the last frame whose sounds can still be queued in time,
+    // and hands its notes to `sink`, stamped with the frame the generation
+    // sounds at (transport().sampleClock().last(), every second step later
+    // by the swing); the run's first step comes at once, at `horizon`: the
+    // pattern on the grid when transport().patternFirst(), else its first
+    // generation. An old song's tempo below 1 advances at every call.
+    // Stopped, it plays at `horizon` the step a step button put on the grid.
+    // Returns whether it played a step.
     bool stepTo(uint64_t horizon, NoteSink& sink);
     // The frame at which the next generation is due, its swing included;
     // meaningful while transport().sampleClock().running.
@@ -170,35 +172,30 @@ public:
     // from the start when the loop is off).
     uint32_t stepInLoop() const { return transport_.stepIndexOf(transport_.generation(), song_.settings); }
 
-    // An incoming clock (Following.cpp), once a pass of the frame loop at
-    // frame now, after follower took the messages that came: its Start and
-    // Continue start a run from the pattern on the grid as the start button
-    // does, its Stop stops it, and while it runs each step is due at the
-    // frame of the pulse it lands on, one step every 24 / stepsPerBeat()
-    // pulses from Start (the second of a pair later by the swing's share).
-    // Two seconds without a pulse and the song's own tempo takes over; the
-    // song's bpm is never changed.
+    // An incoming clock (engine/time/Following.cpp), once a pass of the
+    // frame loop at frame `now`, after `follower` took the messages that
+    // came: its Start and Continue start a run from the pattern on the grid
+    // as the start button does, its Stop stops it, and while it runs each
+    // step is due at the frame of the pulse it lands on, one step every
+    // 24 / stepsPerBeat() pulses from Start (the second of a pair later by
+    // the swing's share). Two seconds without a pulse and the song's own
+    // tempo takes over; the song's bpm is never changed.
     void follow(ClockFollower& follower, uint64_t now);
 
-    // Hands sink the generation's notes, all at frame: with the classic
-    // voices a note for every living cell that carries a sound, in scan
-    // order; with the tracks one note for each sound that living cells
-    // carry, by sound number, as the sound's mix sets it (Notes.cpp).
-    void sendNotes(uint64_t frame, NoteSink& sink);
+    // Hands `sink` the generation's notes, all at `frame`, as NoteMaker makes
+    // them for the voice model.
+    void sendNotes(uint64_t frame, NoteSink& sink) { notes_.send(song_, previous_, birthsOnly(), frame, sink); }
 
     // The voice model the notes are made for; tracks unless set.
-    void setVoiceModel(VoiceModel model) { voiceModel_ = model; }
-    VoiceModel voiceModel() const { return voiceModel_; }
+    void setVoiceModel(VoiceModel model) { notes_.setVoiceModel(model); }
+    VoiceModel voiceModel() const { return notes_.voiceModel(); }
 
-    // The note of one sound that count living cells carry, as the tracks
-    // play it: its level, raised by 1.5 dB for every doubling of the cells
-    // up to +6 dB, its pan, tune and choke group. A muted sound, one left
-    // out by another's solo, one at the lowest level and a number the
-    // table lacks give a note of gain 0.
-    NoteEvent trackNote(SoundNumber number, uint32_t count, uint32_t cell, uint64_t frame) const;
     // Plays one sound once at frame, as one living cell would: what the
     // sound page lets you hear after a change.
-    void audition(SoundNumber number, uint64_t frame, NoteSink& sink) const;
+    void audition(SoundNumber number, uint64_t frame, NoteSink& sink) const
+    {
+        NoteMaker::audition(song_, number, frame, sink);
+    }
 
     // Gives one sound of the table its mix, as a step of the history, or
     // as part of the newest step with sameHold (History::fold); a number
@@ -286,7 +283,6 @@ private:
         SongSettings settings;
     };
 
-    void sendTrackNotes(uint64_t frame, NoteSink& sink);
     PressResult menuPress(Button button);
     void moveCursor(Button button);
     void applyPens(size_t cell);
@@ -335,12 +331,5 @@ private:
     Cursor cursor_;
     History history_;
     StatusLine* status_ = nullptr;
-    // The buffer of sendNotes, one place per cell, kept so that a generation
-    // allocates nothing.
-    std::vector<NoteEvent> notes_;
-    VoiceModel voiceModel_ = VoiceModel::Tracks;
-    // Per sound number, the living cells carrying it and the first of them,
-    // kept for the same reason; place 0 counts the cells no note comes from.
-    std::vector<uint32_t> soundCounts_;
-    std::vector<uint32_t> firstCells_;
+    NoteMaker notes_;
 };

@@ -15,7 +15,8 @@ void sendByte(MidiSink& out, uint64_t frame, uint8_t byte)
 
 SampleClock::Pace MidiClock::pulsePace(SampleClock::Pace step, int32_t steps)
 {
-    return SampleClock::Pace{step.frames * static_cast<uint64_t>(std::max(steps, 1)), step.per * pulsesPerBeat};
+    return SampleClock::Pace{step.frames * static_cast<uint64_t>(std::max(steps, 1)),
+                             step.per * ClockFollower::pulsesPerBeat};
 }
 
 void MidiClock::begin(uint64_t frame, MidiSink& out)

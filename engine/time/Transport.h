@@ -38,7 +38,7 @@ public:
     bool stepPending() const { return stepPending_; }
     void setStepPending(bool pending) { stepPending_ = pending; }
 
-    // The step in the loop that generation stands on, from 0 (or counted
+    // The step in the loop that `generation` stands on, from 0 (or counted
     // from the start when the loop is off).
     uint32_t stepIndexOf(uint32_t generation, const SongSettings& settings) const;
     // How long a generation lasts on the song's clock, or on the incoming
@@ -50,9 +50,9 @@ public:
 
     // What take found due.
     enum class Step { None, First, Next };
-    // While running, the step due at or before horizon, the clock moved
+    // While running, the step due at or before `horizon`, the clock moved
     // onto it (sampleClock().last() is its frame): the run's first comes at
-    // once, at horizon, unless a run an incoming Start began still waits
+    // once, at `horizon`, unless a run an incoming Start began still waits
     // for the clock's pulses; a song whose tempo is below 1 steps at every
     // call.
     Step take(uint64_t horizon, const SongSettings& settings);
@@ -64,10 +64,10 @@ public:
     uint32_t runCount() const { return runCount_; }
     uint64_t runStartFrame() const { return runStartFrame_; }
 
-    // The transport message of an incoming clock that came by frame now,
+    // The transport message of an incoming clock that came by frame `now`,
     // which the caller carries out (a Start as the start button does).
     ClockFollower::Transport takeIncoming(ClockFollower& follower, uint64_t now);
-    // A run an incoming Start began at frame now: its first step lands on
+    // A run an incoming Start began at frame `now`: its first step lands on
     // the pulse after the Start.
     void anchorStart(int64_t pulse, uint64_t now);
     // Once a pass of the frame loop, after takeIncoming: while the clock
