@@ -100,8 +100,8 @@ public:
         cursor_.setColumn(static_cast<uint8_t>(column));
     }
 
-    // Buttons (Input.cpp). The volume buttons are the screen's: here they
-    // do nothing.
+    // Buttons (Input.cpp). The volume and ghosts' buttons are the screen's:
+    // here they do nothing.
     PressResult press(Button button);
     // In the menu releases are ignored, so a pen held there stays down.
     void release(Button button);
@@ -236,7 +236,8 @@ public:
     // the settings.
     Song makeSong() const;
     // Takes the song's cells as cells and start pattern, its sounds and
-    // settings; the generation count starts over and the mode stays.
+    // settings; the generation count starts over, and the transport's
+    // state and the view stay.
     void applySong(const Song& song);
     // Adds the pattern's living cells with its top-left corner at the cursor,
     // wrapping at the edges (and to the start pattern while running).
