@@ -313,7 +313,7 @@ std::string renderBoth(Engine& engine, const std::vector<SampleFrames>& samples,
     const Status wav = render(engine, samples, generations, arguments, masterDb, &notes);
     if (!wav)
         return wav.error();
-    file.setOrigin(engine.runStartFrame());
+    file.setOrigin(engine.transport().runStartFrame());
     return file.save(arguments.midi, [&arguments] { return checkMidiOutput(arguments); }).error();
 }
 

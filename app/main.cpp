@@ -185,7 +185,7 @@ int startAndRun(const char* file)
     report(Channel::Progress, "audio done.");
 
     auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, StartValues());
-    report(Channel::Progress, "pattern " + std::to_string(sequencer->engine.patternNumber()) + " created.");
+    report(Channel::Progress, "pattern " + std::to_string(sequencer->patternNumber) + " created.");
     ScreenStack.push_back(sequencer);
     openMidi(*sequencer, *settings);
     if (file != nullptr && !loadArgument(*sequencer, file)) {

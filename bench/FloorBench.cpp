@@ -119,7 +119,7 @@ void menuFrame(Sequencer& s, Pictures& p)
     SDL_Surface* screen = s.display.screen;
     drawBoardFloor(s, p);
     blendWords(p.panel, p.panel->format->alpha, screen, 50, 17);
-    Display::blit(p.cursor, screen, 0, 0, MenuPanel::cursorX, MenuPanel::entryCursorY + MenuPanel::entrySpacing * s.engine.menuItem(), 8, 8);
+    Display::blit(p.cursor, screen, 0, 0, MenuPanel::cursorX, MenuPanel::entryCursorY + MenuPanel::entrySpacing * s.engine.menu().item(), 8, 8);
     const Settings::Colour& colour = s.settings.foreground;
     Uint32 foreground = SDL_MapRGB(screen->format, static_cast<Uint8>(colour.r), static_cast<Uint8>(colour.g),
                                    static_cast<Uint8>(colour.b));
@@ -207,8 +207,8 @@ int measure(BenchWorld& world, const char* which)
     }
     bool menu = std::strcmp(which, "menu") == 0;
     if (menu) {
-        s.engine.setMode(Running);
-        s.engine.setMode(Menu);
+        s.engine.setTransportState(TransportState::Running);
+        s.engine.setView(View::Menu);
         menuFrame(s, pictures);
         floorMenuFrame(s, pictures);
     } else {

@@ -48,14 +48,14 @@ void drawMenuFrame(Sequencer& s)
 
 void openMenuOverRunning(Sequencer& s)
 {
-    s.engine.setMode(Running);
-    s.engine.setMode(Menu);
+    s.engine.setTransportState(TransportState::Running);
+    s.engine.setView(View::Menu);
 }
 
 void fullFrame(benchmark::State& state, World& world)
 {
     world.fillBoard();
-    world.sequencer->engine.setMode(Stopped);
+    world.sequencer->engine.setTransportState(TransportState::Stopped);
     for (auto _ : state) {
         drawFullFrame(*world.sequencer);
     }

@@ -3,26 +3,13 @@
 #include <utility>
 
 Engine::Engine(const StartValues& start, std::vector<SoundCell> palette)
-    : patternNumber_(start.patternNumber),
-      song_(start.rows, start.cols),
+    : song_(start.rows, start.cols),
       startPattern_(start.rows, start.cols),
       previous_(start.rows, start.cols),
       palette_(std::move(palette)),
       selectedSound_(start.selectedSound)
 {
     song_.table = palette_;
-}
-
-void Engine::setMode(int32_t m)
-{
-    setPreviousMode(mode_);
-    mode_ = m;
-}
-
-// Behind the menu (and the preset lists in it) the mode that was left counts.
-bool Engine::isRunning() const
-{
-    return mode_ == Running || (mode_ == Menu && previousMode_ == Running);
 }
 
 const SoundCell* Engine::sound(SoundNumber number) const
@@ -32,20 +19,13 @@ const SoundCell* Engine::sound(SoundNumber number) const
 
 void Engine::start()
 {
-    // A stop and a start within one frame still begin a new run.
-    sampleClock_.stop();
-    followSteps_ = 0;
-    followBase_ = unanchored;
-    clockStarted_ = false;
     // A run starts from the painted pattern, also when a step shows a later
     // generation.
     if (!stepped())
         startPattern_ = song_.cells;
+    transport_.start();
     restorePattern();
-    setGeneration(0);
-    stepPending_ = false;
     history_.newPass();
-    setMode(Running);
 }
 
 // Edits made while running are dropped with the generations; the sound
@@ -54,6 +34,30 @@ void Engine::stop()
 {
     restorePattern();
     history_.newPass();
-    setGeneration(0);
-    setMode(Stopped);
+    transport_.stop();
+}
+
+void Engine::say(const std::string& text)
+{
+    if (status_ != nullptr)
+        status_->say(text);
+}
+
+void Engine::follow(ClockFollower& follower, uint64_t now)
+{
+    switch (transport_.takeIncoming(follower, now)) {
+    case ClockFollower::Transport::Start:
+        // A run of the painted pattern, its first step on the pulse after Start.
+        if (isRunning())
+            stop();
+        start();
+        transport_.anchorStart(follower.startPulse(), now);
+        break;
+    case ClockFollower::Transport::Stop:
+        if (isRunning())
+            stop();
+        break;
+    case ClockFollower::Transport::None: break;
+    }
+    transport_.follow(follower, now, song_.settings);
 }

@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/time/ClockFollower.h"
+#include "engine/edit/Buttons.h"
 #include "engine/edit/Cursor.h"
-#include "engine/song/Grid.h"
 #include "engine/edit/History.h"
+#include "engine/edit/MenuState.h"
+#include "engine/edit/StatusLine.h"
+#include "engine/song/Grid.h"
+#include "engine/time/ClockFollower.h"
+#include "engine/time/Transport.h"
 #include "engine/mix/NoteSink.h"
+#include "engine/notes/NoteMaker.h"
 #include "engine/song/Pattern.h"
 #include "engine/time/SampleClock.h"
 #include "engine/song/Song.h"
@@ -16,10 +21,8 @@
 #include "engine/song/SoundCell.h"
 #include "engine/song/StartValues.h"
 #include "engine/mix/VoiceModel.h"
-#include "engine/mix/VolumeRamp.h"
 #include "support/Result.h"
 
-enum Mode { Stopped = 0, Running = 1, Menu = 2 };
 enum PenState { PenPaint = 1, PenErase = 2, PenIdle = 3 };
 
 // What a button press asks of the frame's input handling.
@@ -32,12 +35,13 @@ enum class PressResult {
     OpenSoundPage, // the input ends and the sound page opens
 };
 
-// The sequencer's behaviour without a screen or a mixer: the song, the
-// transport (mode, generation, the sample clock), the cursor, the pens, the
-// menu and the history, driven by button events and by the frames of the
-// audio stream. Callers read its state through the accessors and change it
-// only through its methods. What it decides to sound leaves it as note
-// events, handed to the sink its caller gives.
+// The sequencer's behaviour without a screen or a mixer, driven by button
+// events and by the frames of the audio stream: a coordinator of the
+// transport (transport()), the menu's state (menu()), and the song with its
+// cursor, pens and history. Callers read the parts through their accessors
+// and change them only through the coordinator's methods. What it decides
+// to sound leaves it as note events, handed to the sink its caller gives;
+// what it has to say goes to the status line the screen gives it.
 class Engine {
 public:
     // Empty grids and a new song's settings; the palette's sounds take the
@@ -49,17 +53,24 @@ public:
     void start();
     // Puts the pattern the run started from back on the grid.
     void stop();
-    // Running, or in the menu over a running grid.
-    bool isRunning() const;
-    void setMode(int32_t m);
-    void setGeneration(uint32_t n) { generation_ = n; }
+    const Transport& transport() const { return transport_; }
+    bool isRunning() const { return transport_.running(); }
+    // Sets the transport's state or generation alone, without a start's or
+    // a stop's restore: for building a state (a test, a benchmark).
+    void setTransportState(TransportState state) { transport_.setState(state); }
+    void setGeneration(uint32_t n) { transport_.setGeneration(n); }
+
+    // The menu's state, and what the screen shows over the grid.
+    const MenuState& menu() const { return menu_; }
+    View view() const { return menu_.view(); }
+    void setView(View view) { menu_.setView(view); }
 
     // The song's settings. The tempo in milliseconds, the loop mode and the
     // loop length are not bounded; the beats are (Time.cpp).
     void setTempo(int32_t ms) { song_.settings.tempo = ms; }
     void setLoopMode(uint8_t flag) { song_.settings.loopMode = flag; }
     void setLoopLength(uint32_t n) { song_.settings.loopLength = n; }
-    // Puts the song on the beat clock at tenths tenths of a beat a minute,
+    // Puts the song on the beat clock at `tenths` tenths of a beat a minute,
     // kept within 20.0 to 300.0; tempo() follows, rounded to the millisecond,
     // for readers that know only that. 0 goes back to tempo()'s clock.
     void setBpm(int32_t tenths);
@@ -71,9 +82,9 @@ public:
     void setSwing(int32_t percent);
     // Whether a run plays the pattern on the grid as its first step (true)
     // or goes on to its first generation at once, the older order (false).
-    void setPatternFirst(bool first) { patternFirst_ = first; }
+    void setPatternFirst(bool first) { transport_.setPatternFirst(first); }
 
-    void setMenuItem(int32_t i) { menuItem_ = i; }
+    void setMenuItem(int32_t i) { menu_.setItem(i); }
     void setSelectedSound(uint32_t i) { selectedSound_ = i; }
 
     // Sets one cell or one cell's sound of the grid as it is now, outside
@@ -89,10 +100,11 @@ public:
         cursor_.setColumn(static_cast<uint8_t>(column));
     }
 
-    // Buttons (Input.cpp).
-    PressResult press(int button);
+    // Buttons (Input.cpp). The volume and ghosts' buttons are the screen's:
+    // here they do nothing.
+    PressResult press(Button button);
     // In the menu releases are ignored, so a pen held there stays down.
-    void release(int button);
+    void release(Button button);
 
     // Stepping while stopped (Step.cpp): the grid shows one generation after
     // another of the pattern painted, each sounding with the next stepTo as
@@ -105,13 +117,14 @@ public:
     // The longest loop whose last step back from the pattern reaches: each
     // generation before it is computed anew within one frame.
     static constexpr uint32_t longestWrapBack = 1024;
-    // A step shown while stopped that the next stepTo sounds.
-    bool stepPending() const { return stepPending_; }
     // Stopped with a later generation than the painted pattern on the grid.
-    bool stepped() const { return !isRunning() && generation_ != 0; }
+    bool stepped() const { return !isRunning() && transport_.generation() != 0; }
     // The pattern a run starts from: while running or stepped the start
     // pattern, otherwise the cells on the grid.
-    const Grid<int32_t>& paintedPattern() const { return isRunning() || generation_ != 0 ? startPattern_ : song_.cells; }
+    const Grid<int32_t>& paintedPattern() const
+    {
+        return isRunning() || transport_.generation() != 0 ? startPattern_ : song_.cells;
+    }
     // Per cell, the steps of a run from the painted pattern on which the
     // cell sounds under the song's trigger: bit k for step k + 1. The loop's
     // steps (no more than 32), or the first steps when the loop is off.
@@ -126,10 +139,6 @@ public:
     // written into the start pattern too, so the loop keeps them.
     void setRecording(bool on) { recording_ = on; }
     bool recording() const { return recording_; }
-    // The next generation drawn over the grid; the engine only keeps the
-    // switch, for the menu and the buttons.
-    void setGhosts(bool on) { ghosts_ = on; }
-    bool ghosts() const { return ghosts_; }
     void setTrigger(Trigger trigger) { song_.settings.trigger = trigger; }
     Trigger trigger() const { return song_.settings.trigger; }
 
@@ -138,76 +147,64 @@ public:
     void advanceGeneration();  // one tick: the next generation or the loop restore
 
     // The sample clock (Advance.cpp), in frames of the audio stream: while
-    // running, advances one generation when it is due at or before horizon,
-    // the last frame whose sounds can still be queued in time, and hands its
-    // notes to sink, stamped with the frame the generation sounds at
-    // (sampleClock().last(), every second step later by the swing); the
-    // run's first step comes at once, at horizon: the pattern on the grid
-    // when patternFirst(), else its first generation. An old song's tempo
-    // below 1 advances at every call. Stopped, it plays at horizon the step
-    // a step button put on the grid. Returns whether it played a step.
+    // running, advances one generation when it is due at or before
+    // `horizon`, the last frame whose sounds can still be queued in time,
+    // and hands its notes to `sink`, stamped with the frame the generation
+    // sounds at (transport().sampleClock().last(), every second step later
+    // by the swing); the run's first step comes at once, at `horizon`: the
+    // pattern on the grid when transport().patternFirst(), else its first
+    // generation. An old song's tempo below 1 advances at every call.
+    // Stopped, it plays at `horizon` the step a step button put on the grid.
+    // Returns whether it played a step.
     bool stepTo(uint64_t horizon, NoteSink& sink);
     // The frame at which the next generation is due, its swing included;
-    // meaningful while sampleClock().running.
+    // meaningful while transport().sampleClock().running.
     uint64_t nextDue() const;
     // How long a generation lasts on the song's clock, or on the incoming
     // one while following it.
     SampleClock::Pace pace() const;
-    // An old song's tempo below 1: a generation at every stepTo.
-    bool tempoPerFrame() const { return song_.settings.bpm <= 0 && song_.settings.tempo < 1; }
     // The tempo in tenths of a beat a minute: the beat clock's, or what
     // tempo()'s milliseconds come to at stepsPerBeat(), rounded.
     int32_t bpm() const;
     int32_t stepsPerBeat() const { return song_.settings.stepsPerBeat; }
     int32_t swing() const { return song_.settings.swing; }
-    bool patternFirst() const { return patternFirst_; }
     // Where the step on the grid stands in its loop, from 0 (or counted
     // from the start when the loop is off).
-    uint32_t stepInLoop() const { return stepIndexOf(generation_); }
-    // Runs counted from the start of the program, and the frame at which
-    // the last one's first step sounds: what a clock sent out follows.
-    uint32_t runCount() const { return runCount_; }
-    uint64_t runStartFrame() const { return runStartFrame_; }
+    uint32_t stepInLoop() const { return transport_.stepIndexOf(transport_.generation(), song_.settings); }
 
-    // An incoming clock (Following.cpp), once a pass of the frame loop at
-    // frame now, after follower took the messages that came: its Start and
-    // Continue start a run from the pattern on the grid as the start button
-    // does, its Stop stops it, and while it runs each step is due at the
-    // frame of the pulse it lands on, one step every 24 / stepsPerBeat()
-    // pulses from Start (the second of a pair later by the swing's share).
-    // Two seconds without a pulse and the song's own tempo takes over; the
-    // song's bpm is never changed.
+    // An incoming clock (engine/time/Following.cpp), once a pass of the
+    // frame loop at frame `now`, after `follower` took the messages that
+    // came: its Start and Continue start a run from the pattern on the grid
+    // as the start button does, its Stop stops it, and while it runs each
+    // step is due at the frame of the pulse it lands on, one step every
+    // 24 / stepsPerBeat() pulses from Start (the second of a pair later by
+    // the swing's share). Two seconds without a pulse and the song's own
+    // tempo takes over; the song's bpm is never changed.
     void follow(ClockFollower& follower, uint64_t now);
-    bool followsClock() const { return following_; }
-    // The incoming tempo in tenths of a beat a minute while following.
-    int32_t followedBpm() const { return followedBpm_; }
 
-    // Hands sink the generation's notes, all at frame: with the classic
-    // voices a note for every living cell that carries a sound, in scan
-    // order; with the tracks one note for each sound that living cells
-    // carry, by sound number, as the sound's mix sets it (Notes.cpp).
-    void sendNotes(uint64_t frame, NoteSink& sink);
+    // Hands `sink` the generation's notes, all at `frame`, as NoteMaker makes
+    // them for the voice model.
+    void sendNotes(uint64_t frame, NoteSink& sink) { notes_.send(song_, previous_, birthsOnly(), frame, sink); }
 
     // The voice model the notes are made for; tracks unless set.
-    void setVoiceModel(VoiceModel model) { voiceModel_ = model; }
-    VoiceModel voiceModel() const { return voiceModel_; }
+    void setVoiceModel(VoiceModel model) { notes_.setVoiceModel(model); }
+    VoiceModel voiceModel() const { return notes_.voiceModel(); }
 
-    // The note of one sound that count living cells carry, as the tracks
-    // play it: its level, raised by 1.5 dB for every doubling of the cells
-    // up to +6 dB, its pan, tune and choke group. A muted sound, one left
-    // out by another's solo, one at the lowest level and a number the
-    // table lacks give a note of gain 0.
-    NoteEvent trackNote(SoundNumber number, uint32_t count, uint32_t cell, uint64_t frame) const;
     // Plays one sound once at frame, as one living cell would: what the
     // sound page lets you hear after a change.
-    void audition(SoundNumber number, uint64_t frame, NoteSink& sink) const;
+    void audition(SoundNumber number, uint64_t frame, NoteSink& sink) const
+    {
+        NoteMaker::audition(song_, number, frame, sink);
+    }
 
-    // Gives one sound of the table its mix, as a step of the history; a
-    // number the table lacks changes nothing (SongEdits.cpp).
-    void setSoundMix(SoundNumber number, const SoundMix& mix);
+    // Gives one sound of the table its mix, as a step of the history, or
+    // as part of the newest step with sameHold (History::fold); a number
+    // the table lacks changes nothing (SongEdits.cpp).
+    void setSoundMix(SoundNumber number, const SoundMix& mix, bool sameHold = false);
 
     // Undo (Undo.cpp). Each takes one step of the history back or makes it
-    // again, and says so in note() ("undo: clear cells", "nothing to redo").
+    // again, and says so on the status line ("undo: clear cells", "nothing
+    // to redo").
     // While running, the start pattern and the running cells change
     // together, as a stamp changes them, and the music goes on; what a step
     // changed in an earlier pass of the loop is gone with that pass.
@@ -216,13 +213,9 @@ public:
     // Forgets every step: no undo goes back before this.
     void clearHistory() { history_ = History(); }
 
-    // Shows text as the note().
-    void say(const std::string& text);
-
-    // Sets the volume, kept within 0 to fullVolume, with a note of the
-    // level (Input.cpp); the volume buttons step it by one.
-    void setVolume(int level);
-    static constexpr int fullVolume = VolumeRamp::unity;
+    // From now on says what there is to say on status, which the caller
+    // keeps alive and shows; null says nothing.
+    void reportTo(StatusLine* status) { status_ = status; }
 
     // Menu (Menu.cpp). The clearing and randomizing are steps of the history.
     void clearCells();
@@ -234,10 +227,6 @@ public:
     PressResult activateMenuItem();
     void increaseSetting();
     void decreaseSetting();
-    // While button 10 or 11 is held in the menu the tempo moves in tenths.
-    bool fineSteps() const { return fineHeld_ != 0; }
-    // Presses of one setting button in a row, its held repeats included.
-    uint32_t heldPresses() const { return heldPresses_; }
     std::string menuLabel(int item) const;
     static int menuEntryCount();
 
@@ -247,7 +236,8 @@ public:
     // the settings.
     Song makeSong() const;
     // Takes the song's cells as cells and start pattern, its sounds and
-    // settings; the generation count starts over and the mode stays.
+    // settings; the generation count starts over, and the transport's
+    // state and the view stay.
     void applySong(const Song& song);
     // Adds the pattern's living cells with its top-left corner at the cursor,
     // wrapping at the edges (and to the start pattern while running).
@@ -258,7 +248,6 @@ public:
     const SoundCell* sound(SoundNumber number) const;
 
     // What the engine holds, read-only.
-    uint8_t patternNumber() const { return patternNumber_; }
     uint32_t rows() const { return static_cast<uint32_t>(song_.cells.rows); }
     uint32_t cols() const { return static_cast<uint32_t>(song_.cells.cols); }
     // The generation on the grid: 0 dead, 1 alive.
@@ -277,23 +266,13 @@ public:
     int32_t tempo() const { return song_.settings.tempo; }
     uint8_t loopMode() const { return song_.settings.loopMode; }
     uint32_t loopLength() const { return song_.settings.loopLength; }
-    uint32_t generation() const { return generation_; }
-    const SampleClock& sampleClock() const { return sampleClock_; }
-    int32_t mode() const { return mode_; }
-    int32_t previousMode() const { return previousMode_; }
-    int32_t menuItem() const { return menuItem_; }
     uint32_t selectedSound() const { return selectedSound_; }
-    // The two pens outlive every mode change; both start idle.
+    // The two pens outlive every change of the view; both start idle.
     int cellPen() const { return cellPen_; }
     int soundPen() const { return soundPen_; }
     const Cursor& cursor() const { return cursor_; }
-    int volume() const { return volume_; }  // 0 silent to 8 full, as the buttons set it
     // The edits that can be undone and redone; empty at start.
     const History& history() const { return history_; }
-    // What the last undo, redo or volume press had to say, and how many
-    // such notes there have been: a new count is a new note to show.
-    const std::string& note() const { return note_; }
-    uint32_t noteCount() const { return noteCount_; }
 
 private:
     // Everything an edit of the whole grid may change, taken before it.
@@ -305,16 +284,8 @@ private:
         SongSettings settings;
     };
 
-    void sendTrackNotes(uint64_t frame, NoteSink& sink);
-    // The frame the next step lands on while following: the predicted frame
-    // of its pulse, never before the frame the last follow() saw.
-    uint64_t followedDue() const;
-    PressResult menuPress(int button);
-    // The step in the loop that generation stands on.
-    uint32_t stepIndexOf(uint32_t generation) const;
-    // Hundredths of a step the generation after the one on the grid is held back.
-    uint32_t nextLate() const;
-    void moveCursor(int button);
+    PressResult menuPress(Button button);
+    void moveCursor(Button button);
     void applyPens(size_t cell);
     void applyCellPen(size_t cell);
     void placeSound(size_t cell);
@@ -325,9 +296,9 @@ private:
     // An edit of the whole grid (Undo.cpp): begin ends any open stroke and
     // takes the state; keep records what changed since as one step.
     SongState beginEdit();
-    void keepEdit(EditKind kind, const SongState& before);
+    void keepEdit(EditKind kind, const SongState& before, bool fold = false);
     void applyStep(const UndoStep& step, bool forward);
-    void setPreviousMode(int32_t m) { previousMode_ = m; }
+    void say(const std::string& text);
     // Whether only the cells born since the generation before sound: under
     // the birth trigger, unless the grid holds the painted pattern.
     bool birthsOnly() const { return song_.settings.trigger == Trigger::Birth && !patternShown_; }
@@ -342,7 +313,6 @@ private:
     // Undo and redo leave the stepped view for the painted pattern.
     void leaveStepped();
 
-    uint8_t patternNumber_;
     // The song as it sounds now: its cells are the generation on the grid.
     Song song_;
     Grid<int32_t> startPattern_;
@@ -351,49 +321,16 @@ private:
     // scratch grid too.
     Grid<int32_t> previous_;
     bool patternShown_ = true;
-    bool stepPending_ = false;  // a step shown while stopped waits to sound
     bool recording_ = false;
-    bool ghosts_ = false;
     std::vector<SoundCell> palette_;
     uint32_t soundTableChanges_ = 0;
-    uint32_t generation_ = 0;
-    SampleClock sampleClock_;
-    uint32_t runCount_ = 0;
-    uint64_t runStartFrame_ = 0;
-    // Following an incoming clock: its pulses' line, the pulse the run's
-    // first step landed on and the steps played since.
-    bool following_ = false;
-    PulseLine pulseLine_;
-    int32_t followedBpm_ = 0;
-    static constexpr int64_t unanchored = INT64_MIN;  // the next follow() picks the pulse
-    int64_t followBase_ = unanchored;
-    uint64_t followSteps_ = 0;
-    uint64_t followNow_ = 0;
-    // A run an incoming Start began waits for the clock's pulses, for as
-    // long as a lost clock is waited for, so that its first step is theirs.
-    bool clockStarted_ = false;
-    uint64_t clockStartedAt_ = 0;
-    int32_t mode_ = Stopped;
-    int32_t previousMode_ = Stopped;
-    int32_t menuItem_ = 0;
+    Transport transport_;
+    MenuState menu_;
     uint32_t selectedSound_;
     int cellPen_ = PenIdle;
     int soundPen_ = PenIdle;
-    int volume_ = fullVolume;
-    bool patternFirst_ = false;
-    int fineHeld_ = 0;           // bit 0 button 10, bit 1 button 11
-    int heldButton_ = -1;        // the setting button last pressed in the menu
-    uint32_t heldPresses_ = 0;
     Cursor cursor_;
     History history_;
-    std::string note_;
-    uint32_t noteCount_ = 0;
-    // The buffer of sendNotes, one place per cell, kept so that a generation
-    // allocates nothing.
-    std::vector<NoteEvent> notes_;
-    VoiceModel voiceModel_ = VoiceModel::Tracks;
-    // Per sound number, the living cells carrying it and the first of them,
-    // kept for the same reason; place 0 counts the cells no note comes from.
-    std::vector<uint32_t> soundCounts_;
-    std::vector<uint32_t> firstCells_;
+    StatusLine* status_ = nullptr;
+    NoteMaker notes_;
 };

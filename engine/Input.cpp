@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <string>
-
 #include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
 
@@ -20,16 +17,12 @@ uint32_t previousIndex(uint32_t index, size_t count)
 }  // namespace
 
 // Events behind a press that ends the input stay queued for the next frame.
-PressResult Engine::press(int button)
+PressResult Engine::press(Button button)
 {
-    // Quitting and the volume work everywhere, the menu included.
+    // Quitting works everywhere, the menu included.
     if (button == ButtonQuit)
         return PressResult::Quit;
-    if (button == ButtonVolumeUp || button == ButtonVolumeDown) {
-        setVolume(volume_ + (button == ButtonVolumeUp ? 1 : -1));
-        return PressResult::NextEvent;
-    }
-    if (mode_ == Menu)
+    if (menu_.overGrid())
         return menuPress(button);
     const size_t at = size_t{cursor_.row} * cols() + cursor_.column;
     const int32_t cell = song_.cells.data[at];
@@ -48,9 +41,9 @@ PressResult Engine::press(int button)
         if (!palette_.empty())
             setSelectedSound(previousIndex(selectedSound_, palette_.size()));
         return PressResult::NextEvent;
-    case ButtonMenu: setMode(Menu); return PressResult::NextEvent;
+    case ButtonMenu: menu_.setView(View::Menu); return PressResult::NextEvent;
     case ButtonStartStop:
-        if (mode_ == Running) {
+        if (isRunning()) {
             stop();
             return PressResult::EndInput;
         }
@@ -63,13 +56,13 @@ PressResult Engine::press(int button)
             placeSound(at);
         else
             strokeSound(at, noSound);
-        return mode_ == Running ? PressResult::EndInput : PressResult::NextEvent;
+        return isRunning() ? PressResult::EndInput : PressResult::NextEvent;
     case ButtonCellPen:
         // Only a living cell starts an erasing stroke; any other value, such
         // as one a damaged pattern brought in, is painted over.
         cellPen_ = cell == 1 ? PenErase : PenPaint;
         strokeCell(at, cell == 1 ? 0 : 1);
-        return mode_ == Running ? PressResult::EndInput : PressResult::NextEvent;
+        return isRunning() ? PressResult::EndInput : PressResult::NextEvent;
     case ButtonUndo: undo(); return PressResult::NextEvent;
     case ButtonRedo: redo(); return PressResult::NextEvent;
     // A step ends the input, so that each one is seen and heard.
@@ -82,7 +75,6 @@ PressResult Engine::press(int button)
         else
             stepBack();
         return PressResult::EndInput;
-    case ButtonGhosts: setGhosts(!ghosts_); return PressResult::NextEvent;
     case ButtonRecord:
         setRecording(!recording_);
         say(recording_ ? "record: on" : "record: off");
@@ -93,18 +85,13 @@ PressResult Engine::press(int button)
 
 // In the menu every button it knows ends the frame's input, so the menu
 // moves one entry per frame however many presses are queued.
-PressResult Engine::menuPress(int button)
+PressResult Engine::menuPress(Button button)
 {
-    if (button == ButtonSoundPen || button == ButtonCellPen) {
-        heldPresses_ = button == heldButton_ ? heldPresses_ + 1 : 1;
-        heldButton_ = button;
-    }
+    menu_.press(button);
     switch (button) {
-    case ButtonNextSound: fineHeld_ |= 1; return PressResult::NextEvent;
-    case ButtonPreviousSound: fineHeld_ |= 2; return PressResult::NextEvent;
     case ButtonUp: menuUp(); return PressResult::EndInput;
     case ButtonDown: menuDown(); return PressResult::EndInput;
-    case ButtonMenu: setMode(previousMode_); return PressResult::EndInput;
+    case ButtonMenu: menu_.setView(View::Grid); return PressResult::EndInput;
     case ButtonStartStop:
     case ButtonSelect: return activateMenuItem();
     case ButtonSoundPen: increaseSetting(); return PressResult::EndInput;
@@ -115,17 +102,10 @@ PressResult Engine::menuPress(int button)
 
 // The release finishes the stroke on the cell where the cursor stopped.
 // Both pens held at once make one stroke, which ends with the last release.
-void Engine::release(int button)
+void Engine::release(Button button)
 {
-    // The modifier and the run of a held setting button end with their
-    // release, in the menu or not.
-    if (button == ButtonNextSound)
-        fineHeld_ &= ~1;
-    else if (button == ButtonPreviousSound)
-        fineHeld_ &= ~2;
-    else if (button == heldButton_)
-        heldButton_ = -1;
-    if (mode_ == Menu)
+    menu_.release(button);
+    if (menu_.overGrid())
         return;
     const size_t at = size_t{cursor_.row} * cols() + cursor_.column;
     if (button == ButtonSoundPen) {
@@ -145,7 +125,7 @@ void Engine::release(int button)
 // The cursor wraps at every edge. The pens finish the cell being left, so
 // it is taken before the move; the new cell waits for the next move or the
 // release.
-void Engine::moveCursor(int button)
+void Engine::moveCursor(Button button)
 {
     const size_t left = size_t{cursor_.row} * cols() + cursor_.column;
     uint32_t row = cursor_.row;
@@ -186,12 +166,4 @@ void Engine::placeSound(size_t cell)
 {
     if (selectedSound_ < palette_.size())
         strokeSound(cell, static_cast<SoundNumber>(selectedSound_ + 1));
-}
-
-// At either end a press still shows the level, so the user sees why
-// nothing changed.
-void Engine::setVolume(int level)
-{
-    volume_ = std::clamp(level, 0, fullVolume);
-    say("volume: " + std::to_string(volume_));
 }

@@ -26,8 +26,8 @@ std::string fixed(const char* text)
 // beat a minute at a time, then five; tenths with the fine modifier held.
 int32_t tempoStep(const Engine& e)
 {
-    const int32_t step = e.fineSteps() ? 1 : 10;
-    return e.heldPresses() > 24 ? 5 * step : step;
+    const int32_t step = e.menu().fineSteps() ? 1 : 10;
+    return e.menu().heldPresses() > 24 ? 5 * step : step;
 }
 
 std::string bpmText(int32_t tenths)
@@ -35,6 +35,14 @@ std::string bpmText(int32_t tenths)
     char text[32];
     std::snprintf(text, sizeof text, "%d.%d", static_cast<int>(tenths / 10), static_cast<int>(tenths % 10));
     return text;
+}
+
+// The loop length stops at its ends, as the other settings do, so that a
+// held minus never wraps to a loop of four billion steps.
+void stepLoopLength(Engine& e, int64_t steps)
+{
+    const int64_t length = std::clamp<int64_t>(int64_t{e.loopLength()} + steps, 1, SongSettings::longestLoop);
+    e.setLoopLength(static_cast<uint32_t>(length));
 }
 
 // The two-valued entries switch on every button that changes a setting.
@@ -61,8 +69,7 @@ const MenuEntry entries[] = {
          std::snprintf(text, sizeof text, "loop length: %02u", static_cast<unsigned>(e.loopLength()));
          return std::string(text);
      },
-     nullptr, [](Engine& e) { e.setLoopLength(e.loopLength() + 1); },
-     [](Engine& e) { e.setLoopLength(e.loopLength() - 1); }},
+     nullptr, [](Engine& e) { stepLoopLength(e, 1); }, [](Engine& e) { stepLoopLength(e, -1); }},
     {[](const Engine& e) { return "tempo: " + bpmText(e.bpm()) + " bpm"; }, nullptr,
      [](Engine& e) { e.setBpm(e.bpm() + tempoStep(e)); }, [](Engine& e) { e.setBpm(e.bpm() - tempoStep(e)); }},
     {[](const Engine& e) { return "steps per beat: " + std::to_string(e.stepsPerBeat()); }, nullptr,
@@ -151,30 +158,30 @@ void Engine::randomizeSounds()
 
 void Engine::menuUp()
 {
-    setMenuItem(menuItem_ > 0 ? menuItem_ - 1 : entryCount - 1);
+    menu_.up(entryCount);
 }
 
 void Engine::menuDown()
 {
-    setMenuItem(menuItem_ > entryCount - 2 ? 0 : menuItem_ + 1);
+    menu_.down(entryCount);
 }
 
 PressResult Engine::activateMenuItem()
 {
-    const MenuEntry* entry = entryAt(menuItem_);
+    const MenuEntry* entry = entryAt(menu_.item());
     return entry != nullptr && entry->activate != nullptr ? entry->activate(*this) : PressResult::EndInput;
 }
 
 void Engine::increaseSetting()
 {
-    const MenuEntry* entry = entryAt(menuItem_);
+    const MenuEntry* entry = entryAt(menu_.item());
     if (entry != nullptr && entry->increase != nullptr)
         entry->increase(*this);
 }
 
 void Engine::decreaseSetting()
 {
-    const MenuEntry* entry = entryAt(menuItem_);
+    const MenuEntry* entry = entryAt(menu_.item());
     if (entry != nullptr && entry->decrease != nullptr)
         entry->decrease(*this);
 }

@@ -53,14 +53,14 @@ void Engine::applySong(const Song& song)
     keepEdit(EditKind::LoadSong, before);
 }
 
-void Engine::setSoundMix(SoundNumber number, const SoundMix& mix)
+void Engine::setSoundMix(SoundNumber number, const SoundMix& mix, bool sameHold)
 {
     if (number == noSound || number > song_.table.size() || song_.table[number - 1].mix == mix)
         return;
     const SongState before = beginEdit();
     song_.table[number - 1].mix = mix;
     ++soundTableChanges_;
-    keepEdit(EditKind::SoundSetting, before);
+    keepEdit(EditKind::SoundSetting, before, sameHold);
 }
 
 Status Engine::stampPattern(const Pattern& pattern)

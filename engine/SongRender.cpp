@@ -19,7 +19,7 @@ uint64_t SongRender::spanFrames(const Engine& engine, uint32_t generations)
 {
     // Below tempo 1 a generation comes with every frame of the live loop;
     // offline that is every block.
-    if (engine.tempoPerFrame())
+    if (engine.settings().tempoPerFrame())
         return uint64_t{generations} * blockFrames;
     return SampleClock::framesOf(generations, engine.pace());
 }
@@ -48,12 +48,12 @@ bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const 
         // exactly there.
         while (played < generations && engine.stepTo(now + ahead, sink)) {
             ++played;
-            if (engine.tempoPerFrame())
+            if (engine.settings().tempoPerFrame())
                 break;
         }
         uint64_t until = now + blockFrames;
         if (played < generations) {
-            if (!engine.tempoPerFrame())
+            if (!engine.settings().tempoPerFrame())
                 until = std::min(until, engine.nextDue() - ahead);
         } else {
             // The span is past the last generation's frame, so the mix that

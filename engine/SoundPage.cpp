@@ -11,18 +11,29 @@ SoundNumber SoundPage::press(Engine& engine, int button)
     if (rows == 0)
         return noSound;
     row = std::min(row, rows - 1);
+    const bool repeat = button == held;
+    held = button == ButtonSoundPen || button == ButtonCellPen ? button : -1;
+    // A switch held down would flip at every repeat, each flip heard.
+    if (repeat && (field == Mute || field == Solo))
+        return noSound;
     switch (button) {
     case ButtonUp: row = row > 0 ? row - 1 : rows - 1; return noSound;
     case ButtonDown: row = row + 1 < rows ? row + 1 : 0; return noSound;
     case ButtonLeft: field = field > 0 ? field - 1 : FieldCount - 1; return noSound;
     case ButtonRight: field = field + 1 < FieldCount ? field + 1 : 0; return noSound;
-    case ButtonSoundPen: return change(engine, 1);
-    case ButtonCellPen: return change(engine, -1);
+    case ButtonSoundPen: return change(engine, 1, repeat);
+    case ButtonCellPen: return change(engine, -1, repeat);
     default: return noSound;
     }
 }
 
-SoundNumber SoundPage::change(Engine& engine, int steps) const
+void SoundPage::release(int button)
+{
+    if (button == held)
+        held = -1;
+}
+
+SoundNumber SoundPage::change(Engine& engine, int steps, bool sameHold) const
 {
     const SoundNumber number = static_cast<SoundNumber>(row + 1);
     const SoundCell* sound = engine.sound(number);
@@ -52,7 +63,7 @@ SoundNumber SoundPage::change(Engine& engine, int steps) const
     }
     if (mix == sound->mix)
         return noSound;
-    engine.setSoundMix(number, mix);
+    engine.setSoundMix(number, mix, sameHold);
     return number;
 }
 

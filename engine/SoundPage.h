@@ -9,20 +9,26 @@
 // setting of its mix, then its MIDI channel and note. Up and down move a row, left and right a field (both
 // wrap); increase and decrease change the field's value, each change a step
 // of the history. The page holds only where it stands; the song stays the
-// engine's.
+// engine's, and whether the page is shown is the engine's view.
 class SoundPage {
 public:
     enum Field { Level, Pan, Tune, Choke, Mute, Solo, Channel, Note, FieldCount };
 
     // The button's move or change (engine/edit/Buttons.h). Returns the sound
-    // whose mix changed, to be heard once, or noSound.
+    // whose mix changed, to be heard once, or noSound. A change button
+    // pressed again before its release is its held repeat: the changes of
+    // one hold are one step of the history, and mute and solo turn over
+    // only once.
     SoundNumber press(Engine& engine, int button);
+    // Ends the hold of a change button.
+    void release(int button);
 
     // Changes field of the row's sound by steps of its unit (1 dB, 5 pan,
     // 0.1 semitone, 1 group, 1 channel, 1 note; mute and solo turn over),
-    // kept in range.
-    // Returns the sound changed, or noSound when nothing changed.
-    SoundNumber change(Engine& engine, int steps) const;
+    // kept in range; with sameHold the change joins the history's newest
+    // step when that is this page's. Returns the sound changed, or noSound
+    // when nothing changed.
+    SoundNumber change(Engine& engine, int steps, bool sameHold = false) const;
 
     // A field's value as the page shows it: "-6dB", "off", "L35", "C",
     // "+12.5", "-", "3", "M", "S"; the channel "10" or "-" for none, the
@@ -30,7 +36,9 @@ public:
     static std::string valueText(const SoundCell& sound, int field);
     static const char* fieldName(int field);
 
-    bool isOpen = false;
     size_t row = 0;
     int field = Level;
+
+private:
+    int held = -1;  // the change button held, -1 for none
 };

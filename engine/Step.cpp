@@ -25,12 +25,12 @@ void Engine::stepForward()
 {
     if (isRunning())
         return;
-    if (generation_ == 0) {
+    if (transport_.generation() == 0) {
         startPattern_ = song_.cells;
         patternShown_ = true;
     }
     advanceGeneration();
-    stepPending_ = true;
+    transport_.setStepPending(true);
 }
 
 // Life cannot run backwards: the generation before is computed anew from
@@ -43,12 +43,13 @@ void Engine::stepBack()
         return;
     const bool loop = song_.settings.loopMode != 0 && song_.settings.loopLength > 1 &&
                       song_.settings.loopLength <= longestWrapBack;
-    if (generation_ == 0 && !loop)
+    const uint32_t generation = transport_.generation();
+    if (generation == 0 && !loop)
         return;
-    if (generation_ == 0)
+    if (generation == 0)
         startPattern_ = song_.cells;
-    showGeneration(generation_ > 0 ? generation_ - 1 : song_.settings.loopLength - 1);
-    stepPending_ = true;
+    showGeneration(generation > 0 ? generation - 1 : song_.settings.loopLength - 1);
+    transport_.setStepPending(true);
 }
 
 void Engine::showGeneration(uint32_t n)
@@ -56,7 +57,7 @@ void Engine::showGeneration(uint32_t n)
     restorePattern();
     for (uint32_t k = 0; k < n; ++k)
         nextGeneration();
-    generation_ = n;
+    transport_.setGeneration(n);
 }
 
 void Engine::leaveStepped()
@@ -64,7 +65,7 @@ void Engine::leaveStepped()
     if (!stepped())
         return;
     restorePattern();
-    generation_ = 0;
+    transport_.setGeneration(0);
 }
 
 uint32_t Engine::laneLength() const
@@ -86,7 +87,7 @@ std::vector<uint32_t> Engine::triggerLanes(uint32_t steps) const
     uint32_t generation = 0;
     const bool loop = song_.settings.loopMode != 0;
     for (uint32_t step = 0; step < std::min<uint32_t>(steps, 32); ++step) {
-        if (step > 0 || !patternFirst_) {
+        if (step > 0 || !transport_.patternFirst()) {
             generation += 1;
             if (loop && generation >= song_.settings.loopLength) {
                 cells = pattern;
@@ -105,7 +106,7 @@ std::vector<uint32_t> Engine::triggerLanes(uint32_t steps) const
 // At the loop's end the pattern comes back instead.
 Grid<int32_t> Engine::upcomingGeneration() const
 {
-    if (song_.settings.loopMode != 0 && generation_ + 1 >= song_.settings.loopLength)
+    if (song_.settings.loopMode != 0 && transport_.generation() + 1 >= song_.settings.loopLength)
         return paintedPattern();
     Grid<int32_t> next = song_.cells;
     Life::nextGeneration(next);

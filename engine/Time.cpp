@@ -16,15 +16,12 @@ int32_t bpmOfMilliseconds(int32_t ms, int32_t steps)
 
 SampleClock::Pace Engine::pace() const
 {
-    const SongSettings& settings = song_.settings;
-    if (following_) {
-        // Thousandths of a frame are as close as the smoothed pulses come.
-        const double frames = pulseLine_.framesPerPulse * ClockFollower::pulsesPerBeat / settings.stepsPerBeat;
-        return SampleClock::Pace{static_cast<uint64_t>(std::llround(frames * 1000)), 1000};
-    }
-    if (settings.bpm > 0)
-        return SampleClock::Pace::beats(settings.bpm, settings.stepsPerBeat);
-    return SampleClock::Pace::milliseconds(settings.tempo);
+    return transport_.pace(song_.settings);
+}
+
+uint64_t Engine::nextDue() const
+{
+    return transport_.nextDue(song_.settings);
 }
 
 int32_t Engine::bpm() const

@@ -51,7 +51,7 @@ void Engine::redo()
     say(std::string("redo: ") + editName(step->kind));
 }
 
-// The pens write only outside the menu, so running there means Running. A
+// The pens write only outside the menu. A
 // stroke made while running changes the generation on the grid, which the
 // next loop restore or a stop replaces; the song itself stays as it was,
 // unless recording, which writes the start pattern too, as a stamp does.
@@ -83,7 +83,7 @@ void Engine::keepShownGeneration()
     step.settingsAfter = song_.settings;
     step.pass = history_.pass();
     history_.push(std::move(step));
-    generation_ = 0;
+    transport_.setGeneration(0);
     say("pattern: step kept");
 }
 
@@ -105,7 +105,7 @@ Engine::SongState Engine::beginEdit()
                      song_.settings};
 }
 
-void Engine::keepEdit(EditKind kind, const SongState& before)
+void Engine::keepEdit(EditKind kind, const SongState& before, bool fold)
 {
     const bool running = isRunning();
     UndoStep step;
@@ -124,7 +124,10 @@ void Engine::keepEdit(EditKind kind, const SongState& before)
     step.settingsBefore = before.settings;
     step.settingsAfter = song_.settings;
     step.pass = history_.pass();
-    history_.push(std::move(step));
+    if (fold)
+        history_.fold(std::move(step));
+    else
+        history_.push(std::move(step));
 }
 
 // While running, a change of the start pattern reaches the generation on
@@ -172,10 +175,4 @@ void Engine::applyStep(const UndoStep& step, bool forward)
         setLoopLength(wanted.loopLength);
     if (before.trigger != after.trigger)
         setTrigger(wanted.trigger);
-}
-
-void Engine::say(const std::string& text)
-{
-    note_ = text;
-    ++noteCount_;
 }

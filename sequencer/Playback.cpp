@@ -48,7 +48,7 @@ void Sequencer::followMidi(uint64_t now)
 
 int Sequencer::step()
 {
-    output.setVolume(engine.volume());
+    output.setVolume(volume);
     refreshSounds();
     // A frame that comes late catches up on every generation due, each
     // stamped with its own frame; the mixer starts those already past at once.
@@ -69,12 +69,12 @@ int Sequencer::step()
     }
     // Stopped, nothing is due, unless a step shown waits to sound, as soon
     // as an audition would.
-    const bool sounding = engine.isRunning() || engine.stepPending();
+    const bool sounding = engine.isRunning() || engine.transport().stepPending();
     const uint64_t horizon = sounding ? now + clockLead() : 0;
     int advanced = 0;
     while (engine.stepTo(horizon, *sink)) {
         advanced = 1;
-        if (engine.tempoPerFrame())
+        if (engine.settings().tempoPerFrame())
             break;
     }
     if (sending) {
@@ -87,9 +87,9 @@ int Sequencer::step()
 uint32_t Sequencer::untilDue(uint32_t longest)
 {
     // Below tempo 1 a generation comes with every frame, whenever that is.
-    if (!engine.isRunning() || engine.tempoPerFrame())
+    if (!engine.isRunning() || engine.settings().tempoPerFrame())
         return longest;
-    if (!engine.sampleClock().running)
+    if (!engine.transport().sampleClock().running)
         return 0;
     const int64_t frames = static_cast<int64_t>(engine.nextDue()) -
                            static_cast<int64_t>(clockLead() + output.position());

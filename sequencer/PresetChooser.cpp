@@ -96,7 +96,6 @@ bool fits(const std::vector<std::string>& lines, BitmapFont* font, int width, si
 void PresetChooser::open(Kind chosen)
 {
     kind = chosen;
-    isOpen = true;
     highlighted = 0;
     message.clear();
     messageName.clear();
@@ -173,7 +172,7 @@ bool PresetChooser::press(Sequencer& sequencer, int button)
             highlighted = std::min(highlighted + pageSize, count - 1);
         return true;
     case ButtonMenu:
-        close();
+        sequencer.engine.setView(View::Menu);
         return true;
     case ButtonStartStop:
     case ButtonSelect:

@@ -30,8 +30,8 @@ public:
     // ".preset", ".cells" and ".rle" files, then those of each folder within
     // ("rhythms/steps-1-5-of-8.cells"); the save list "new preset", then
     // the folder's own ".preset" files; both in the project's directory order.
+    // The Sequencer shows it (View::Chooser); the menu button goes back to the menu.
     void open(Kind kind);
-    void close() { isOpen = false; }
 
     // One button press while open. Returns false for a button the chooser
     // has no use for. Every press ends the message and any pending overwrite.
@@ -67,7 +67,6 @@ public:
     // The pixels writeText advances over for text.
     static int textWidth(const std::string& text, BitmapFont* font);
 
-    bool isOpen = false;
     Kind kind = Load;
     std::string folder;
     std::vector<std::string> rows;  // file names; "new preset" first when saving

@@ -50,7 +50,7 @@ void Sequencer::drawBoard()
     drawStatusBar();
     drawSounds();
     drawCells();
-    if (engine.ghosts())
+    if (ghosts)
         drawGhosts();
     drawPalette();
 }
@@ -81,13 +81,13 @@ void Sequencer::drawStatusBar()
 // rather than leave the screen.
 void Sequencer::drawNote(Uint32 now)
 {
-    if (noteSeen != engine.noteCount()) {
-        noteSeen = engine.noteCount();
+    if (noteSeen != status.count()) {
+        noteSeen = status.count();
         noteUntil = now + noteDuration;
     }
     if (!noteShown(now))
         return;
-    const char* text = engine.note().c_str();
+    const char* text = status.text().c_str();
     const int x = std::max(0, noteRightX - textWidth(font.font, text));
     fill(display.screen, x - 2, bottomBandY, screenWidth - x + 2, bandHeight, backgroundColor());
     writeText(display.screen, font.font, x, statusTextY, text);
@@ -204,11 +204,12 @@ void Sequencer::drawMenuPanel()
     SDL_Surface* screen = display.screen;
     SDL_Surface* panel = display.image("pattern_menu");
     Stamp(panel, screen).drawWhole(MenuPanel::x, MenuPanel::y);
-    const int cursorRow = chooser.isOpen ? chooser.cursorRow() : engine.menuItem();
+    const bool choosing = engine.view() == View::Chooser;
+    const int cursorRow = choosing ? chooser.cursorRow() : engine.menu().item();
     if (cursorRow >= 0) {
         Stamp(display.image("cursor"), screen)
             .drawWhole(MenuPanel::cursorX,
-                       chooser.isOpen ? MenuPanel::cursorY + MenuPanel::rowSpacing * cursorRow
+                       choosing ? MenuPanel::cursorY + MenuPanel::rowSpacing * cursorRow
                                       : MenuPanel::entryCursorY + MenuPanel::entrySpacing * cursorRow);
     }
     if (panel != nullptr) {
@@ -217,7 +218,7 @@ void Sequencer::drawMenuPanel()
         fill(screen, MenuPanel::rightEdgeX, MenuPanel::y, 1, panel->h, foreground);
         fill(screen, MenuPanel::x, MenuPanel::bottomEdgeY, panel->w, 1, foreground);
     }
-    if (chooser.isOpen) {
+    if (choosing) {
         chooser.drawText(screen, font.font);
         return;
     }
@@ -236,7 +237,7 @@ std::string Sequencer::statusText() const
     if (!engine.isRunning())
         return "STOPPED";
     char text[40];
-    uint32_t shown = engine.generation() + 1;  // wraps to 0 after the largest count
+    uint32_t shown = engine.transport().generation() + 1;  // wraps to 0 after the largest count
     std::snprintf(text, sizeof text, "RUNNING - GENERATION %010" PRIu32, shown);
     return text;
 }
@@ -245,8 +246,8 @@ std::string Sequencer::tempoText() const
 {
     // An incoming clock's tempo says so in the place of "bpm", so that the
     // text is no longer than the song's own.
-    const bool following = engine.followsClock();
-    const int32_t tenths = following ? engine.followedBpm() : engine.bpm();
+    const bool following = engine.transport().followsClock();
+    const int32_t tenths = following ? engine.transport().followedBpm() : engine.bpm();
     std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
                        (following ? " ext 1/" : " bpm 1/") + std::to_string(4 * engine.stepsPerBeat());
     if (engine.swing() != SongSettings::straight)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <string>
 
 #include "audio/SoundBank.h"
 #include "display/Display.h"
@@ -43,11 +44,13 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       font(font),
       settings(settings),
       soundBank(soundBank),
+      patternNumber(start.patternNumber),
       output(settings.voiceModel, settings.masterLevel)
 {
     engine.setPatternFirst(settings.patternFirst());
     engine.setVoiceModel(settings.voiceModel);
-    engine.setGhosts(settings.ghosts != 0);
+    ghosts = settings.ghosts != 0;
+    engine.reportTo(&status);
     refreshSounds();
 
     // The cursor's magenta is see-through wherever the cursor is drawn, in
@@ -85,12 +88,12 @@ int Sequencer::frame(int frameDelay)
     const bool advanced = step() != 0;
     // A note changes the picture when it comes and when its time is up.
     const bool noteChanged =
-        engine.noteCount() != noteCountDrawn || (noteOnScreen && !noteShown(SDL_GetTicks()));
+        status.count() != noteCountDrawn || (noteOnScreen && !noteShown(SDL_GetTicks()));
     if (frameDelay <= 0 || pictureStale || advanced || noteChanged) {
         drawFrame();
         display.present();
         pictureStale = false;
-        noteCountDrawn = engine.noteCount();
+        noteCountDrawn = status.count();
         noteOnScreen = noteShown(SDL_GetTicks());
     }
     if (frameDelay > 0) {
@@ -108,14 +111,13 @@ int Sequencer::frame(int frameDelay)
 void Sequencer::drawFrame()
 {
     clearScreen();
-    if (engine.mode() == Menu && soundPage.isOpen) {
+    if (engine.view() == View::SoundPage) {
         drawSoundPage();
         return;
     }
     // Behind the menu a running sequence keeps advancing and sounding.
-    if (engine.mode() != Menu || engine.previousMode() == Stopped || engine.previousMode() == Running)
-        drawBoard();
-    if (engine.mode() == Menu)
+    drawBoard();
+    if (engine.menu().overGrid())
         drawMenuPanel();
     else
         drawCursor();
@@ -124,15 +126,17 @@ void Sequencer::drawFrame()
 int Sequencer::handleInput()
 {
     SDL_Event event;
-    while (controls.poll(&event, engine.mode() == Menu)) {
+    while (controls.poll(&event, engine.menu().overGrid())) {
         if (event.type == SDL_JOYBUTTONDOWN) {
             pictureStale = true;
-            const int answer = pressButton(event.jbutton.button);
+            const int answer = pressButton(static_cast<Button>(event.jbutton.button));
             if (answer >= 0)
                 return answer;
         } else if (event.type == SDL_JOYBUTTONUP) {
             pictureStale = true;
-            engine.release(event.jbutton.button);
+            const Button button = static_cast<Button>(event.jbutton.button);
+            soundPage.release(button);
+            engine.release(button);
         } else if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE) {
             // The window was uncovered or scaled and may have lost its
             // picture; a resting loop would otherwise leave it stale or black.
@@ -144,19 +148,27 @@ int Sequencer::handleInput()
 
 // Returns -1 to go on with the next event, otherwise what handleInput
 // returns at once.
-int Sequencer::pressButton(int button)
+int Sequencer::pressButton(Button button)
 {
     // The chooser takes the menu's place and its buttons, and like the menu
     // it ends the frame's input with every press it uses; quitting and the
     // volume work everywhere.
-    const bool everywhere = button == ButtonQuit || button == ButtonVolumeUp || button == ButtonVolumeDown;
-    if (engine.mode() == Menu && chooser.isOpen && !everywhere)
+    if (button == ButtonVolumeUp || button == ButtonVolumeDown) {
+        setVolume(volume + (button == ButtonVolumeUp ? 1 : -1));
+        return -1;
+    }
+    if (button == ButtonGhosts && !engine.menu().overGrid()) {
+        ghosts = !ghosts;
+        return -1;
+    }
+    const bool everywhere = button == ButtonQuit;
+    if (engine.view() == View::Chooser && !everywhere)
         return chooser.press(*this, button) ? 0 : -1;
     // The sound page ends the input with every press too, so that a held
     // button changes a value once per repeat.
-    if (engine.mode() == Menu && soundPage.isOpen && !everywhere) {
+    if (engine.view() == View::SoundPage && !everywhere) {
         if (button == ButtonMenu) {
-            soundPage.isOpen = false;
+            engine.setView(View::Menu);
             return 0;
         }
         const SoundNumber changed = soundPage.press(engine, button);
@@ -168,9 +180,23 @@ int Sequencer::pressButton(int button)
     case PressResult::NextEvent: return -1;
     case PressResult::EndInput: return 0;
     case PressResult::Quit: return 1;
-    case PressResult::OpenLoadList: chooser.open(PresetChooser::Load); return 0;
-    case PressResult::OpenSaveList: chooser.open(PresetChooser::Save); return 0;
-    case PressResult::OpenSoundPage: soundPage.isOpen = true; return 0;
+    case PressResult::OpenLoadList: openChooser(PresetChooser::Load); return 0;
+    case PressResult::OpenSaveList: openChooser(PresetChooser::Save); return 0;
+    case PressResult::OpenSoundPage: engine.setView(View::SoundPage); return 0;
     }
     return 0;
+}
+
+void Sequencer::openChooser(PresetChooser::Kind kind)
+{
+    chooser.open(kind);
+    engine.setView(View::Chooser);
+}
+
+// At either end a press still shows the level, so the user sees why
+// nothing changed.
+void Sequencer::setVolume(int level)
+{
+    volume = std::clamp(level, 0, fullVolume);
+    status.say("volume: " + std::to_string(volume));
 }

@@ -15,6 +15,9 @@
 #include "engine/midi/MidiClock.h"
 #include "engine/midi/MidiNotes.h"
 #include "engine/SoundPage.h"
+#include "engine/edit/Buttons.h"
+#include "engine/edit/StatusLine.h"
+#include "engine/mix/VolumeRamp.h"
 #include "engine/song/StartValues.h"
 #include "platform/DesktopControls.h"
 #include "sequencer/PresetChooser.h"
@@ -27,8 +30,8 @@ struct FontHandle;
 // state, plays the sounds it asks for, and runs the frame loop.
 class Sequencer {
 public:
-    // Builds the engine with the eight-entry palette, prints "pattern N
-    // created." and gives the menu panel its alpha from "menu.a".
+    // Builds the engine with the eight-entry palette and gives the menu
+    // panel its alpha from "menu.a".
     Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, const Settings& settings,
               const StartValues& start);
 
@@ -118,12 +121,27 @@ public:
     SoundBank& soundBank;
     // Stands in for the handheld's joystick driver on a desktop.
     DesktopControls controls;
-    // Open in the menu's place while a preset is being loaded or saved.
+    // Shown in the menu's place while a preset is being loaded or saved
+    // (View::Chooser).
     PresetChooser chooser;
-    // Open in the menu's place, over the whole screen, for "sounds ...".
+    // Shown in the menu's place, over the whole screen, for "sounds ..."
+    // (View::SoundPage).
     SoundPage soundPage;
+    // Opens the chooser in the menu's place.
+    void openChooser(PresetChooser::Kind kind);
+    // The pattern number given at start, which start-up prints.
+    uint8_t patternNumber;
+    // What the engine and the screen have to say, shown on the bottom band.
+    StatusLine status;
+    // Sets the volume, kept within 0 to fullVolume, with a message of the
+    // level; the volume buttons step it by one, in the menu too.
+    void setVolume(int level);
+    static constexpr int fullVolume = VolumeRamp::unity;
+    int volume = fullVolume;  // 0 silent to 8 full
+    // The next generation drawn over the grid, switched by its button.
+    bool ghosts = false;
     // How long a note stays, and until when the current one does: a frame
-    // loop that rests must draw again when a note comes (engine.noteCount()
+    // loop that rests must draw again when a note comes (status.count()
     // differs from noteSeen) and when it goes (noteUntil).
     static constexpr Uint32 noteDuration = 1500;
     uint32_t noteSeen = 0;
@@ -135,7 +153,7 @@ public:
     bool pictureStale = true;
 
 private:
-    int pressButton(int button);
+    int pressButton(Button button);
     // positionText's two parts: the step or the lane with a blank after it,
     // and the sample's name.
     std::string positionLead() const;

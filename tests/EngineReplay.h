@@ -77,10 +77,10 @@ private:
             const ButtonEvent event = pending.front();
             pending.pop_front();
             if (!event.pressed) {
-                engine.release(event.button);
+                engine.release(static_cast<Button>(event.button));
                 continue;
             }
-            const PressResult result = engine.press(event.button);
+            const PressResult result = engine.press(static_cast<Button>(event.button));
             if (result == PressResult::Quit)
                 return false;
             if (result != PressResult::NextEvent)

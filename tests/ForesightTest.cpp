@@ -32,6 +32,8 @@ StepSeen seen(const Engine& engine, const NoteRecorder& recorder)
 
 class ForesightTest : public ::testing::Test {
 protected:
+    ForesightTest() { engine.reportTo(&status); }
+
     // A glider on kicks and snares, and a blinker on hats.
     void paintSong()
     {
@@ -67,8 +69,8 @@ protected:
     // One step button pressed while stopped, and what it shows and sounds.
     StepSeen stepOnce(int button)
     {
-        EXPECT_EQ(engine.press(button), PressResult::EndInput);
-        engine.release(button);
+        EXPECT_EQ(engine.press(static_cast<Button>(button)), PressResult::EndInput);
+        engine.release(static_cast<Button>(button));
         NoteRecorder recorder;
         EXPECT_TRUE(engine.stepTo(0, recorder));
         NoteRecorder none;
@@ -77,6 +79,7 @@ protected:
     }
 
     Engine engine{StartValues(), shippedPalette()};
+    StatusLine status;
 };
 
 // Forward from the painted pattern shows and sounds what a run plays, step
@@ -132,7 +135,7 @@ TEST_F(ForesightTest, StepButtonsDoNothingWhileRunningAndBackStopsAtThePatternWi
     engine.stepTo(0, recorder);
     const std::vector<int32_t> running = engine.cells().data;
     for (int button : {ButtonStepForward, ButtonStepBack})
-        EXPECT_EQ(engine.press(button), PressResult::NextEvent);
+        EXPECT_EQ(engine.press(static_cast<Button>(button)), PressResult::NextEvent);
     EXPECT_EQ(engine.cells().data, running);
 }
 
@@ -159,7 +162,7 @@ TEST_F(ForesightTest, AnEditWhileSteppedKeepsTheShownGeneration)
     EXPECT_EQ(engine.cells().data, shown);
     engine.undo();
     EXPECT_EQ(engine.cells().data, painted);
-    EXPECT_EQ(engine.note(), "undo: keep step");
+    EXPECT_EQ(status.text(), "undo: keep step");
 }
 
 // Under births the blinker's ends, born again at every step, sound each
@@ -265,15 +268,15 @@ TEST_F(ForesightTest, ARecordedStrokeSurvivesTheLoopAndGoesWithOneUndo)
         std::vector<int32_t> withStroke = painted;
         for (uint32_t c = 5; c < 8; ++c)
             withStroke[5 * engine.cols() + c] = 1;
-        ASSERT_EQ(engine.generation(), 0u) << "the stroke is made on the pattern's step";
+        ASSERT_EQ(engine.transport().generation(), 0u) << "the stroke is made on the pattern's step";
         EXPECT_EQ(engine.cells().data, withStroke);
         // On to the loop's end: steps of 200 ms, a loop of four.
         const uint32_t loopEnd = replay.now + 1000;
-        while (replay.now < loopEnd && engine.generation() == 0)
+        while (replay.now < loopEnd && engine.transport().generation() == 0)
             replay.runUntil(replay.now + 10);
-        while (replay.now < loopEnd && engine.generation() != 0)
+        while (replay.now < loopEnd && engine.transport().generation() != 0)
             replay.runUntil(replay.now + 10);
-        ASSERT_EQ(engine.generation(), 0u);
+        ASSERT_EQ(engine.transport().generation(), 0u);
         EXPECT_EQ(engine.cells().data, recording ? withStroke : painted);
         EXPECT_EQ(engine.history().undoCount(), 1u);
         engine.undo();

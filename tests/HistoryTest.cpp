@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/edit/History.h"
 #include "engine/song/Song.h"
+#include "EngineModes.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(History, AHundredWholeGridEditsTakeUnderOneMegabyte)
         const Song full = fullSong(c.table);
         const Song empty(26, 40);
         Engine engine(StartValues(), shippedPalette());
-        engine.setMode(Running);
+        setMode(engine, Running);
         engine.applySong(empty);
         engine.clearHistory();
         const size_t before = heapInUse();

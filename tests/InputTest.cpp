@@ -8,6 +8,7 @@
 #include "EngineReplay.h"
 #include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
+#include "EngineModes.h"
 
 // Found by argument lookup, so it must live beside PressResult: a failing
 // case then names the answers.
@@ -24,7 +25,7 @@ constexpr int Home = 5;  // row and column where the press cases start
 // Everything a single press can change, read at the starting cell.
 struct Snapshot {
     int mode;
-    int previousMode;
+    int transport;  // under the menu too
     int row;
     int column;
     unsigned selectedSound;
@@ -36,23 +37,22 @@ struct Snapshot {
     int tempo;
     int cellPen;
     int soundPen;
-    int volume;
     std::string note;
 
     auto fields() const
     {
-        return std::tie(mode, previousMode, row, column, selectedSound, menuItem, cell, sound, generation,
-                        loopMode, tempo, cellPen, soundPen, volume, note);
+        return std::tie(mode, transport, row, column, selectedSound, menuItem, cell, sound, generation,
+                        loopMode, tempo, cellPen, soundPen, note);
     }
     bool operator==(const Snapshot& other) const { return fields() == other.fields(); }
 };
 
 std::ostream& operator<<(std::ostream& out, const Snapshot& s)
 {
-    return out << "mode " << s.mode << "/" << s.previousMode << ", cursor " << s.row << "," << s.column
+    return out << "mode " << s.mode << "/" << s.transport << ", cursor " << s.row << "," << s.column
                << ", selected sound " << s.selectedSound << ", menu item " << s.menuItem << ", cell " << s.cell
                << ", sound " << s.sound << ", generation " << s.generation << ", loop mode " << s.loopMode
-               << ", tempo " << s.tempo << ", pens " << s.cellPen << "/" << s.soundPen << ", volume " << s.volume
+               << ", tempo " << s.tempo << ", pens " << s.cellPen << "/" << s.soundPen
                << ", note \"" << s.note << "\"";
 }
 
@@ -66,9 +66,9 @@ protected:
     Snapshot snapshot() const
     {
         const Engine& e = engine;
-        return {e.mode(),       e.previousMode(),       e.cursor().row, e.cursor().column,        e.selectedSound(),
-                e.menuItem(),   e.cells()[Home][Home],  e.sounds()[Home][Home], e.generation(), e.loopMode(),
-                e.tempo(),      e.cellPen(),            e.soundPen(),           e.volume(),     e.note()};
+        return {modeOf(e),       transportMode(e),       e.cursor().row, e.cursor().column,        e.selectedSound(),
+                e.menu().item(),   e.cells()[Home][Home],  e.sounds()[Home][Home], e.transport().generation(), e.loopMode(),
+                e.tempo(),      e.cellPen(),            e.soundPen(),           status.text()};
     }
 
     // Whether the pen of ButtonCellPen or ButtonSoundPen has marked a cell.
@@ -96,6 +96,7 @@ protected:
     }
 
     Engine engine{StartValues(), shippedPalette()};
+    StatusLine status;
 };
 
 // One press in each mode: its effect, and what it tells the frame's input
@@ -122,7 +123,7 @@ TEST_F(InputTest, PressesByMode)
         {"stopped previous sound wraps", Stopped, Stopped, 0, 11, R::NextEvent,
          [](Snapshot& s) { s.selectedSound = 7; }},
         {"stopped opens menu", Stopped, Stopped, 0, 12, R::NextEvent, [](Snapshot& s) { s.mode = Menu; }},
-        {"stopped starts", Stopped, Stopped, 0, 13, R::NextEvent, [](Snapshot& s) { s.mode = Running; }},
+        {"stopped starts", Stopped, Stopped, 0, 13, R::NextEvent, [](Snapshot& s) { s.mode = Running, s.transport = Running; }},
         {"stopped sound pen", Stopped, Stopped, 0, 14, R::NextEvent,
          [](Snapshot& s) { s.sound = 1, s.soundPen = PenPaint; }},
         {"stopped cell pen", Stopped, Stopped, 0, 15, R::NextEvent,
@@ -133,10 +134,8 @@ TEST_F(InputTest, PressesByMode)
         {"stopped step forward", Stopped, Stopped, 0, 5, R::EndInput, [](Snapshot& s) { s.generation = 1; }},
         {"stopped 7", Stopped, Stopped, 0, 7, R::NextEvent, nullptr},
         {"stopped undo", Stopped, Stopped, 0, 8, R::NextEvent, [](Snapshot& s) { s.note = "nothing to undo"; }},
-        {"stopped volume up", Stopped, Stopped, 0, 16, R::NextEvent,
-         [](Snapshot& s) { s.volume = 6, s.note = "volume: 6"; }},
-        {"stopped volume down", Stopped, Stopped, 0, 17, R::NextEvent,
-         [](Snapshot& s) { s.volume = 4, s.note = "volume: 4"; }},
+        {"stopped volume up", Stopped, Stopped, 0, 16, R::NextEvent, nullptr},
+        {"stopped volume down", Stopped, Stopped, 0, 17, R::NextEvent, nullptr},
         {"stopped redo", Stopped, Stopped, 0, 18, R::NextEvent, [](Snapshot& s) { s.note = "nothing to redo"; }},
 
         {"running up", Running, Stopped, 0, 0, R::NextEvent, [](Snapshot& s) { s.row = Home - 1; }},
@@ -144,17 +143,16 @@ TEST_F(InputTest, PressesByMode)
         {"running quit", Running, Stopped, 0, 9, R::Quit, nullptr},
         {"running next sound", Running, Stopped, 0, 10, R::NextEvent, [](Snapshot& s) { s.selectedSound = 1; }},
         {"running opens menu", Running, Stopped, 0, 12, R::NextEvent,
-         [](Snapshot& s) { s.mode = Menu, s.previousMode = Running; }},
+         [](Snapshot& s) { s.mode = Menu; }},
         {"running stops", Running, Stopped, 0, 13, R::EndInput,
-         [](Snapshot& s) { s.mode = Stopped, s.previousMode = Running, s.generation = 0; }},
+         [](Snapshot& s) { s.mode = Stopped, s.transport = Stopped, s.generation = 0; }},
         {"running sound pen", Running, Stopped, 0, 14, R::EndInput,
          [](Snapshot& s) { s.sound = 1, s.soundPen = PenPaint; }},
         {"running cell pen", Running, Stopped, 0, 15, R::EndInput,
          [](Snapshot& s) { s.cell = 1, s.cellPen = PenPaint; }},
         {"running undo", Running, Stopped, 0, 8, R::NextEvent, [](Snapshot& s) { s.note = "nothing to undo"; }},
         {"running redo", Running, Stopped, 0, 18, R::NextEvent, [](Snapshot& s) { s.note = "nothing to redo"; }},
-        {"running volume down", Running, Stopped, 0, 17, R::NextEvent,
-         [](Snapshot& s) { s.volume = 4, s.note = "volume: 4"; }},
+        {"running volume down", Running, Stopped, 0, 17, R::NextEvent, nullptr},
 
         {"menu up", Menu, Stopped, 3, 0, R::EndInput, [](Snapshot& s) { s.menuItem = 2; }},
         {"menu down", Menu, Stopped, 3, 4, R::EndInput, [](Snapshot& s) { s.menuItem = 4; }},
@@ -164,9 +162,9 @@ TEST_F(InputTest, PressesByMode)
         {"menu next sound", Menu, Stopped, 3, 10, R::NextEvent, nullptr},
         {"menu previous sound", Menu, Stopped, 3, 11, R::NextEvent, nullptr},
         {"menu closes to stopped", Menu, Stopped, 3, 12, R::EndInput,
-         [](Snapshot& s) { s.mode = Stopped, s.previousMode = Menu; }},
+         [](Snapshot& s) { s.mode = Stopped; }},
         {"menu closes to running", Menu, Running, 3, 12, R::EndInput,
-         [](Snapshot& s) { s.mode = Running, s.previousMode = Menu; }},
+         [](Snapshot& s) { s.mode = Running; }},
         {"menu activates with 13", Menu, Stopped, 2, 13, R::EndInput, [](Snapshot& s) { s.loopMode = 0; }},
         {"menu activates with 18", Menu, Stopped, 2, 18, R::EndInput, [](Snapshot& s) { s.loopMode = 0; }},
         {"menu sound page with 13", Menu, Running, 11, 13, R::OpenSoundPage, nullptr},
@@ -177,25 +175,24 @@ TEST_F(InputTest, PressesByMode)
         {"menu increases", Menu, Stopped, 4, 14, R::EndInput, [](Snapshot& s) { s.tempo = 197; }},
         {"menu decreases", Menu, Stopped, 4, 15, R::EndInput, [](Snapshot& s) { s.tempo = 203; }},
         {"menu 8", Menu, Stopped, 3, 8, R::NextEvent, nullptr},
-        {"menu volume up", Menu, Running, 3, 16, R::NextEvent, [](Snapshot& s) { s.volume = 6, s.note = "volume: 6"; }},
-        {"menu volume down", Menu, Stopped, 3, 17, R::NextEvent,
-         [](Snapshot& s) { s.volume = 4, s.note = "volume: 4"; }},
+        {"menu volume up", Menu, Running, 3, 16, R::NextEvent, nullptr},
+        {"menu volume down", Menu, Stopped, 3, 17, R::NextEvent, nullptr},
     };
     for (const PressCase& c : cases) {
         SCOPED_TRACE(c.name);
         engine = Engine(StartValues(), shippedPalette());
         Engine& e = engine;
-        e.setMode(c.previousMode);
-        e.setMode(c.mode);
+        setMode(e, c.previousMode);
+        setMode(e, c.mode);
         e.setMenuItem(c.menuItem);
         e.setGeneration(c.mode == Running ? 3 : 0);
-        e.setVolume(5);
+        e.reportTo(&status);
         moveTo(Home, Home);
         Snapshot expected = snapshot();
         if (c.change)
             c.change(expected);
 
-        EXPECT_EQ(e.press(c.button), c.result);
+        EXPECT_EQ(e.press(static_cast<Button>(c.button)), c.result);
         EXPECT_EQ(snapshot(), expected);
     }
 }
@@ -215,14 +212,14 @@ TEST_F(InputTest, HeldPenStrokesEveryCellPassed)
                     mark(pen, row, column);
             }
             moveTo(row, 3);
-            engine.press(pen);
+            engine.press(static_cast<Button>(pen));
             engine.press(ButtonRight);
             EXPECT_NE(isMarked(pen, row, 3), startMarked);
             EXPECT_EQ(isMarked(pen, row, 4), startMarked) << "the cell under the cursor waits";
 
             engine.press(ButtonRight);
             engine.press(ButtonRight);
-            engine.release(pen);
+            engine.release(static_cast<Button>(pen));
             engine.press(ButtonRight);  // the pen is up again: this move changes nothing
             for (int column = 0; column < 40; ++column) {
                 const bool stroked = column >= 3 && column <= 6;
@@ -274,7 +271,7 @@ TEST_F(InputTest, PenHeldThroughTheMenuKeepsPainting)
     engine.press(ButtonCellPen);
     engine.press(ButtonMenu);
     engine.release(ButtonCellPen);
-    ASSERT_EQ(engine.mode(), Menu);
+    ASSERT_EQ(modeOf(engine), Menu);
     EXPECT_EQ(engine.cellPen(), PenPaint);
 
     // In the menu the cell pen's button lowers a setting and its release is
@@ -282,7 +279,7 @@ TEST_F(InputTest, PenHeldThroughTheMenuKeepsPainting)
     engine.press(ButtonCellPen);
     engine.release(ButtonCellPen);
     engine.press(ButtonMenu);
-    ASSERT_EQ(engine.mode(), Stopped);
+    ASSERT_EQ(modeOf(engine), Stopped);
     EXPECT_EQ(engine.cellPen(), PenPaint);
 
     engine.press(ButtonRight);
@@ -309,7 +306,7 @@ TEST_F(InputTest, CursorWrapsAtEveryEdge)
     for (const WrapCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " button " << c.button);
         moveTo(c.row, c.column);
-        engine.press(c.button);
+        engine.press(static_cast<Button>(c.button));
         EXPECT_EQ(engine.cursor().row, c.toRow);
         EXPECT_EQ(engine.cursor().column, c.toColumn);
     }
@@ -321,7 +318,7 @@ TEST_F(InputTest, StopRestoresCellsButKeepsSounds)
         engine.setCell(10, column, 1);
     const std::vector<int32_t> before = engine.cells().data;
     engine.press(ButtonStartStop);
-    ASSERT_EQ(engine.mode(), Running);
+    ASSERT_EQ(modeOf(engine), Running);
     EXPECT_EQ(engine.startPattern().data, before);
 
     // Edits and generations while running.
@@ -336,8 +333,8 @@ TEST_F(InputTest, StopRestoresCellsButKeepsSounds)
     ASSERT_EQ(engine.sounds()[0][0], 1);
 
     EXPECT_EQ(engine.press(ButtonStartStop), PressResult::EndInput);
-    EXPECT_EQ(engine.mode(), Stopped);
-    EXPECT_EQ(engine.generation(), 0u);
+    EXPECT_EQ(modeOf(engine), Stopped);
+    EXPECT_EQ(engine.transport().generation(), 0u);
     EXPECT_EQ(engine.cells().data, before);
     EXPECT_EQ(engine.sounds()[0][0], 1);
 }

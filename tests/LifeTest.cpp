@@ -53,7 +53,7 @@ protected:
         const Grid<int32_t> lifeStep = alone.cells();
 
         engine.advanceGeneration();
-        EXPECT_EQ(engine.generation(), expectedGeneration);
+        EXPECT_EQ(engine.transport().generation(), expectedGeneration);
         if (expectedGeneration == 0)
             EXPECT_EQ(engine.cells().data, engine.startPattern().data) << "expected a restore";
         else

@@ -22,6 +22,7 @@
 #include "engine/Engine.h"
 #include "engine/time/SampleClock.h"
 #include "preset/PresetFile.h"
+#include "EngineModes.h"
 
 namespace fs = std::filesystem;
 
@@ -85,7 +86,7 @@ size_t mostSoundsInAGeneration(Engine engine, uint32_t generations)
 {
     size_t most = 0;
     engine.setVoiceModel(VoiceModel::Classic);
-    engine.setMode(Running);
+    setMode(engine, Running);
     for (uint32_t n = 0; n < generations; ++n) {
         engine.advanceGeneration();
         NoteRecorder recorder;

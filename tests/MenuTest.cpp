@@ -105,7 +105,7 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
             engine.menuUp();
         else
             engine.menuDown();
-        EXPECT_EQ(engine.menuItem(), test.to) << test.from << (test.up ? " up" : " down");
+        EXPECT_EQ(engine.menu().item(), test.to) << test.from << (test.up ? " up" : " down");
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
             EXPECT_EQ(actual.swing, expected.swing);
             EXPECT_EQ(actual.trigger, expected.trigger);
             EXPECT_EQ(actual.recording, expected.recording);
-            EXPECT_EQ(engine.menuItem(), item);
+            EXPECT_EQ(engine.menu().item(), item);
         }
     }
 }
@@ -201,8 +201,8 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
     for (int item = 0; item <= 14; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
-    // The loop length has no bounds; the label shows whatever value
-    // results. The tempo stays within 20.0 to 300.0 beats a minute, however
+    // The loop length stops at 1 and at the longest loop, a song's 0 going
+    // up to 1 with either button. The tempo stays within 20.0 to 300.0 beats a minute, however
     // far below 1 an old song's milliseconds went.
     struct Case {
         int item;
@@ -213,8 +213,10 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
     };
     const Case cases[] = {
         {3, 8, 200, {Increase}, "loop length: 09"},
-        {3, 0, 200, {Decrease}, "loop length: 4294967295"},
-        {3, UINT32_MAX, 200, {Increase}, "loop length: 00"},
+        {3, 1, 200, {Decrease, Decrease}, "loop length: 01"},
+        {3, 0, 200, {Decrease}, "loop length: 01"},
+        {3, UINT32_MAX, 200, {Increase}, "loop length: 4294967295"},
+        {3, UINT32_MAX - 1, 200, {Increase, Increase}, "loop length: 4294967295"},
         {3, 123, 200, {}, "loop length: 123"},
         {4, 8, 200, {Decrease}, "tempo: 74.0 bpm"},
         {4, 8, 137, {}, "tempo: 109.5 bpm"},

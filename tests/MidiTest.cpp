@@ -187,7 +187,7 @@ TEST(MidiClock, PulsesTwentyFourABeatWithoutDriftAndTheSwingLeavesThemAlone)
             while (engine.stepTo(horizon, midi)) {
             }
             if (start == 0)
-                start = engine.runStartFrame();
+                start = engine.transport().runStartFrame();
             out.run(engine, horizon, clock);
         }
         ASSERT_EQ(start, 5000u);
@@ -311,8 +311,8 @@ TEST(ClockFollower, StepsLandOnTheIncomingPulsesSteadyOrJittered)
         source.jitter = test.jitter;
         FollowRun run(engine, source);
         run.until(22050);  // the clock runs before Start
-        EXPECT_TRUE(engine.followsClock());
-        EXPECT_NEAR(engine.followedBpm(), 1330, 2) << test.name;
+        EXPECT_TRUE(engine.transport().followsClock());
+        EXPECT_NEAR(engine.transport().followedBpm(), 1330, 2) << test.name;
         EXPECT_FALSE(engine.isRunning());
         run.message(0xFA);
         const size_t startPulse = source.pulses;
@@ -340,7 +340,7 @@ TEST(ClockFollower, FollowsATempoChange)
     const size_t changed = source.pulses;
     source.framesPerPulse = 22050.0 * 60 / 100 / 24;
     run.until(22050 * 30);
-    EXPECT_EQ(engine.followedBpm(), 1000);
+    EXPECT_EQ(engine.transport().followedBpm(), 1000);
     // The first step at least two beats after the change.
     const size_t settled = (changed - startPulse) / 6 + 8;
     expectStepsOnPulses(run, startPulse, settled, "after the change");
@@ -356,13 +356,13 @@ TEST(ClockFollower, LostClockGivesTheTempoBackAfterTwoSeconds)
     run.until(5000);
     run.message(0xFA);
     run.until(22050 * 5);
-    ASSERT_TRUE(engine.followsClock());
+    ASSERT_TRUE(engine.transport().followsClock());
     const double lastPulse = source.pulseFrames.back();
     source.next = 1e18;  // no more pulses
     run.until(static_cast<uint64_t>(lastPulse) + 44000);
-    EXPECT_TRUE(engine.followsClock());
+    EXPECT_TRUE(engine.transport().followsClock());
     run.until(static_cast<uint64_t>(lastPulse) + 44200);
-    EXPECT_FALSE(engine.followsClock());
+    EXPECT_FALSE(engine.transport().followsClock());
     const size_t before = run.notes.notes.size();
     run.until(22050 * 20);
     EXPECT_TRUE(engine.isRunning());
@@ -459,7 +459,7 @@ TEST(ClockFollower, ClockOutStaysQuietWhileFollowing)
         run.until(end);
         out.run(engine, run.now, clock);
     }
-    EXPECT_EQ(engine.followedBpm(), 900);
+    EXPECT_EQ(engine.transport().followedBpm(), 900);
     EXPECT_TRUE(clock.events.empty());
 }
 

@@ -16,6 +16,7 @@
 #include "engine/SongRender.h"
 #include "engine/mix/VolumeRamp.h"
 #include "preset/PresetFile.h"
+#include "EngineModes.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ protected:
         Sequencer& s = *sequencer;
         pushButton(ButtonStartStop);
         EXPECT_EQ(s.handleInput(), 0);
-        EXPECT_EQ(s.engine.mode(), Running);
+        EXPECT_EQ(modeOf(s.engine), Running);
         const Uint32 begin = SDL_GetTicks();
         while (SDL_GetTicks() - begin < milliseconds) {
             s.step();

@@ -146,7 +146,7 @@ TEST(MusicalTime, PaintedPatternSoundsOnTheDownbeat)
         const uint64_t first = patternFirst ? 1000 : 1000 + SampleClock::framesOf(3, engine.pace());
         for (size_t n = 0; n < frames.size(); ++n)
             EXPECT_EQ(frames[n], first + SampleClock::framesOf(4 * n, engine.pace())) << n;
-        EXPECT_EQ(engine.cells()[5][5], engine.generation() == 0 ? 1 : 0);
+        EXPECT_EQ(engine.cells()[5][5], engine.transport().generation() == 0 ? 1 : 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "EngineReplay.h"
 #include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
+#include "EngineModes.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(PlaybackTest, EachAdvanceSoundsItsGenerationAndTheRestoreSoundsTheStartPa
     EXPECT_EQ(frames, (std::vector<uint64_t>{first, first + 4410, first + 2 * 4410, first + 3 * 4410,
                                              first + 4 * 4410, first + 5 * 4410}));
     EXPECT_EQ(sounded, expected);
-    EXPECT_EQ(engine.generation(), 0u);
+    EXPECT_EQ(engine.transport().generation(), 0u);
 }
 
 // The sample clock: a run's first generation comes at once, at the horizon
@@ -116,8 +117,8 @@ TEST_F(PlaybackTest, StepToAdvancesWhenTheNextGenerationIsWithinTheHorizon)
         SCOPED_TRACE(testing::Message() << "horizon " << call.horizon);
         EXPECT_EQ(engine.stepTo(call.horizon, ignored), call.advances);
         generation += call.advances ? 1 : 0;
-        EXPECT_EQ(engine.generation(), generation);
-        EXPECT_EQ(engine.sampleClock().last(), call.frame);
+        EXPECT_EQ(engine.transport().generation(), generation);
+        EXPECT_EQ(engine.transport().sampleClock().last(), call.frame);
     }
 
     // A tempo change counts from the last generation.
@@ -126,14 +127,14 @@ TEST_F(PlaybackTest, StepToAdvancesWhenTheNextGenerationIsWithinTheHorizon)
     EXPECT_TRUE(engine.stepTo(1024 + 6 * 4410 + 2205, ignored));
 
     // Behind the menu the run goes on; stopped it ends.
-    engine.setMode(Menu);
+    setMode(engine, Menu);
     EXPECT_TRUE(engine.stepTo(1024 + 6 * 4410 + 2 * 2205, ignored));
-    engine.setMode(Running);
+    setMode(engine, Running);
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::EndInput);
     EXPECT_FALSE(engine.stepTo(90000, ignored));
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
     EXPECT_TRUE(engine.stepTo(100000, ignored));
-    EXPECT_EQ(engine.sampleClock().last(), 100000u);
+    EXPECT_EQ(engine.transport().sampleClock().last(), 100000u);
     EXPECT_FALSE(engine.stepTo(100000 + 2204, ignored));
 }
 
@@ -146,9 +147,9 @@ TEST_F(PlaybackTest, StepToBelowTempoOneAdvancesAtEveryCall)
     ASSERT_EQ(engine.press(ButtonStartStop), PressResult::NextEvent);
     for (uint64_t horizon : {1000, 1000, 1001, 5000}) {
         EXPECT_TRUE(engine.stepTo(horizon, ignored));
-        EXPECT_EQ(engine.sampleClock().last(), horizon);
+        EXPECT_EQ(engine.transport().sampleClock().last(), horizon);
     }
-    EXPECT_EQ(engine.generation(), 4u);
+    EXPECT_EQ(engine.transport().generation(), 4u);
     engine.setTempo(200);
     EXPECT_FALSE(engine.stepTo(5000 + 4409, ignored));
     EXPECT_TRUE(engine.stepTo(5000 + 4410, ignored));

@@ -14,6 +14,7 @@
 #include "display/Utf8.h"
 #include "engine/edit/Buttons.h"
 #include "preset/PresetFile.h"
+#include "EngineModes.h"
 
 namespace fs = std::filesystem;
 
@@ -65,9 +66,8 @@ protected:
 
     void openOver(int32_t previousMode, PresetChooser::Kind kind)
     {
-        sequencer->engine.setMode(previousMode);
-        sequencer->engine.setMode(Menu);
-        chooser().open(kind);
+        setMode(sequencer->engine, previousMode);
+        sequencer->openChooser(kind);
     }
 
     // A valid preset whose grid has one living cell at (row, column).
@@ -240,32 +240,32 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     writeFile("presets/b.preset", "");
     Sequencer& s = *sequencer;
     Engine& engine = s.engine;
-    engine.setMode(Running);
-    engine.setMode(Menu);
+    setMode(engine, Running);
+    setMode(engine, Menu);
     engine.setMenuItem(12);
 
     pushButton(ButtonSelect);
     pushButton(ButtonDown);
     EXPECT_EQ(s.handleInput(), 0);
-    EXPECT_TRUE(s.chooser.isOpen);
+    EXPECT_EQ(engine.view(), View::Chooser);
     EXPECT_EQ(s.chooser.kind, PresetChooser::Load);
     EXPECT_EQ(s.chooser.highlighted, 0u) << "the press behind the opening waits for the next frame";
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_EQ(s.chooser.highlighted, 1u);
-    EXPECT_EQ(engine.menuItem(), 12) << "the menu's highlight does not move under the chooser";
+    EXPECT_EQ(engine.menu().item(), 12) << "the menu's highlight does not move under the chooser";
 
     pushButton(ButtonNextSound);  // no use here: the next event is handled in the same frame
     pushButton(ButtonMenu);
     EXPECT_EQ(s.handleInput(), 0);
-    EXPECT_FALSE(s.chooser.isOpen);
-    EXPECT_EQ(engine.mode(), Menu);
-    EXPECT_EQ(engine.previousMode(), Running);
+    EXPECT_EQ(engine.view(), View::Menu);
+    EXPECT_EQ(modeOf(engine), Menu);
+    EXPECT_EQ(transportMode(engine), Running);
     EXPECT_EQ(engine.selectedSound(), 0u);
 
     engine.setMenuItem(13);
     pushButton(ButtonStartStop);
     EXPECT_EQ(s.handleInput(), 0);
-    EXPECT_TRUE(s.chooser.isOpen);
+    EXPECT_EQ(engine.view(), View::Chooser);
     EXPECT_EQ(s.chooser.kind, PresetChooser::Save);
     EXPECT_EQ(s.chooser.rows, (Rows{"new preset", "a.preset", "b.preset"}));
 
@@ -313,8 +313,8 @@ TEST_F(PresetChooserTest, LoadAnswersUntilTheNextPress)
         EXPECT_EQ(chooser().message, cases[i].message);
         EXPECT_EQ(engine.cells().data != before, cases[i].outcome != Unchanged);
         EXPECT_EQ(engine.cells()[20][20], cases[i].outcome == Replaced ? 0 : 1);
-        EXPECT_EQ(engine.mode(), Menu);
-        EXPECT_EQ(engine.previousMode(), Running);
+        EXPECT_EQ(modeOf(engine), Menu);
+        EXPECT_EQ(transportMode(engine), Running);
         press(ButtonLeft);
         EXPECT_EQ(chooser().message, "");
     }
@@ -574,7 +574,7 @@ protected:
     {
         const Engine& e = sequencer->engine;
         return std::make_tuple(e.cells().data, e.startPattern().data, e.sounds().data, e.soundTable(), e.tempo(), e.loopMode(),
-                               e.loopLength(), e.generation(), e.mode(), e.previousMode());
+                               e.loopLength(), e.transport().generation(), modeOf(e), transportMode(e));
     }
 
     // The sound each cell plays, by value, or none.
@@ -597,8 +597,8 @@ protected:
         Song earlier;
         earlier.table.push_back(SoundCell{e.palette()[4].color, e.palette()[1].sample});
         e.applySong(earlier);
-        e.setMode(Running);
-        e.setMode(Menu);
+        setMode(e, Running);
+        setMode(e, Menu);
         e.setCell(0, 0, 1);
         e.setCell(25, 39, 1);
         e.setStartCell(10, 20, 1);
@@ -639,9 +639,9 @@ TEST_F(SequencerPresetFiles, SaveThenLoadGivesBackTheSong)
     EXPECT_EQ(engine.tempo(), -7);
     EXPECT_EQ(engine.loopMode(), 0);
     EXPECT_EQ(engine.loopLength(), 4294967295u);
-    EXPECT_EQ(engine.generation(), 0u);
-    EXPECT_EQ(engine.mode(), Menu);
-    EXPECT_EQ(engine.previousMode(), Running);
+    EXPECT_EQ(engine.transport().generation(), 0u);
+    EXPECT_EQ(modeOf(engine), Menu);
+    EXPECT_EQ(transportMode(engine), Running);
 }
 
 TEST_F(SequencerPresetFiles, FailedLoadOrSaveChangesNothing)

@@ -14,6 +14,7 @@
 #include "engine/song/Pattern.h"
 #include "engine/song/Song.h"
 #include "preset/PresetFolder.h"
+#include "EngineModes.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ protected:
     {
         const Engine& e = engine;
         return State{e.cells().data, e.startPattern().data, e.sounds().data, e.soundTable(), e.tempo(),
-                     e.loopMode(),   e.loopLength(),      e.generation(),  e.mode(),       e.previousMode()};
+                     e.loopMode(),   e.loopLength(),      e.transport().generation(),  modeOf(e),       transportMode(e)};
     }
 
     // The sound each cell plays, by value, or none.
@@ -102,8 +103,8 @@ protected:
 
     void setModes(int32_t mode, int32_t previousMode)
     {
-        engine.setMode(previousMode);
-        engine.setMode(mode);
+        setMode(engine, previousMode);
+        setMode(engine, mode);
     }
 
     Engine engine{StartValues(), shippedPalette()};
@@ -144,9 +145,9 @@ TEST_F(PresetsTest, MakeSongThenApplySongGivesBackTheSong)
         EXPECT_EQ(engine.tempo(), -7);
         EXPECT_EQ(engine.loopMode(), 0);
         EXPECT_EQ(engine.loopLength(), 4294967295u);
-        EXPECT_EQ(engine.generation(), 0u);
-        EXPECT_EQ(engine.mode(), test.mode);
-        EXPECT_EQ(engine.previousMode(), test.previousMode);
+        EXPECT_EQ(engine.transport().generation(), 0u);
+        EXPECT_EQ(modeOf(engine), test.mode);
+        EXPECT_EQ(transportMode(engine), test.mode == Menu ? test.previousMode : test.mode);
     }
 }
 

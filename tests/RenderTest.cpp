@@ -13,6 +13,7 @@
 #include "display/TextFit.h"
 #include "engine/time/ClockFollower.h"
 #include "engine/song/Song.h"
+#include "EngineModes.h"
 
 namespace {
 
@@ -208,8 +209,8 @@ TEST_F(RenderTest, StatusTextFollowsModeAndGeneration)
         {Running, Stopped, 4294967295u, "RUNNING - GENERATION 0000000000"},
     };
     for (const Case& c : cases) {
-        sequencer->engine.setMode(c.previousMode);
-        sequencer->engine.setMode(c.mode);
+        setMode(sequencer->engine, c.previousMode);
+        setMode(sequencer->engine, c.mode);
         sequencer->engine.setGeneration(c.generation);
         EXPECT_EQ(sequencer->statusText(), c.text);
         drawFrame();
@@ -229,7 +230,7 @@ TEST_F(RenderTest, TheStatusLineStandsBesideTheBandsTexts)
     engine.setLoopLength(99);
     engine.setCursor(0, 0);
     engine.setSound(0, 0, 8);
-    engine.setMode(Running);
+    setMode(engine, Running);
     engine.setGeneration(98);
     EXPECT_EQ(sequencer->tempoText(), "300.0 bpm 1/32 swing 75");
     // An incoming clock at 133 beats a minute leads while its pulses come.
@@ -264,7 +265,7 @@ TEST_F(RenderTest, TheStatusLineStandsBesideTheBandsTexts)
     expectTextAt(tempoX, 3, tempo);
     expectTextAt(positionX, 227, position);
     expectTextAt(4, 227, sequencer->statusText());
-    engine.say("undo: randomize sounds");
+    sequencer->status.say("undo: randomize sounds");
     drawFrame();
     expectTextAt(316 - textWidth(fontHandle.font, "undo: randomize sounds"), 227, "undo: randomize sounds");
 }
@@ -457,7 +458,7 @@ TEST_F(RenderTest, TheSoundPagesHighlightKeepsItsTextsContrast)
 TEST_F(RenderTest, NotesStandRightOfTheStatusText)
 {
     Engine& engine = sequencer->engine;
-    engine.setMode(Running);
+    setMode(engine, Running);
     engine.setGeneration(4294967294u);
     const std::string status = sequencer->statusText();
     const int statusEnd = 4 + textWidth(fontHandle.font, status.c_str());
@@ -466,13 +467,13 @@ TEST_F(RenderTest, NotesStandRightOfTheStatusText)
         notes.push_back(std::string("undo: ") + editName(static_cast<EditKind>(kind)));
         notes.push_back(std::string("redo: ") + editName(static_cast<EditKind>(kind)));
     }
-    for (int level = 0; level <= Engine::fullVolume; ++level)
+    for (int level = 0; level <= Sequencer::fullVolume; ++level)
         notes.push_back("volume: " + std::to_string(level));
     for (const std::string& note : notes) {
         SCOPED_TRACE(note);
         const int x = 316 - textWidth(fontHandle.font, note.c_str());
         EXPECT_GE(x, statusEnd + 6) << "the note meets the status text";
-        engine.say(note);
+        sequencer->status.say(note);
         drawFrame();
         expectTextAt(x, 227, note);
         expectTextAt(4, 227, status);
@@ -503,9 +504,9 @@ TEST_F(RenderTest, ANoteGoesAfterItsTime)
     EXPECT_TRUE(drawAt(5000));
     EXPECT_TRUE(drawAt(6499));
     EXPECT_FALSE(drawAt(6500));
-    sequencer->engine.setVolume(5);
+    sequencer->setVolume(5);
     EXPECT_TRUE(drawAt(7000));
-    sequencer->engine.setVolume(6);
+    sequencer->setVolume(6);
     EXPECT_TRUE(drawAt(8000));
     EXPECT_TRUE(drawAt(9499));
     EXPECT_FALSE(drawAt(9500));
@@ -596,8 +597,8 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
     ASSERT_NE(panel, nullptr);
     SDL_SetAlpha(panel, SDL_SRCALPHA, 255);  // opaque, so its pixels can be read back
     sequencer->drawCursor();
-    sequencer->engine.setMode(Running);
-    sequencer->engine.setMode(Menu);
+    setMode(sequencer->engine, Running);
+    setMode(sequencer->engine, Menu);
 
     for (int item : {0, Engine::menuEntryCount() - 1}) {
         sequencer->engine.setMenuItem(item);

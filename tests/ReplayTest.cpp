@@ -13,6 +13,7 @@
 #include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
 #include "support/AtomicFile.h"
+#include "EngineModes.h"
 
 // A recorded session at the handheld (tests/data/replay-session.txt) is
 // replayed through the engine alone, in frames as the program runs them, and
@@ -130,10 +131,10 @@ std::string outcome(const EngineReplay& replay, bool quit)
     out << "# The outcome of replay-session.txt, as replay_test records it.\n";
     out << (quit ? "quit at " : "no quit by ") << replay.now << " ms, " << replay.pending.size()
         << " events left\n";
-    out << "mode " << modeName(e.mode()) << ", previous mode " << modeName(e.previousMode()) << '\n';
-    out << "generation " << e.generation() << '\n';
+    out << "mode " << modeName(modeOf(e)) << ", previous mode " << modeName(transportMode(e)) << '\n';
+    out << "generation " << e.transport().generation() << '\n';
     out << "loop mode " << int{e.loopMode()} << ", loop length " << e.loopLength() << ", tempo " << e.tempo() << '\n';
-    out << "selected sound " << e.selectedSound() << ", menu item " << e.menuItem() << '\n';
+    out << "selected sound " << e.selectedSound() << ", menu item " << e.menu().item() << '\n';
     out << "cursor row " << int{e.cursor().row} << ", column " << int{e.cursor().column} << '\n';
     out << "pens: cell " << penName(e.cellPen()) << ", sound " << penName(e.soundPen()) << '\n';
     out << "cells:\n";

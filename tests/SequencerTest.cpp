@@ -8,6 +8,7 @@
 
 #include "SequencerWorld.h"
 #include "engine/edit/Buttons.h"
+#include "EngineModes.h"
 
 namespace {
 
@@ -26,10 +27,10 @@ TEST_F(SequencerConstruction, StartsEmptyAndStopped)
     EXPECT_EQ(s.cells().data.size(), 26u * 40u);
     EXPECT_EQ(s.cursor().column, 0);
     EXPECT_EQ(s.cursor().row, 0);
-    EXPECT_EQ(s.mode(), Stopped);
-    EXPECT_EQ(s.previousMode(), Stopped);
-    EXPECT_EQ(s.menuItem(), 0);
-    EXPECT_EQ(s.generation(), 0u);
+    EXPECT_EQ(modeOf(s), Stopped);
+    EXPECT_EQ(transportMode(s), Stopped);
+    EXPECT_EQ(s.menu().item(), 0);
+    EXPECT_EQ(s.transport().generation(), 0u);
     EXPECT_EQ(s.loopMode(), 1);
     EXPECT_EQ(s.loopLength(), 8u);
     EXPECT_EQ(s.tempo(), 200);
@@ -127,8 +128,8 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Engine& s = sequencer->engine;
-        s.setMode(test.previousMode);
-        s.setMode(test.mode);
+        setMode(s, test.previousMode);
+        setMode(s, test.mode);
         s.setMenuItem(12);  // "load preset ...": buttons 14 and 15 change nothing there
         s.setLoopMode(0);
         s.setTempo(-1);
@@ -137,8 +138,8 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
             pushButton(14);
         pushButton(9);
         EXPECT_EQ(sequencer->run(), 1);
-        EXPECT_EQ(s.generation(), test.generations);
-        EXPECT_EQ(s.mode(), test.mode);
+        EXPECT_EQ(s.transport().generation(), test.generations);
+        EXPECT_EQ(modeOf(s), test.mode);
     }
 }
 
@@ -148,7 +149,7 @@ TEST_F(SequencerFrameLoop, SleepsTheConfiguredDelayAfterEveryFrame)
 {
     settings->frameDelay = 20;
     Engine& s = sequencer->engine;
-    s.setMode(Menu);
+    setMode(s, Menu);
     s.setMenuItem(8);
     for (int frame = 0; frame < 5; ++frame)
         pushButton(14);
@@ -182,8 +183,8 @@ TEST_F(SequencerFrameLoop, DrawsOnlyTheFramesWhosePictureChanged)
         {"a button is pressed", 1, [] { pushButton(ButtonNextSound); }, true},
         {"a button is released", 1, [] { pushButton(ButtonCellPen, false); }, true},
         {"the window is exposed", 1, [&] { push(SDL_VIDEOEXPOSE); }, true},
-        {"a generation advances", 1, [&] { engine.setMode(Running); }, true},
-        {"a note comes", 1, [&] { engine.setVolume(5); }, true},
+        {"a generation advances", 1, [&] { setMode(engine, Running); }, true},
+        {"a note comes", 1, [&] { sequencer->setVolume(5); }, true},
         // The note of the case before is on the screen until then.
         {"a note's time is up", 1, [&] { sequencer->noteUntil = SDL_GetTicks(); }, true},
         {"without frame.delay", 0, [] {}, true},
@@ -199,7 +200,7 @@ TEST_F(SequencerFrameLoop, DrawsOnlyTheFramesWhosePictureChanged)
     engine.setTempo(-1);  // running, every frame advances
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        engine.setMode(Stopped);
+        setMode(engine, Stopped);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
@@ -262,9 +263,9 @@ protected:
     auto state() const
     {
         const Engine& e = sequencer->engine;
-        return std::make_tuple(e.cells().data, e.sounds().data, e.mode(), e.previousMode(), e.cursor().row,
-                               e.cursor().column, e.selectedSound(), e.menuItem(), e.cellPen(), e.soundPen(),
-                               sequencer->chooser.isOpen);
+        return std::make_tuple(e.cells().data, e.sounds().data, modeOf(e), transportMode(e), e.cursor().row,
+                               e.cursor().column, e.selectedSound(), e.menu().item(), e.cellPen(), e.soundPen(),
+                               e.view() == View::Chooser);
     }
 };
 
@@ -294,16 +295,15 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Engine& e = sequencer->engine;
-        e.setMode(c.previousMode);
-        e.setMode(c.mode);
+        setMode(e, c.previousMode);
+        setMode(e, c.mode);
         e.setMenuItem(c.menuItem);
-        sequencer->chooser.close();
         pushButton(c.button);
         pushButton(7);  // ignored in every mode, so it only shows whether handling went on
         EXPECT_EQ(sequencer->handleInput(), c.answer);
         EXPECT_EQ(eventQueued(), c.endsInput);
-        EXPECT_EQ(sequencer->chooser.isOpen, c.chooserOpens);
-        sequencer->chooser.close();
+        EXPECT_EQ(e.view() == View::Chooser, c.chooserOpens);
+        setMode(e, c.mode);
         EXPECT_EQ(sequencer->handleInput(), 0);
         EXPECT_FALSE(eventQueued());
     }
@@ -314,7 +314,7 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
 TEST_F(SequencerInput, EventsAfterAnEndingPressWaitForTheNextFrame)
 {
     Engine& e = sequencer->engine;
-    e.setMode(Running);
+    setMode(e, Running);
     pushButton(ButtonCellPen);
     pushButton(ButtonRight);
     pushButton(ButtonCellPen, false);
@@ -333,9 +333,9 @@ TEST_F(SequencerInput, EventsAfterAnEndingPressWaitForTheNextFrame)
     pushButton(ButtonDown);
     pushButton(ButtonDown);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.menuItem(), 1);
+    EXPECT_EQ(e.menu().item(), 1);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.menuItem(), 2);
+    EXPECT_EQ(e.menu().item(), 2);
     EXPECT_EQ(e.cursor().row, 0);
 }
 
@@ -345,14 +345,14 @@ TEST_F(SequencerInput, EventsAfterAnEndingPressWaitForTheNextFrame)
 TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
 {
     Engine& e = sequencer->engine;
-    e.setMode(Menu);
+    setMode(e, Menu);
     e.setMenuItem(4);  // tempo
     pushKeyDowns(SDLK_MINUS, 3);
     for (int frame = 0; frame < 4; ++frame)
         EXPECT_EQ(sequencer->handleInput(), 0);
     EXPECT_EQ(e.bpm(), 720);
 
-    e.setMode(Stopped);
+    setMode(e, Stopped);
     e.setCursor(5, 5);
     pushKeyDowns(SDLK_SPACE, 3);
     EXPECT_EQ(sequencer->handleInput(), 0);
@@ -365,25 +365,24 @@ TEST_F(SequencerInput, HeldKeysRepeatInTheMenuOnly)
 TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
 {
     Engine& e = sequencer->engine;
-    e.setMode(Menu);
+    setMode(e, Menu);
     e.setMenuItem(12);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
-    ASSERT_TRUE(sequencer->chooser.isOpen);
+    ASSERT_EQ(e.view(), View::Chooser);
     const size_t highlighted = sequencer->chooser.highlighted;
     for (int k = 0; k < 3; ++k)
         pushButton(ButtonVolumeDown);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.volume(), 5);
-    EXPECT_EQ(e.note(), "volume: 5");
-    EXPECT_TRUE(sequencer->chooser.isOpen);
+    EXPECT_EQ(sequencer->volume, 5);
+    EXPECT_EQ(sequencer->status.text(), "volume: 5");
+    EXPECT_EQ(e.view(), View::Chooser);
     EXPECT_EQ(sequencer->chooser.highlighted, highlighted);
 
-    sequencer->chooser.close();
     pushButton(ButtonVolumeUp);
-    e.setMode(Stopped);
+    setMode(e, Stopped);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.volume(), 6);
+    EXPECT_EQ(sequencer->volume, 6);
 }
 
 // "sounds ..." opens the sound page in the menu's place: each press ends
@@ -392,12 +391,13 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
 TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
 {
     Engine& e = sequencer->engine;
-    e.setMode(Menu);
+    setMode(e, Menu);
     e.setMenuItem(11);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
-    ASSERT_TRUE(sequencer->soundPage.isOpen);
+    ASSERT_EQ(e.view(), View::SoundPage);
     pushButton(ButtonSoundPen);
+    pushButton(ButtonSoundPen, false);
     pushButton(ButtonSoundPen);
     EXPECT_EQ(sequencer->handleInput(), 0);
     EXPECT_EQ(e.soundTable()[0].mix.level, 1) << "one press a frame";
@@ -407,10 +407,9 @@ TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
     pushButton(ButtonVolumeDown);
     pushButton(ButtonMenu);
     EXPECT_EQ(sequencer->handleInput(), 0);
-    EXPECT_EQ(e.volume(), 7);
-    EXPECT_FALSE(sequencer->soundPage.isOpen);
-    EXPECT_EQ(e.mode(), Menu);
-    EXPECT_EQ(e.menuItem(), 11);
+    EXPECT_EQ(sequencer->volume, 7);
+    EXPECT_EQ(e.view(), View::Menu);
+    EXPECT_EQ(e.menu().item(), 11);
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's

@@ -113,7 +113,7 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
             for (unsigned frame = 0; frame < turn % 4; ++frame) {
                 while (live.stepTo(mixer.position() + 1024 + ahead, generation)) {
                     if (first == 0)
-                        first = live.sampleClock().last();
+                        first = live.transport().sampleClock().last();
                     mostSounds = std::max(mostSounds, generation.notes.size());
                     mixer.play(NoteBatch{generation.notes.data(), generation.notes.size()});
                     generation.notes.clear();

@@ -9,12 +9,20 @@
 
 namespace {
 
-// Presses button count times on the page, the sound changed by the last.
+// Presses and releases button on the page; the sound changed.
+SoundNumber tap(SoundPage& page, Engine& engine, int button)
+{
+    const SoundNumber changed = page.press(engine, button);
+    page.release(button);
+    return changed;
+}
+
+// Taps button count times on the page, the sound changed by the last.
 SoundNumber pressTimes(SoundPage& page, Engine& engine, int button, int count)
 {
     SoundNumber changed = noSound;
     for (int i = 0; i < count; ++i)
-        changed = page.press(engine, button);
+        changed = tap(page, engine, button);
     return changed;
 }
 
@@ -48,7 +56,7 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         page.row = 2;
         pressTimes(page, engine, ButtonRight, test.field);
         EXPECT_EQ(page.field, test.field);
-        EXPECT_EQ(page.press(engine, test.button), SoundNumber{3}) << "the sound to hear";
+        EXPECT_EQ(tap(page, engine, test.button), SoundNumber{3}) << "the sound to hear";
         pressTimes(page, engine, test.button, test.presses - 1);
         EXPECT_EQ(SoundPage::valueText(engine.soundTable()[2], test.field), test.shown);
         for (size_t k = 0; k < engine.soundTable().size(); ++k) {
@@ -70,6 +78,8 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
 TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
 {
     Engine engine(StartValues(), shippedPalette());
+    StatusLine status;
+    engine.reportTo(&status);
     SoundPage page;
     page.press(engine, ButtonUp);
     EXPECT_EQ(page.row, engine.soundTable().size() - 1);
@@ -87,13 +97,58 @@ TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
     EXPECT_EQ(engine.soundTable()[0].mix.level, -4);
     EXPECT_EQ(engine.soundTable()[0].mix.pan, 10);
     engine.undo();
-    EXPECT_EQ(engine.note(), "undo: sound setting");
+    EXPECT_EQ(status.text(), "undo: sound setting");
     EXPECT_EQ(engine.soundTable()[0].mix.pan, 5);
     for (int i = 0; i < 5; ++i)
         engine.undo();
     EXPECT_EQ(engine.soundTable()[0].mix, SoundMix());
     engine.redo();
     EXPECT_EQ(engine.soundTable()[0].mix.level, -1);
+}
+
+// A held key's repeats (presses before its release) change the value on,
+// as one step of the history, so that a hold of seconds still leaves the
+// edits before it within undo's reach; mute and solo turn over once per
+// hold, not at every repeat.
+TEST(SoundPage, AHeldKeyIsOneStepAndSwitchesDoNotRepeat)
+{
+    Engine engine(StartValues(), shippedPalette());
+    StatusLine status;
+    engine.reportTo(&status);
+    engine.press(ButtonCellPen);
+    engine.release(ButtonCellPen);
+    SoundPage page;
+    page.row = 1;
+    for (int repeat = 0; repeat < 107; ++repeat)
+        page.press(engine, ButtonCellPen);
+    page.release(ButtonCellPen);
+    EXPECT_EQ(engine.soundTable()[1].mix.level, SoundMix::levelOff);
+    EXPECT_EQ(engine.history().undoCount(), 2u) << "the cell painted, then the hold";
+    engine.undo();
+    EXPECT_EQ(engine.soundTable()[1].mix, SoundMix());
+    EXPECT_EQ(status.text(), "undo: sound setting");
+    engine.undo();
+    EXPECT_EQ(status.text(), "undo: pen stroke");
+
+    // A new hold is a new step, also when it goes on from where the last stopped.
+    tap(page, engine, ButtonSoundPen);
+    tap(page, engine, ButtonSoundPen);
+    EXPECT_EQ(engine.history().undoCount(), 2u);
+
+    for (int field : {SoundPage::Mute, SoundPage::Solo}) {
+        SCOPED_TRACE(SoundPage::fieldName(field));
+        Engine fresh(StartValues(), shippedPalette());
+        SoundPage switches;
+        switches.field = field;
+        EXPECT_EQ(switches.press(fresh, ButtonSoundPen), SoundNumber{1});
+        for (int repeat = 0; repeat < 5; ++repeat)
+            EXPECT_EQ(switches.press(fresh, ButtonSoundPen), noSound) << "nothing to hear";
+        switches.release(ButtonSoundPen);
+        EXPECT_EQ(SoundPage::valueText(fresh.soundTable()[0], field), field == SoundPage::Mute ? "M" : "S");
+        EXPECT_EQ(fresh.history().undoCount(), 1u);
+        tap(switches, fresh, ButtonCellPen);
+        EXPECT_EQ(SoundPage::valueText(fresh.soundTable()[0], field), "-");
+    }
 }
 
 // The MIDI fields start at the sample's default (the hat: channel 10, note

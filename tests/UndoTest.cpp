@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/song/Pattern.h"
 #include "engine/song/Song.h"
+#include "EngineModes.h"
 
 // Button sessions replayed through the engine alone, as the frame loop runs
 // them: every kind of edit undone with button 8 and redone with button 18,
@@ -120,7 +121,7 @@ public:
     void menuEntry(int entry)
     {
         tap(ButtonMenu);
-        while (engine.menuItem() != entry)
+        while (engine.menu().item() != entry)
             tap(ButtonDown);
         tap(ButtonStartStop);
         tap(ButtonMenu);
@@ -132,9 +133,9 @@ public:
     {
         tap(ButtonStartStop);
         const uint32_t giveUp = replay.now + 5000;
-        while (engine.generation() == 0 && replay.now < giveUp)
+        while (engine.transport().generation() == 0 && replay.now < giveUp)
             ASSERT_TRUE(replay.runUntil(replay.now + 1));
-        ASSERT_EQ(engine.generation(), 1u);
+        ASSERT_EQ(engine.transport().generation(), 1u);
     }
 
     Engine& engine;
@@ -146,6 +147,7 @@ protected:
     void SetUp() override
     {
         std::srand(1);
+        engine.reportTo(&status);
         engine.applySong(composedSong());
         engine.clearHistory();  // the session starts with this song
     }
@@ -162,6 +164,7 @@ protected:
     }
 
     Engine engine{StartValues(), shippedPalette()};
+    StatusLine status;
     Session session{engine};
 };
 
@@ -222,7 +225,7 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
             engine.setCursor(0, 0);
             if (running)
                 session.start();
-            const int32_t mode = engine.mode();
+            const int32_t mode = modeOf(engine);
             const size_t played = session.replay.recorder.notes.size();
             const State before = state();
             edit.edit(session);
@@ -230,16 +233,16 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
             ASSERT_NE(after, before) << "the edit changed nothing";
 
             session.tap(ButtonUndo);
-            EXPECT_EQ(engine.note(), std::string("undo: ") + edit.note);
+            EXPECT_EQ(status.text(), std::string("undo: ") + edit.note);
             EXPECT_EQ(state(), before);
             session.tap(ButtonUndo);
-            EXPECT_EQ(engine.note(), "nothing to undo") << "more than one step";
+            EXPECT_EQ(status.text(), "nothing to undo") << "more than one step";
             session.tap(ButtonRedo);
-            EXPECT_EQ(engine.note(), std::string("redo: ") + edit.note);
+            EXPECT_EQ(status.text(), std::string("redo: ") + edit.note);
             EXPECT_EQ(state(), after);
             session.tap(ButtonRedo);
-            EXPECT_EQ(engine.note(), "nothing to redo");
-            EXPECT_EQ(engine.mode(), mode);
+            EXPECT_EQ(status.text(), "nothing to redo");
+            EXPECT_EQ(modeOf(engine), mode);
             EXPECT_EQ(session.replay.recorder.notes.size(), played) << "a generation passed during the edit";
             if (running)
                 session.tap(ButtonStartStop);
@@ -250,12 +253,14 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
 TEST_F(UndoTest, TheHistoryStartsEmpty)
 {
     Engine fresh(StartValues(), shippedPalette());
+    StatusLine freshStatus;
+    fresh.reportTo(&freshStatus);
     Session at(fresh);
     at.tap(ButtonUndo);
-    EXPECT_EQ(fresh.note(), "nothing to undo");
+    EXPECT_EQ(freshStatus.text(), "nothing to undo");
     at.tap(ButtonRedo);
-    EXPECT_EQ(fresh.note(), "nothing to redo");
-    EXPECT_EQ(fresh.noteCount(), 2u) << "every press shows its note, also the same one again";
+    EXPECT_EQ(freshStatus.text(), "nothing to redo");
+    EXPECT_EQ(freshStatus.count(), 2u) << "every press shows its note, also the same one again";
 }
 
 // A new edit after an undo drops what could be redone; an edit that changes
@@ -268,7 +273,7 @@ TEST_F(UndoTest, ANewEditDropsTheStepsToRedo)
     session.tap(ButtonUndo);
     session.menuEntry(1);  // the sounds are already gone
     session.tap(ButtonRedo);
-    EXPECT_EQ(engine.note(), "redo: clear cells");
+    EXPECT_EQ(status.text(), "redo: clear cells");
     session.tap(ButtonUndo);
     EXPECT_EQ(state(), cleared);
 
@@ -276,14 +281,14 @@ TEST_F(UndoTest, ANewEditDropsTheStepsToRedo)
     session.stroke(ButtonCellPen, 3);
     const State painted = state();
     session.tap(ButtonRedo);
-    EXPECT_EQ(engine.note(), "nothing to redo");
+    EXPECT_EQ(status.text(), "nothing to redo");
     EXPECT_EQ(state(), painted);
     session.tap(ButtonUndo);
     EXPECT_EQ(state(), cleared);
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note(), "undo: clear sounds");
+    EXPECT_EQ(status.text(), "undo: clear sounds");
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note(), "nothing to undo");
+    EXPECT_EQ(status.text(), "nothing to undo");
 }
 
 // Undo reaches back exactly History::depth steps, the oldest ones forgotten.
@@ -299,11 +304,11 @@ TEST_F(UndoTest, UndoReachesBackAHundredSteps)
     }
     for (int k = 105; k > 5; --k) {
         session.tap(ButtonUndo);
-        ASSERT_EQ(engine.note(), "undo: pen stroke") << "undo " << 106 - k;
+        ASSERT_EQ(status.text(), "undo: pen stroke") << "undo " << 106 - k;
         ASSERT_EQ(state(), states[k - 1]) << "undo " << 106 - k;
     }
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note(), "nothing to undo");
+    EXPECT_EQ(status.text(), "nothing to undo");
     EXPECT_EQ(state(), states[5]);
     for (int k = 0; k < 100; ++k)
         session.tap(ButtonRedo);
@@ -328,7 +333,7 @@ TEST_F(UndoTest, AStrokeHeldThroughAnotherEditSplitsAroundIt)
         session.tap(ButtonUndo);
         EXPECT_EQ(state(), expected);
     }
-    EXPECT_EQ(engine.note(), "undo: pen stroke");
+    EXPECT_EQ(status.text(), "undo: pen stroke");
 }
 
 // Undone, a song load brings back the old table of sounds (and tells the
@@ -343,14 +348,14 @@ TEST_F(UndoTest, ALoadUndoneBringsBackTheTableAndTheSettingsItChanged)
     engine.applySong(other);
     ASSERT_NE(engine.soundTable(), composed.table);
     session.tap(ButtonMenu);
-    while (engine.menuItem() != 4)
+    while (engine.menu().item() != 4)
         session.tap(ButtonDown);
     session.tap(ButtonSoundPen);  // tempo up by one: a setting, not a step
     session.tap(ButtonMenu);
     const int32_t chosenTempo = engine.tempo();
 
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note(), "undo: load song");
+    EXPECT_EQ(status.text(), "undo: load song");
     EXPECT_EQ(engine.soundTable(), composed.table);
     EXPECT_GT(engine.soundTableChanges(), changes + 1);
     EXPECT_EQ(engine.loopMode(), composed.loopMode);
@@ -375,15 +380,15 @@ TEST_F(UndoTest, WhileRunningTheMusicGoesOnThroughUndo)
     const Grid<int32_t> startPattern = engine.startPattern();
     session.menuEntry(0);
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.mode(), Running);
+    EXPECT_EQ(modeOf(engine), Running);
     EXPECT_EQ(engine.startPattern().data, startPattern.data);
     const size_t played = session.replay.recorder.notes.size();
-    const uint32_t generation = engine.generation();
+    const uint32_t generation = engine.transport().generation();
     ASSERT_TRUE(session.replay.runUntil(session.replay.now + 1001));
-    EXPECT_EQ(engine.generation(), generation + 1);
+    EXPECT_EQ(engine.transport().generation(), generation + 1);
     EXPECT_GT(session.replay.recorder.notes.size(), played) << "the undone clear left the grid silent";
     // The loop restore puts back what undo gave back.
-    while (engine.generation() != 0)
+    while (engine.transport().generation() != 0)
         ASSERT_TRUE(session.replay.runUntil(session.replay.now + 100));
     EXPECT_EQ(engine.cells().data, startPattern.data);
 }
@@ -402,10 +407,10 @@ TEST_F(UndoTest, APenStrokeWhileRunningIsGoneAfterTheStop)
     session.tap(ButtonStartStop);
     const State stopped = state();
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note(), "undo: pen stroke");
+    EXPECT_EQ(status.text(), "undo: pen stroke");
     EXPECT_EQ(state(), stopped);
     session.tap(ButtonUndo);
-    EXPECT_EQ(engine.note(), "undo: clear sounds");
+    EXPECT_EQ(status.text(), "undo: clear sounds");
 }
 
 // The loop's restore replaces the generation on the grid just as a stop
@@ -425,6 +430,8 @@ TEST(UndoAfterRestore, AnEditOfThePassBeforeChangesNothing)
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
         Engine engine(StartValues(), shippedPalette());
+        StatusLine status;
+        engine.reportTo(&status);
         for (uint32_t c = 9; c <= 11; ++c)
             engine.setCell(10, c, 1);
         engine.setLoopLength(2);
@@ -432,15 +439,15 @@ TEST(UndoAfterRestore, AnEditOfThePassBeforeChangesNothing)
         engine.advanceGeneration();  // generation 1 of the loop
         edit(engine);
         engine.advanceGeneration();  // the restore
-        ASSERT_EQ(engine.generation(), 0u);
+        ASSERT_EQ(engine.transport().generation(), 0u);
         const Grid<int32_t> restored = engine.cells();
         ASSERT_EQ(restored.data, engine.startPattern().data);
 
         engine.undo();
-        EXPECT_EQ(engine.note(), std::string("undo: ") + name);
+        EXPECT_EQ(status.text(), std::string("undo: ") + name);
         EXPECT_EQ(engine.cells().data, restored.data);
         engine.redo();
-        EXPECT_EQ(engine.note(), std::string("redo: ") + name);
+        EXPECT_EQ(status.text(), std::string("redo: ") + name);
         EXPECT_EQ(engine.cells().data, restored.data);
         engine.advanceGeneration();
         EXPECT_EQ(std::count(engine.cells().data.begin(), engine.cells().data.end(), 1), 3) << "a blinker still";

@@ -10,6 +10,7 @@
 #include "SequencerWorld.h"
 #include "display/WindowScale.h"
 #include "engine/edit/Buttons.h"
+#include "EngineModes.h"
 
 namespace {
 
@@ -183,11 +184,11 @@ TEST_F(ScaledWorld, TheFrameLoopShowsTheLogicalScreenInThreeByThreeBlocks)
     Engine& engine = sequencer->engine;
     engine.randomizeCells();
     engine.randomizeSounds();
-    engine.setMode(Menu);
+    setMode(engine, Menu);
     pushButton(ButtonDown);
     pushButton(ButtonQuit);
     ASSERT_EQ(sequencer->run(), 1);
-    EXPECT_EQ(engine.menuItem(), 1);
+    EXPECT_EQ(engine.menu().item(), 1);
     EXPECT_TRUE(blocksMatch(screen, display->window, 3));
     SDL_FreeSurface(screen);
 }

@@ -10,9 +10,9 @@ cd "${1:-$(dirname "$0")/..}"
 # subfolders are floors of their own: the mix, which runs on the audio
 # thread, knows nothing of the song or the engine above it.
 layers=(support
-  engine/mix engine/song engine/time engine/edit engine engine/midi
+  engine/mix engine/song engine/notes engine/time engine/edit engine engine/midi
   preset config display audio midi platform sequencer app)
-sdl_free=(support engine/mix engine/song engine/time engine/edit engine engine/midi preset config)
+sdl_free=(support engine/mix engine/song engine/notes engine/time engine/edit engine engine/midi preset config)
 
 rank() {
   local i

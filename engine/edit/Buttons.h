@@ -3,7 +3,7 @@
 // The handheld's joystick buttons by number, named after what they do here.
 // 1, 3, 5 and 7 are the stick's diagonals; 7 does nothing, so that a slip
 // of the stick changes nothing that sounds.
-enum Button {
+enum Button : int {
     ButtonUp = 0,
     ButtonGhosts = 1,       // up-left: the next generation drawn over the grid, on or off
     ButtonLeft = 2,

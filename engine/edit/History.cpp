@@ -31,6 +31,23 @@ bool History::push(UndoStep step)
     return true;
 }
 
+bool History::fold(UndoStep step)
+{
+    const bool tableOnly = step.songCells.empty() && step.runningCells.empty() && step.sounds.empty() &&
+                           step.settingsBefore == step.settingsAfter && step.tableAfter != nullptr;
+    if (!tableOnly || done == 0 || done != steps.size() || steps.back().kind != step.kind ||
+        steps.back().tableBefore == nullptr)
+        return push(std::move(step));
+    UndoStep& newest = steps.back();
+    newest.tableAfter = step.tableAfter;
+    share(newest.tableAfter);
+    if (*newest.tableAfter == *newest.tableBefore) {
+        steps.pop_back();
+        done = steps.size();
+    }
+    return true;
+}
+
 const UndoStep* History::undo()
 {
     if (done == 0)

@@ -15,7 +15,8 @@ void sendByte(MidiSink& out, uint64_t frame, uint8_t byte)
 
 SampleClock::Pace MidiClock::pulsePace(SampleClock::Pace step, int32_t steps)
 {
-    return SampleClock::Pace{step.frames * static_cast<uint64_t>(std::max(steps, 1)), step.per * pulsesPerBeat};
+    return SampleClock::Pace{step.frames * static_cast<uint64_t>(std::max(steps, 1)),
+                             step.per * ClockFollower::pulsesPerBeat};
 }
 
 void MidiClock::begin(uint64_t frame, MidiSink& out)
@@ -32,19 +33,20 @@ void MidiClock::run(const Engine& engine, uint64_t horizon, MidiSink& out)
     // An old song's tempo below 1 steps with every pass of the loop: no
     // tempo a clock could give.
     const bool playing =
-        engine.isRunning() && engine.sampleClock().running && !engine.followsClock() && !engine.tempoPerFrame();
-    const bool newRun = engine.runCount() != run_;
+        engine.isRunning() && engine.transport().sampleClock().running && !engine.transport().followsClock() &&
+        !engine.settings().tempoPerFrame();
+    const bool newRun = engine.transport().runCount() != run_;
     if (running_ && (!playing || newRun)) {
         // A stop and a start between two calls: the Stop before the Start.
-        sendByte(out, playing ? std::min(horizon, engine.runStartFrame()) : horizon, 0xFC);
+        sendByte(out, playing ? std::min(horizon, engine.transport().runStartFrame()) : horizon, 0xFC);
         running_ = false;
     }
     // A run that went on under an incoming clock stays quiet to its end.
     if (!playing || (!running_ && !newRun))
         return;
     if (!running_) {
-        run_ = engine.runCount();
-        begin(engine.runStartFrame(), out);
+        run_ = engine.transport().runCount();
+        begin(engine.transport().runStartFrame(), out);
     }
     // The pulses follow the steps' pace, without their swing; a tempo
     // change holds from the pulse after it.

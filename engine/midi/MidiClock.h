@@ -15,8 +15,6 @@ class Engine;
 // does it for an old song whose tempo below 1 steps with every pass.
 class MidiClock {
 public:
-    static constexpr uint32_t pulsesPerBeat = 24;
-
     // Sends what is due up to horizon, the last frame whose messages can
     // still leave in time, following the engine's transport and tempo.
     void run(const Engine& engine, uint64_t horizon, MidiSink& out);

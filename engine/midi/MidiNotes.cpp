@@ -12,7 +12,7 @@ void MidiNotes::follow(const Engine& engine)
     if (tableSeen_ != engine.soundTableChanges()) {
         tableSeen_ = engine.soundTableChanges();
         table_ = engine.soundTable();
-        anySolo_ = std::any_of(table_.begin(), table_.end(), [](const SoundCell& s) { return s.mix.solo; });
+        anySolo_ = anySolo(table_);
     }
     model_ = engine.voiceModel();
     // Half a step, at least a frame, so that a note-off never comes before
@@ -34,7 +34,7 @@ uint8_t MidiNotes::velocityOf(const NoteEvent& note) const
     if (model_ == VoiceModel::Tracks)
         return velocity(note.gain);
     const SoundCell& sound = table_[note.sound - 1];
-    if (sound.mix.mute || (anySolo_ && !sound.mix.solo) || sound.mix.level <= SoundMix::levelOff)
+    if (!audible(sound.mix, anySolo_) || sound.mix.level <= SoundMix::levelOff)
         return 0;
     return velocity(std::pow(10.0f, static_cast<float>(sound.mix.level) / 20.0f));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,19 @@
 #include "engine/song/SongSettings.h"
 #include "engine/song/SoundCell.h"
 #include "engine/song/StartValues.h"
+
+// Whether any sound of table is soloed, which leaves the others out.
+inline bool anySolo(const std::vector<SoundCell>& table)
+{
+    return std::any_of(table.begin(), table.end(), [](const SoundCell& sound) { return sound.mix.solo; });
+}
+
+// Whether a sound is heard: not muted, and not left out by another's solo
+// (anySolo of its table). The voices and the MIDI notes keep to this one rule.
+inline bool audible(const SoundMix& mix, bool anySolo)
+{
+    return !mix.mute && (mix.solo || !anySolo);
+}
 
 // One song: everything a preset file holds.
 struct Song {

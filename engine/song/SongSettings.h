@@ -15,6 +15,8 @@ struct SongSettings {
     static constexpr int32_t mostStepsPerBeat = 8;
     static constexpr int32_t straight = 50;
     static constexpr int32_t mostSwing = 75;
+    // The longest loop the generation counter reaches.
+    static constexpr uint32_t longestLoop = UINT32_MAX;
 
     // Milliseconds a generation lasts, below 1 one per frame: the clock of
     // songs saved before beats, which play by it while bpm is 0.
@@ -29,6 +31,9 @@ struct SongSettings {
     // Which living cells on a sound play it: every one (alive, the rule of
     // songs saved before births), or only one born in this generation.
     Trigger trigger = Trigger::Alive;
+
+    // An old song's tempo below 1: a generation at every step of the clock.
+    bool tempoPerFrame() const { return bpm <= 0 && tempo < 1; }
 
     bool operator==(const SongSettings& other) const
     {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/mix/AudioFormat.h"
 #include "engine/time/MidiEvent.h"
 
 // Where the pulses of an incoming clock fall, as a line through the last
@@ -24,7 +25,7 @@ class ClockFollower {
 public:
     static constexpr uint32_t pulsesPerBeat = 24;
     // Two seconds without a pulse and the clock counts as gone.
-    static constexpr uint64_t lostFrames = 44100;
+    static constexpr uint64_t lostFrames = 2 * uint64_t{AudioFormat::rate};
 
     // What Start, Continue and Stop ask of the transport.
     enum class Transport { None, Start, Stop };

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Engine.h"
+#include "engine/time/Transport.h"
 
 namespace {
 
@@ -13,25 +13,21 @@ double pulsesPerStep(int32_t steps)
 
 }  // namespace
 
-void Engine::follow(ClockFollower& follower, uint64_t now)
+ClockFollower::Transport Transport::takeIncoming(ClockFollower& follower, uint64_t now)
 {
     followNow_ = now;
-    switch (follower.takeTransport()) {
-    case ClockFollower::Transport::Start:
-        // A run of the painted pattern, its first step on the pulse after Start.
-        if (isRunning())
-            stop();
-        start();
-        followBase_ = follower.startPulse();
-        clockStarted_ = true;
-        clockStartedAt_ = now;
-        break;
-    case ClockFollower::Transport::Stop:
-        if (isRunning())
-            stop();
-        break;
-    case ClockFollower::Transport::None: break;
-    }
+    return follower.takeTransport();
+}
+
+void Transport::anchorStart(int64_t pulse, uint64_t now)
+{
+    followBase_ = pulse;
+    clockStarted_ = true;
+    clockStartedAt_ = now;
+}
+
+void Transport::follow(const ClockFollower& follower, uint64_t now, const SongSettings& settings)
+{
     const bool was = following_;
     // Pulses all stamped with one frame give no tempo.
     following_ = follower.following(now) && follower.line().framesPerPulse > 0;
@@ -48,7 +44,7 @@ void Engine::follow(ClockFollower& follower, uint64_t now)
     // its next step lands on the next pulse to come.
     const PulseLine& line = pulseLine_;
     const double at = line.pulse + (static_cast<double>(now) - line.frame) / line.framesPerPulse;
-    const double perStep = pulsesPerStep(stepsPerBeat());
+    const double perStep = pulsesPerStep(settings.stepsPerBeat);
     const double played = static_cast<double>(followSteps_) * perStep;
     if (followBase_ == unanchored) {
         followBase_ = static_cast<int64_t>(std::ceil(at)) - static_cast<int64_t>(std::llround(played));
@@ -64,12 +60,12 @@ void Engine::follow(ClockFollower& follower, uint64_t now)
         followBase_ += std::llround(std::ceil(late / perStep) * perStep);
 }
 
-uint64_t Engine::followedDue() const
+uint64_t Transport::followedDue(const SongSettings& settings) const
 {
     // A run's first step is never late, as on the song's own clock.
-    const uint32_t late = sampleClock_.running ? nextLate() : 0;
+    const uint32_t late = clock_.running ? nextLate(settings) : 0;
     const double step = static_cast<double>(followSteps_) + late / 100.0;
-    const double pulse = static_cast<double>(followBase_) + step * pulsesPerStep(stepsPerBeat());
+    const double pulse = static_cast<double>(followBase_) + step * pulsesPerStep(settings.stepsPerBeat);
     const double frame = std::round(pulseLine_.frameOf(pulse));
     return frame <= static_cast<double>(followNow_) ? followNow_ : static_cast<uint64_t>(frame);
 }

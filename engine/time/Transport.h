@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/song/SongSettings.h"
+#include "engine/time/ClockFollower.h"
+#include "engine/time/SampleClock.h"
+
+enum class TransportState { Stopped, Running };
+
+// The transport: whether a run goes on, the generation it stands on, the
+// sample clock its steps keep to, the runs counted, a step shown while
+// stopped waiting to sound, and the following of an incoming clock. It
+// holds no song: the settings it keeps time by come with each call that
+// needs them, and what a step changes on the grid is the caller's.
+class Transport {
+public:
+    bool running() const { return state_ == TransportState::Running; }
+    TransportState state() const { return state_; }
+    // Sets the state alone, without a start's or a stop's resets: for
+    // building a state before it is played (a test, a benchmark).
+    void setState(TransportState state) { state_ = state; }
+    // A new run from its first step; the clock's next take is the run's first.
+    void start();
+    void stop();
+
+    uint32_t generation() const { return generation_; }
+    void setGeneration(uint32_t n) { generation_ = n; }
+    // One tick of the generation count. Returns true when it reached the
+    // loop's end and went back to 0, where the pattern comes back.
+    bool advance(const SongSettings& settings);
+
+    // Whether a run plays the pattern on the grid as its first step (true)
+    // or goes on to its first generation at once, the older order (false).
+    bool patternFirst() const { return patternFirst_; }
+    void setPatternFirst(bool first) { patternFirst_ = first; }
+    // A step shown while stopped that the next step sounds.
+    bool stepPending() const { return stepPending_; }
+    void setStepPending(bool pending) { stepPending_ = pending; }
+
+    // The step in the loop that `generation` stands on, from 0 (or counted
+    // from the start when the loop is off).
+    uint32_t stepIndexOf(uint32_t generation, const SongSettings& settings) const;
+    // How long a generation lasts on the song's clock, or on the incoming
+    // one while following it.
+    SampleClock::Pace pace(const SongSettings& settings) const;
+    // The frame at which the next generation is due, its swing included;
+    // meaningful while sampleClock().running.
+    uint64_t nextDue(const SongSettings& settings) const;
+
+    // What take found due.
+    enum class Step { None, First, Next };
+    // While running, the step due at or before `horizon`, the clock moved
+    // onto it (sampleClock().last() is its frame): the run's first comes at
+    // once, at `horizon`, unless a run an incoming Start began still waits
+    // for the clock's pulses; a song whose tempo is below 1 steps at every
+    // call.
+    Step take(uint64_t horizon, const SongSettings& settings);
+    // Stopped, the clock rests until the next run.
+    void rest() { clock_.stop(); }
+    const SampleClock& sampleClock() const { return clock_; }
+    // Runs counted from the start of the program, and the frame at which
+    // the last one's first step sounds: what a clock sent out follows.
+    uint32_t runCount() const { return runCount_; }
+    uint64_t runStartFrame() const { return runStartFrame_; }
+
+    // The transport message of an incoming clock that came by frame `now`,
+    // which the caller carries out (a Start as the start button does).
+    ClockFollower::Transport takeIncoming(ClockFollower& follower, uint64_t now);
+    // A run an incoming Start began at frame `now`: its first step lands on
+    // the pulse after the Start.
+    void anchorStart(int64_t pulse, uint64_t now);
+    // Once a pass of the frame loop, after takeIncoming: while the clock
+    // runs each step is due at the frame of the pulse it lands on, one step
+    // every 24 / stepsPerBeat pulses (the second of a pair later by the
+    // swing's share). Two seconds without a pulse and the song's own tempo
+    // takes over.
+    void follow(const ClockFollower& follower, uint64_t now, const SongSettings& settings);
+    bool followsClock() const { return following_; }
+    // The incoming tempo in tenths of a beat a minute while following, else 0.
+    int32_t followedBpm() const { return followedBpm_; }
+
+private:
+    // Hundredths of a step the generation after the one on the grid is held back.
+    uint32_t nextLate(const SongSettings& settings) const;
+    // The frame the next step lands on while following: the predicted frame
+    // of its pulse, never before the frame the last follow() saw.
+    uint64_t followedDue(const SongSettings& settings) const;
+
+    TransportState state_ = TransportState::Stopped;
+    uint32_t generation_ = 0;
+    bool patternFirst_ = false;
+    bool stepPending_ = false;
+    SampleClock clock_;
+    uint32_t runCount_ = 0;
+    uint64_t runStartFrame_ = 0;
+    // Following an incoming clock: its pulses' line, the pulse the run's
+    // first step landed on and the steps played since.
+    bool following_ = false;
+    PulseLine pulseLine_;
+    int32_t followedBpm_ = 0;
+    static constexpr int64_t unanchored = INT64_MIN;  // the next follow() picks the pulse
+    int64_t followBase_ = unanchored;
+    uint64_t followSteps_ = 0;
+    uint64_t followNow_ = 0;
+    // A run an incoming Start began waits for the clock's pulses, for as
+    // long as a lost clock is waited for, so that its first step is theirs.
+    bool clockStarted_ = false;
+    uint64_t clockStartedAt_ = 0;
+};
