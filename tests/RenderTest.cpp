@@ -321,8 +321,8 @@ TEST_F(LongNameRenderTest, TheBandsTextsNeverOverlap)
         engine.setLoopMode(c.loopMode);
         engine.setLoopLength(c.loopLength);
         engine.setCursor(c.row, 0);
-        engine.setMode(c.previousMode);
-        engine.setMode(c.mode);
+        setMode(engine, c.previousMode);
+        setMode(engine, c.mode);
         engine.setGeneration(c.generation);
         drawFrame();
         const Rgb background = at(0, 239);
@@ -350,7 +350,7 @@ TEST_F(LongNameRenderTest, TheBandsTextsNeverOverlap)
     }
     // The names keep their ends, and the step its count.
     engine.setLoopLength(128);
-    engine.setMode(Running);
+    setMode(engine, Running);
     engine.setGeneration(115);
     engine.setCursor(1, 0);
     const auto endsWith = [](const std::string& text, const std::string& end) {

@@ -35,7 +35,7 @@ protected:
         EXPECT_FALSE(sequencer->engine.isRunning());
         EXPECT_FALSE(sequencer->engine.stepped());
         sequencer->engine.undo();
-        EXPECT_EQ(sequencer->engine.note(), "nothing to undo");
+        EXPECT_EQ(sequencer->status.text(), "nothing to undo");
     }
 };
 
