@@ -65,7 +65,7 @@ public:
     void setView(View view) { menu_.setView(view); }
 
     // The song's settings. The tempo in milliseconds, the loop mode and the
-    // loop length are not bounded; the beats are (Time.cpp).
+    // loop length are not bounded; the beats are (engine/edit/EditedSong.cpp).
     void setTempo(int32_t ms) { song_.settingsToChange().tempo = ms; }
     void setLoopMode(uint8_t flag) { song_.settingsToChange().loopMode = flag; }
     void setLoopLength(uint32_t n) { song_.settingsToChange().loopLength = n; }
