@@ -1,19 +1,17 @@
 #include "engine/Engine.h"
-#include "engine/song/Life.h"
 
 void Engine::nextGeneration()
 {
-    Life::nextGeneration(song_.cells, previous_);
-    patternShown_ = false;
+    song_.nextGeneration();
 }
 
 void Engine::advanceGeneration()
 {
-    if (transport_.advance(song_.settings)) {
-        restorePattern();
-        history_.newPass();
+    if (transport_.advance(song_.settings())) {
+        song_.restorePattern();
+        song_.newPass();
     } else {
-        nextGeneration();
+        song_.nextGeneration();
     }
 }
 
@@ -27,7 +25,7 @@ bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
         sendNotes(horizon, sink);
         return true;
     }
-    const Transport::Step step = transport_.take(horizon, song_.settings);
+    const Transport::Step step = transport_.take(horizon, song_.settings());
     if (step == Transport::Step::None)
         return false;
     // The pattern played first is step 1 of the run; the generation

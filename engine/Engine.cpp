@@ -3,18 +3,13 @@
 #include <utility>
 
 Engine::Engine(const StartValues& start, std::vector<SoundCell> palette)
-    : song_(start.rows, start.cols),
-      startPattern_(start.rows, start.cols),
-      previous_(start.rows, start.cols),
-      palette_(std::move(palette)),
-      selectedSound_(start.selectedSound)
+    : song_(start.rows, start.cols, std::move(palette)), selectedSound_(start.selectedSound)
 {
-    song_.table = palette_;
 }
 
 const SoundCell* Engine::sound(SoundNumber number) const
 {
-    return song_.sound(number);
+    return song_.song().sound(number);
 }
 
 void Engine::start()
@@ -22,18 +17,18 @@ void Engine::start()
     // A run starts from the painted pattern, also when a step shows a later
     // generation.
     if (!stepped())
-        startPattern_ = song_.cells;
+        song_.keepCellsAsPattern();
     transport_.start();
-    restorePattern();
-    history_.newPass();
+    song_.restorePattern();
+    song_.newPass();
 }
 
 // Edits made while running are dropped with the generations; the sound
 // layer is never saved, so sounds placed while running stay.
 void Engine::stop()
 {
-    restorePattern();
-    history_.newPass();
+    song_.restorePattern();
+    song_.newPass();
     transport_.stop();
 }
 
@@ -59,5 +54,5 @@ void Engine::follow(ClockFollower& follower, uint64_t now)
         break;
     case ClockFollower::Transport::None: break;
     }
-    transport_.follow(follower, now, song_.settings);
+    transport_.follow(follower, now, song_.settings());
 }

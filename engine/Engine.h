@@ -6,6 +6,7 @@
 
 #include "engine/edit/Buttons.h"
 #include "engine/edit/Cursor.h"
+#include "engine/edit/EditedSong.h"
 #include "engine/edit/History.h"
 #include "engine/edit/MenuState.h"
 #include "engine/edit/StatusLine.h"
@@ -23,8 +24,6 @@
 #include "engine/mix/VoiceModel.h"
 #include "support/Result.h"
 
-enum PenState { PenPaint = 1, PenErase = 2, PenIdle = 3 };
-
 // What a button press asks of the frame's input handling.
 enum class PressResult {
     NextEvent,     // go on with the next queued event
@@ -37,8 +36,8 @@ enum class PressResult {
 
 // The sequencer's behaviour without a screen or a mixer, driven by button
 // events and by the frames of the audio stream: a coordinator of the
-// transport (transport()), the menu's state (menu()), and the song with its
-// cursor, pens and history. Callers read the parts through their accessors
+// transport (transport()), the menu's state (menu()), the song being edited
+// with its pens and history (song()), and the cursor. Callers read the parts through their accessors
 // and change them only through the coordinator's methods. What it decides
 // to sound leaves it as note events, handed to the sink its caller gives;
 // what it has to say goes to the status line the screen gives it.
@@ -66,20 +65,20 @@ public:
     void setView(View view) { menu_.setView(view); }
 
     // The song's settings. The tempo in milliseconds, the loop mode and the
-    // loop length are not bounded; the beats are (Time.cpp).
-    void setTempo(int32_t ms) { song_.settings.tempo = ms; }
-    void setLoopMode(uint8_t flag) { song_.settings.loopMode = flag; }
-    void setLoopLength(uint32_t n) { song_.settings.loopLength = n; }
+    // loop length are not bounded; the beats are (engine/edit/EditedSong.cpp).
+    void setTempo(int32_t ms) { song_.settingsToChange().tempo = ms; }
+    void setLoopMode(uint8_t flag) { song_.settingsToChange().loopMode = flag; }
+    void setLoopLength(uint32_t n) { song_.settingsToChange().loopLength = n; }
     // Puts the song on the beat clock at `tenths` tenths of a beat a minute,
     // kept within 20.0 to 300.0; tempo() follows, rounded to the millisecond,
     // for readers that know only that. 0 goes back to tempo()'s clock.
-    void setBpm(int32_t tenths);
+    void setBpm(int32_t tenths) { song_.setBpm(tenths); }
     // Generations a beat, kept within 1 to 8; the song moves to the beat
     // clock at the tempo it has, so the beat stays as it was.
-    void setStepsPerBeat(int32_t steps);
+    void setStepsPerBeat(int32_t steps) { song_.setStepsPerBeat(steps); }
     // Percent of each pair of generations the first takes, kept within 50
     // (straight) to 75.
-    void setSwing(int32_t percent);
+    void setSwing(int32_t percent) { song_.setSwing(percent); }
     // Whether a run plays the pattern on the grid as its first step (true)
     // or goes on to its first generation at once, the older order (false).
     void setPatternFirst(bool first) { transport_.setPatternFirst(first); }
@@ -90,9 +89,9 @@ public:
     // Sets one cell or one cell's sound of the grid as it is now, outside
     // the history: for building a grid before it is played (a test, a
     // benchmark), not for the user's edits, which the pens make.
-    void setCell(uint32_t row, uint32_t column, int32_t value) { song_.cells[row][column] = value; }
-    void setSound(uint32_t row, uint32_t column, SoundNumber number) { song_.sounds[row][column] = number; }
-    void setStartCell(uint32_t row, uint32_t column, int32_t value) { startPattern_[row][column] = value; }
+    void setCell(uint32_t row, uint32_t column, int32_t value) { song_.setCell(at(row, column), value); }
+    void setSound(uint32_t row, uint32_t column, SoundNumber number) { song_.setSound(at(row, column), number); }
+    void setStartCell(uint32_t row, uint32_t column, int32_t value) { song_.setStartCell(at(row, column), value); }
     // Puts the cursor on a cell without the pens drawing.
     void setCursor(uint32_t row, uint32_t column)
     {
@@ -123,7 +122,7 @@ public:
     // pattern, otherwise the cells on the grid.
     const Grid<int32_t>& paintedPattern() const
     {
-        return isRunning() || transport_.generation() != 0 ? startPattern_ : song_.cells;
+        return isRunning() || transport_.generation() != 0 ? song_.startPattern() : song_.cells();
     }
     // Per cell, the steps of a run from the painted pattern on which the
     // cell sounds under the song's trigger: bit k for step k + 1. The loop's
@@ -139,8 +138,8 @@ public:
     // written into the start pattern too, so the loop keeps them.
     void setRecording(bool on) { recording_ = on; }
     bool recording() const { return recording_; }
-    void setTrigger(Trigger trigger) { song_.settings.trigger = trigger; }
-    Trigger trigger() const { return song_.settings.trigger; }
+    void setTrigger(Trigger trigger) { song_.settingsToChange().trigger = trigger; }
+    Trigger trigger() const { return song_.settings().trigger; }
 
     // Life (Advance.cpp).
     void nextGeneration();
@@ -165,12 +164,12 @@ public:
     SampleClock::Pace pace() const;
     // The tempo in tenths of a beat a minute: the beat clock's, or what
     // tempo()'s milliseconds come to at stepsPerBeat(), rounded.
-    int32_t bpm() const;
-    int32_t stepsPerBeat() const { return song_.settings.stepsPerBeat; }
-    int32_t swing() const { return song_.settings.swing; }
+    int32_t bpm() const { return song_.bpm(); }
+    int32_t stepsPerBeat() const { return song_.settings().stepsPerBeat; }
+    int32_t swing() const { return song_.settings().swing; }
     // Where the step on the grid stands in its loop, from 0 (or counted
     // from the start when the loop is off).
-    uint32_t stepInLoop() const { return transport_.stepIndexOf(transport_.generation(), song_.settings); }
+    uint32_t stepInLoop() const { return transport_.stepIndexOf(transport_.generation(), song_.settings()); }
 
     // An incoming clock (engine/time/Following.cpp), once a pass of the
     // frame loop at frame `now`, after `follower` took the messages that
@@ -184,7 +183,10 @@ public:
 
     // Hands `sink` the generation's notes, all at `frame`, as NoteMaker makes
     // them for the voice model.
-    void sendNotes(uint64_t frame, NoteSink& sink) { notes_.send(song_, previous_, birthsOnly(), frame, sink); }
+    void sendNotes(uint64_t frame, NoteSink& sink)
+    {
+        notes_.send(song_.song(), song_.previous(), birthsOnly(), frame, sink);
+    }
 
     // The voice model the notes are made for; tracks unless set.
     void setVoiceModel(VoiceModel model) { notes_.setVoiceModel(model); }
@@ -194,7 +196,7 @@ public:
     // sound page lets you hear after a change.
     void audition(SoundNumber number, uint64_t frame, NoteSink& sink) const
     {
-        NoteMaker::audition(song_, number, frame, sink);
+        NoteMaker::audition(song_.song(), number, frame, sink);
     }
 
     // Gives one sound of the table its mix, as a step of the history, or
@@ -211,7 +213,7 @@ public:
     void undo();
     void redo();
     // Forgets every step: no undo goes back before this.
-    void clearHistory() { history_ = History(); }
+    void clearHistory() { song_.clearHistory(); }
 
     // From now on says what there is to say on status, which the caller
     // keeps alive and shows; null says nothing.
@@ -248,89 +250,58 @@ public:
     const SoundCell* sound(SoundNumber number) const;
 
     // What the engine holds, read-only.
-    uint32_t rows() const { return static_cast<uint32_t>(song_.cells.rows); }
-    uint32_t cols() const { return static_cast<uint32_t>(song_.cells.cols); }
+    const EditedSong& song() const { return song_; }
+    uint32_t rows() const { return song_.rows(); }
+    uint32_t cols() const { return song_.cols(); }
     // The generation on the grid: 0 dead, 1 alive.
-    const Grid<int32_t>& cells() const { return song_.cells; }
+    const Grid<int32_t>& cells() const { return song_.cells(); }
     // The pattern a run started from, which the loop and a stop bring back.
-    const Grid<int32_t>& startPattern() const { return startPattern_; }
-    const Grid<SoundNumber>& sounds() const { return song_.sounds; }
+    const Grid<int32_t>& startPattern() const { return song_.startPattern(); }
+    const Grid<SoundNumber>& sounds() const { return song_.sounds(); }
     // What the numbers in sounds() refer to: the palette first, then the
     // sounds of the last song loaded that the palette does not hold.
-    const std::vector<SoundCell>& soundTable() const { return song_.table; }
+    const std::vector<SoundCell>& soundTable() const { return song_.table(); }
     // Counts the changes of soundTable(), so that a caller knows when to
     // look its pictures and samples up again.
-    uint32_t soundTableChanges() const { return soundTableChanges_; }
-    const std::vector<SoundCell>& palette() const { return palette_; }
-    const SongSettings& settings() const { return song_.settings; }
-    int32_t tempo() const { return song_.settings.tempo; }
-    uint8_t loopMode() const { return song_.settings.loopMode; }
-    uint32_t loopLength() const { return song_.settings.loopLength; }
+    uint32_t soundTableChanges() const { return song_.tableChanges(); }
+    const std::vector<SoundCell>& palette() const { return song_.palette(); }
+    const SongSettings& settings() const { return song_.settings(); }
+    int32_t tempo() const { return song_.settings().tempo; }
+    uint8_t loopMode() const { return song_.settings().loopMode; }
+    uint32_t loopLength() const { return song_.settings().loopLength; }
     uint32_t selectedSound() const { return selectedSound_; }
     // The two pens outlive every change of the view; both start idle.
-    int cellPen() const { return cellPen_; }
-    int soundPen() const { return soundPen_; }
+    int cellPen() const { return song_.cellPen(); }
+    int soundPen() const { return song_.soundPen(); }
     const Cursor& cursor() const { return cursor_; }
     // The edits that can be undone and redone; empty at start.
-    const History& history() const { return history_; }
+    const History& history() const { return song_.history(); }
 
 private:
-    // Everything an edit of the whole grid may change, taken before it.
-    struct SongState {
-        std::vector<int32_t> songCells;     // the start pattern while running, else the cells
-        std::vector<int32_t> runningCells;  // the generation on the grid; empty while stopped
-        std::vector<SoundNumber> sounds;
-        std::vector<SoundCell> table;
-        SongSettings settings;
-    };
-
     PressResult menuPress(Button button);
     void moveCursor(Button button);
-    void applyPens(size_t cell);
-    void applyCellPen(size_t cell);
-    void placeSound(size_t cell);
-    // The pens change cells only through these (Undo.cpp), so that the
-    // stroke records every change.
-    void strokeCell(size_t cell, int32_t value);
-    void strokeSound(size_t cell, SoundNumber value);
-    // An edit of the whole grid (Undo.cpp): begin ends any open stroke and
-    // takes the state; keep records what changed since as one step.
-    SongState beginEdit();
-    void keepEdit(EditKind kind, const SongState& before, bool fold = false);
-    void applyStep(const UndoStep& step, bool forward);
+    size_t at(uint32_t row, uint32_t column) const { return size_t{row} * cols() + column; }
+    size_t cursorCell() const { return at(cursor_.row, cursor_.column); }
+    // What an edit needs of the transport, and what it changed of it back
+    // (Undo.cpp).
+    EditContext editContext() const;
+    void settle(const EditContext& context);
     void say(const std::string& text);
     // Whether only the cells born since the generation before sound: under
     // the birth trigger, unless the grid holds the painted pattern.
-    bool birthsOnly() const { return song_.settings.trigger == Trigger::Birth && !patternShown_; }
-    // The painted pattern is on the grid again, every living cell counting
-    // as born (Step.cpp).
-    void restorePattern();
+    bool birthsOnly() const { return song_.settings().trigger == Trigger::Birth && !song_.patternShown(); }
     // Puts the painted pattern's generation n on the grid (Step.cpp).
     void showGeneration(uint32_t n);
-    // An edit of the cells while stepped edits what is shown, which becomes
-    // the painted pattern as a step of its own (Undo.cpp).
-    void keepShownGeneration();
-    // Undo and redo leave the stepped view for the painted pattern.
+    // Undo, redo and the whole-grid edits of the cells leave the stepped
+    // view for the painted pattern.
     void leaveStepped();
 
-    // The song as it sounds now: its cells are the generation on the grid.
-    Song song_;
-    Grid<int32_t> startPattern_;
-    // The generation before the one on the grid, what a birth is told by,
-    // unless the grid holds the painted pattern, which is born whole. Life's
-    // scratch grid too.
-    Grid<int32_t> previous_;
-    bool patternShown_ = true;
+    EditedSong song_;
     bool recording_ = false;
-    std::vector<SoundCell> palette_;
-    uint32_t soundTableChanges_ = 0;
     Transport transport_;
     MenuState menu_;
     uint32_t selectedSound_;
-    int cellPen_ = PenIdle;
-    int soundPen_ = PenIdle;
     Cursor cursor_;
-    History history_;
     StatusLine* status_ = nullptr;
     NoteMaker notes_;
 };

@@ -24,9 +24,6 @@ PressResult Engine::press(Button button)
         return PressResult::Quit;
     if (menu_.overGrid())
         return menuPress(button);
-    const size_t at = size_t{cursor_.row} * cols() + cursor_.column;
-    const int32_t cell = song_.cells.data[at];
-    const SoundNumber sound = song_.sounds.data[at];
     switch (button) {
     case ButtonUp:
     case ButtonLeft:
@@ -34,12 +31,12 @@ PressResult Engine::press(Button button)
     case ButtonRight: moveCursor(button); return PressResult::NextEvent;
     // An empty palette leaves the selection alone.
     case ButtonNextSound:
-        if (!palette_.empty())
-            setSelectedSound(nextIndex(selectedSound_, palette_.size()));
+        if (!palette().empty())
+            setSelectedSound(nextIndex(selectedSound_, palette().size()));
         return PressResult::NextEvent;
     case ButtonPreviousSound:
-        if (!palette_.empty())
-            setSelectedSound(previousIndex(selectedSound_, palette_.size()));
+        if (!palette().empty())
+            setSelectedSound(previousIndex(selectedSound_, palette().size()));
         return PressResult::NextEvent;
     case ButtonMenu: menu_.setView(View::Menu); return PressResult::NextEvent;
     case ButtonStartStop:
@@ -50,19 +47,14 @@ PressResult Engine::press(Button button)
         start();
         return PressResult::NextEvent;
     case ButtonSoundPen:
-        // The first cell decides the stroke: an empty one starts painting.
-        soundPen_ = sound != noSound ? PenErase : PenPaint;
-        if (soundPen_ == PenPaint)
-            placeSound(at);
-        else
-            strokeSound(at, noSound);
+        song_.pressSoundPen(cursorCell(), selectedSound_);
         return isRunning() ? PressResult::EndInput : PressResult::NextEvent;
-    case ButtonCellPen:
-        // Only a living cell starts an erasing stroke; any other value, such
-        // as one a damaged pattern brought in, is painted over.
-        cellPen_ = cell == 1 ? PenErase : PenPaint;
-        strokeCell(at, cell == 1 ? 0 : 1);
+    case ButtonCellPen: {
+        EditContext context = editContext();
+        song_.pressCellPen(cursorCell(), context);
+        settle(context);
         return isRunning() ? PressResult::EndInput : PressResult::NextEvent;
+    }
     case ButtonUndo: undo(); return PressResult::NextEvent;
     case ButtonRedo: redo(); return PressResult::NextEvent;
     // A step ends the input, so that each one is seen and heard.
@@ -101,25 +93,18 @@ PressResult Engine::menuPress(Button button)
 }
 
 // The release finishes the stroke on the cell where the cursor stopped.
-// Both pens held at once make one stroke, which ends with the last release.
 void Engine::release(Button button)
 {
     menu_.release(button);
     if (menu_.overGrid())
         return;
-    const size_t at = size_t{cursor_.row} * cols() + cursor_.column;
     if (button == ButtonSoundPen) {
-        if (soundPen_ == PenPaint)
-            placeSound(at);
-        else if (soundPen_ == PenErase)
-            strokeSound(at, noSound);
-        soundPen_ = PenIdle;
+        song_.releaseSoundPen(cursorCell(), selectedSound_);
     } else if (button == ButtonCellPen) {
-        applyCellPen(at);
-        cellPen_ = PenIdle;
+        EditContext context = editContext();
+        song_.releaseCellPen(cursorCell(), context);
+        settle(context);
     }
-    if (cellPen_ == PenIdle && soundPen_ == PenIdle)
-        history_.endStroke();
 }
 
 // The cursor wraps at every edge. The pens finish the cell being left, so
@@ -127,7 +112,7 @@ void Engine::release(Button button)
 // release.
 void Engine::moveCursor(Button button)
 {
-    const size_t left = size_t{cursor_.row} * cols() + cursor_.column;
+    const size_t left = cursorCell();
     uint32_t row = cursor_.row;
     uint32_t column = cursor_.column;
     if (button == ButtonUp)
@@ -140,30 +125,7 @@ void Engine::moveCursor(Button button)
         column = column + 1 < cols() ? column + 1 : 0;
     cursor_.setRow(static_cast<uint8_t>(row));
     cursor_.setColumn(static_cast<uint8_t>(column));
-    applyPens(left);
-}
-
-void Engine::applyPens(size_t cell)
-{
-    if (soundPen_ == PenPaint)
-        placeSound(cell);
-    else if (soundPen_ == PenErase)
-        strokeSound(cell, noSound);
-    applyCellPen(cell);
-}
-
-void Engine::applyCellPen(size_t cell)
-{
-    if (cellPen_ == PenPaint)
-        strokeCell(cell, 1);
-    else if (cellPen_ == PenErase)
-        strokeCell(cell, 0);
-}
-
-// The palette's sounds are the first numbers of the table. A palette
-// shorter than the selection places nothing rather than read past its end.
-void Engine::placeSound(size_t cell)
-{
-    if (selectedSound_ < palette_.size())
-        strokeSound(cell, static_cast<SoundNumber>(selectedSound_ + 1));
+    EditContext context = editContext();
+    song_.leaveCell(left, selectedSound_, context);
+    settle(context);
 }

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -115,45 +114,23 @@ int Engine::menuEntryCount()
 void Engine::clearCells()
 {
     leaveStepped();
-    const SongState before = beginEdit();
-    // The saved grid goes too, so neither a loop restore nor a stop brings
-    // the old pattern back.
-    std::fill(song_.cells.data.begin(), song_.cells.data.end(), 0);
-    std::fill(startPattern_.data.begin(), startPattern_.data.end(), 0);
-    keepEdit(EditKind::ClearCells, before);
+    song_.clearCells(isRunning());
 }
 
 void Engine::clearSounds()
 {
-    const SongState before = beginEdit();
-    std::fill(song_.sounds.data.begin(), song_.sounds.data.end(), noSound);
-    keepEdit(EditKind::ClearSounds, before);
+    song_.clearSounds(isRunning());
 }
 
-// rand() gives the same layouts in every run unless the program seeded it
-// (random.seed in config.ini).
 void Engine::randomizeCells()
 {
     leaveStepped();
-    const SongState before = beginEdit();
-    for (int32_t& cell : song_.cells.data)
-        cell = std::rand() % 2;
-    keepEdit(EditKind::RandomizeCells, before);
+    song_.randomizeCells(isRunning());
 }
 
 void Engine::randomizeSounds()
 {
-    const SongState before = beginEdit();
-    std::fill(song_.sounds.data.begin(), song_.sounds.data.end(), noSound);
-    for (SoundNumber& sound : song_.sounds.data) {
-        // Both numbers are drawn for every cell, placed or not: the layouts
-        // that follow from the unseeded start depend on exactly this order.
-        const int a = std::rand();
-        const int b = std::rand();
-        if (a % 7 == 0 && !palette_.empty())
-            sound = static_cast<SoundNumber>(static_cast<size_t>(b) % palette_.size() + 1);
-    }
-    keepEdit(EditKind::RandomizeSounds, before);
+    song_.randomizeSounds(isRunning());
 }
 
 void Engine::menuUp()

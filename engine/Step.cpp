@@ -13,22 +13,14 @@ bool triggers(int32_t now, int32_t before, Trigger trigger)
 
 }  // namespace
 
-void Engine::restorePattern()
-{
-    song_.cells.data = startPattern_.data;
-    patternShown_ = true;
-}
-
 // A step from the painted pattern keeps it as the start pattern, which the
 // loop's end and stepping back bring back, as a run does.
 void Engine::stepForward()
 {
     if (isRunning())
         return;
-    if (transport_.generation() == 0) {
-        startPattern_ = song_.cells;
-        patternShown_ = true;
-    }
+    if (transport_.generation() == 0)
+        song_.keepCellsAsPattern();
     advanceGeneration();
     transport_.setStepPending(true);
 }
@@ -41,22 +33,22 @@ void Engine::stepBack()
 {
     if (isRunning())
         return;
-    const bool loop = song_.settings.loopMode != 0 && song_.settings.loopLength > 1 &&
-                      song_.settings.loopLength <= longestWrapBack;
+    const SongSettings& settings = song_.settings();
+    const bool loop = settings.loopMode != 0 && settings.loopLength > 1 && settings.loopLength <= longestWrapBack;
     const uint32_t generation = transport_.generation();
     if (generation == 0 && !loop)
         return;
     if (generation == 0)
-        startPattern_ = song_.cells;
-    showGeneration(generation > 0 ? generation - 1 : song_.settings.loopLength - 1);
+        song_.keepCellsAsPattern();
+    showGeneration(generation > 0 ? generation - 1 : settings.loopLength - 1);
     transport_.setStepPending(true);
 }
 
 void Engine::showGeneration(uint32_t n)
 {
-    restorePattern();
+    song_.restorePattern();
     for (uint32_t k = 0; k < n; ++k)
-        nextGeneration();
+        song_.nextGeneration();
     transport_.setGeneration(n);
 }
 
@@ -64,15 +56,15 @@ void Engine::leaveStepped()
 {
     if (!stepped())
         return;
-    restorePattern();
+    song_.restorePattern();
     transport_.setGeneration(0);
 }
 
 uint32_t Engine::laneLength() const
 {
-    if (song_.settings.loopMode == 0)
+    if (song_.settings().loopMode == 0)
         return 16;
-    return std::clamp<uint32_t>(song_.settings.loopLength, 1, 32);
+    return std::clamp<uint32_t>(song_.settings().loopLength, 1, 32);
 }
 
 // The run is played through on copies, a generation for every step: with
@@ -85,11 +77,11 @@ std::vector<uint32_t> Engine::triggerLanes(uint32_t steps) const
     Grid<int32_t> before(cells.rows, cells.cols);
     std::vector<uint32_t> lanes(cells.data.size(), 0);
     uint32_t generation = 0;
-    const bool loop = song_.settings.loopMode != 0;
+    const bool loop = song_.settings().loopMode != 0;
     for (uint32_t step = 0; step < std::min<uint32_t>(steps, 32); ++step) {
         if (step > 0 || !transport_.patternFirst()) {
             generation += 1;
-            if (loop && generation >= song_.settings.loopLength) {
+            if (loop && generation >= song_.settings().loopLength) {
                 cells = pattern;
                 std::fill(before.data.begin(), before.data.end(), 0);
                 generation = 0;
@@ -98,7 +90,7 @@ std::vector<uint32_t> Engine::triggerLanes(uint32_t steps) const
             }
         }
         for (size_t i = 0; i < cells.data.size(); ++i)
-            lanes[i] |= uint32_t{triggers(cells.data[i], before.data[i], song_.settings.trigger)} << step;
+            lanes[i] |= uint32_t{triggers(cells.data[i], before.data[i], song_.settings().trigger)} << step;
     }
     return lanes;
 }
@@ -106,9 +98,9 @@ std::vector<uint32_t> Engine::triggerLanes(uint32_t steps) const
 // At the loop's end the pattern comes back instead.
 Grid<int32_t> Engine::upcomingGeneration() const
 {
-    if (song_.settings.loopMode != 0 && transport_.generation() + 1 >= song_.settings.loopLength)
+    if (song_.settings().loopMode != 0 && transport_.generation() + 1 >= song_.settings().loopLength)
         return paintedPattern();
-    Grid<int32_t> next = song_.cells;
+    Grid<int32_t> next = song_.cells();
     Life::nextGeneration(next);
     return next;
 }

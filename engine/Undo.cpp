@@ -1,178 +1,32 @@
-#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "engine/Engine.h"
 
-namespace {
-
-// The cells that differ between before and after, and those that differ
-// between alsoBefore and alsoAfter when they are given.
-template <typename Value>
-ChangeList differences(const std::vector<Value>& before, const std::vector<Value>& after,
-                       const std::vector<int32_t>* alsoBefore = nullptr,
-                       const std::vector<int32_t>* alsoAfter = nullptr)
+EditContext Engine::editContext() const
 {
-    std::vector<CellChange> changes;
-    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
-        const bool also = alsoBefore != nullptr && (*alsoBefore)[i] != (*alsoAfter)[i];
-        if (before[i] != after[i] || also)
-            changes.push_back(CellChange{static_cast<uint32_t>(i), before[i], after[i]});
-    }
-    return ChangeList(changes);
+    return EditContext{isRunning(), transport_.generation(), recording_, false};
 }
 
-}  // namespace
+// An edit of the cells while stepped made the generation shown the painted
+// pattern, which is played from its start again.
+void Engine::settle(const EditContext& context)
+{
+    if (!context.keptStep)
+        return;
+    transport_.setGeneration(0);
+    say("pattern: step kept");
+}
 
 void Engine::undo()
 {
     leaveStepped();
-    history_.endStroke();
-    const UndoStep* step = history_.undo();
-    if (step == nullptr) {
-        say("nothing to undo");
-        return;
-    }
-    applyStep(*step, false);
-    say(std::string("undo: ") + editName(step->kind));
+    const UndoStep* step = song_.undo(isRunning());
+    say(step != nullptr ? std::string("undo: ") + editName(step->kind) : std::string("nothing to undo"));
 }
 
 void Engine::redo()
 {
     leaveStepped();
-    history_.endStroke();
-    const UndoStep* step = history_.redo();
-    if (step == nullptr) {
-        say("nothing to redo");
-        return;
-    }
-    applyStep(*step, true);
-    say(std::string("redo: ") + editName(step->kind));
-}
-
-// The pens write only outside the menu. A
-// stroke made while running changes the generation on the grid, which the
-// next loop restore or a stop replaces; the song itself stays as it was,
-// unless recording, which writes the start pattern too, as a stamp does.
-void Engine::strokeCell(size_t cell, int32_t value)
-{
-    keepShownGeneration();
-    const uint32_t index = static_cast<uint32_t>(cell);
-    const bool running = isRunning();
-    if (running && recording_) {
-        history_.noteStroke(History::SongCells, index, startPattern_.data[cell], value);
-        startPattern_.data[cell] = value;
-    }
-    history_.noteStroke(running ? History::RunningCells : History::SongCells, index, song_.cells.data[cell], value);
-    song_.cells.data[cell] = value;
-}
-
-// What a step shows becomes the pattern: editing the generation in view is
-// what the user sees doing. Kept as a step of its own, so that an undo
-// brings the pattern painted before back.
-void Engine::keepShownGeneration()
-{
-    if (!stepped())
-        return;
-    history_.endStroke();
-    UndoStep step;
-    step.kind = EditKind::KeepStep;
-    step.songCells = differences(startPattern_.data, song_.cells.data);
-    step.settingsBefore = song_.settings;
-    step.settingsAfter = song_.settings;
-    step.pass = history_.pass();
-    history_.push(std::move(step));
-    transport_.setGeneration(0);
-    say("pattern: step kept");
-}
-
-void Engine::strokeSound(size_t cell, SoundNumber value)
-{
-    history_.noteStroke(History::Sounds, static_cast<uint32_t>(cell), song_.sounds.data[cell], value);
-    song_.sounds.data[cell] = value;
-}
-
-// A stroke held through the edit ends before it, and the cells the pens
-// change after it make a stroke of their own: undone in their order, the
-// steps give back exactly the grids before each.
-Engine::SongState Engine::beginEdit()
-{
-    history_.endStroke();
-    const bool running = isRunning();
-    return SongState{running ? startPattern_.data : song_.cells.data,
-                     running ? song_.cells.data : std::vector<int32_t>(), song_.sounds.data, song_.table,
-                     song_.settings};
-}
-
-void Engine::keepEdit(EditKind kind, const SongState& before, bool fold)
-{
-    const bool running = isRunning();
-    UndoStep step;
-    step.kind = kind;
-    step.songCells = differences(before.songCells, running ? startPattern_.data : song_.cells.data);
-    // The generation is kept wherever the start pattern changed too, so
-    // that an undo before the next advance gives back exactly what played.
-    if (running)
-        step.runningCells =
-            differences(before.runningCells, song_.cells.data, &before.songCells, &startPattern_.data);
-    step.sounds = differences(before.sounds, song_.sounds.data);
-    if (before.table != song_.table) {
-        step.tableBefore = std::make_shared<const SoundTable>(before.table);
-        step.tableAfter = std::make_shared<const SoundTable>(song_.table);
-    }
-    step.settingsBefore = before.settings;
-    step.settingsAfter = song_.settings;
-    step.pass = history_.pass();
-    if (fold)
-        history_.fold(std::move(step));
-    else
-        history_.push(std::move(step));
-}
-
-// While running, a change of the start pattern reaches the generation on
-// the grid too, as a stamp's does; where the step was made in this pass of
-// the loop, the generation then gets its own values back on top. A step of
-// an earlier pass changed a generation that a restore or a stop has since
-// replaced, so its running cells are left alone, as they are after a stop.
-// A setting is set
-// only where the step changed it, so a tempo chosen after a song load
-// survives the load's undo unless the load itself changed the tempo.
-void Engine::applyStep(const UndoStep& step, bool forward)
-{
-    const auto value = [forward](const CellChange& change) { return forward ? change.after : change.before; };
-    const bool running = isRunning();
-    for (const CellChange& change : step.songCells.unpack()) {
-        if (running)
-            startPattern_.data[change.index] = value(change);
-        song_.cells.data[change.index] = value(change);
-    }
-    if (running && step.pass == history_.pass()) {
-        for (const CellChange& change : step.runningCells.unpack())
-            song_.cells.data[change.index] = value(change);
-    }
-    for (const CellChange& change : step.sounds.unpack())
-        song_.sounds.data[change.index] = static_cast<SoundNumber>(value(change));
-    if (step.tableBefore != nullptr) {
-        song_.table = forward ? *step.tableAfter : *step.tableBefore;
-        ++soundTableChanges_;
-    }
-    const SongSettings& before = step.settingsBefore;
-    const SongSettings& after = step.settingsAfter;
-    const SongSettings& wanted = forward ? after : before;
-    if (before.tempo != after.tempo)
-        setTempo(wanted.tempo);
-    if (before.bpm != after.bpm || before.stepsPerBeat != after.stepsPerBeat) {
-        song_.settings.stepsPerBeat = wanted.stepsPerBeat;
-        song_.settings.bpm = wanted.bpm;
-        setTempo(wanted.tempo);
-    }
-    if (before.swing != after.swing)
-        setSwing(wanted.swing);
-    if (before.loopMode != after.loopMode)
-        setLoopMode(wanted.loopMode);
-    if (before.loopLength != after.loopLength)
-        setLoopLength(wanted.loopLength);
-    if (before.trigger != after.trigger)
-        setTrigger(wanted.trigger);
+    const UndoStep* step = song_.redo(isRunning());
+    say(step != nullptr ? std::string("redo: ") + editName(step->kind) : std::string("nothing to redo"));
 }
