@@ -129,9 +129,11 @@ int Sequencer::handleInput()
     while (controls.poll(&event, engine.menu().overGrid())) {
         if (event.type == SDL_JOYBUTTONDOWN) {
             pictureStale = true;
-            const int answer = pressButton(static_cast<Button>(event.jbutton.button));
-            if (answer >= 0)
-                return answer;
+            const PressResult answer = pressButton(static_cast<Button>(event.jbutton.button));
+            if (answer == PressResult::Quit)
+                return 1;
+            if (answer != PressResult::NextEvent)
+                return 0;
         } else if (event.type == SDL_JOYBUTTONUP) {
             pictureStale = true;
             const Button button = static_cast<Button>(event.jbutton.button);
@@ -146,45 +148,44 @@ int Sequencer::handleInput()
     return 0;
 }
 
-// Returns -1 to go on with the next event, otherwise what handleInput
-// returns at once.
-int Sequencer::pressButton(Button button)
+// What the press asks of the frame's input, the lists and the sound page
+// already opened.
+PressResult Sequencer::pressButton(Button button)
 {
     // The chooser takes the menu's place and its buttons, and like the menu
     // it ends the frame's input with every press it uses; quitting and the
     // volume work everywhere.
     if (button == ButtonVolumeUp || button == ButtonVolumeDown) {
         setVolume(volume + (button == ButtonVolumeUp ? 1 : -1));
-        return -1;
+        return PressResult::NextEvent;
     }
     if (button == ButtonGhosts && !engine.menu().overGrid()) {
         ghosts = !ghosts;
-        return -1;
+        return PressResult::NextEvent;
     }
     const bool everywhere = button == ButtonQuit;
     if (engine.view() == View::Chooser && !everywhere)
-        return chooser.press(*this, button) ? 0 : -1;
+        return chooser.press(*this, button) ? PressResult::EndInput : PressResult::NextEvent;
     // The sound page ends the input with every press too, so that a held
     // button changes a value once per repeat.
     if (engine.view() == View::SoundPage && !everywhere) {
         if (button == ButtonMenu) {
             engine.setView(View::Menu);
-            return 0;
+            return PressResult::EndInput;
         }
         const SoundNumber changed = soundPage.press(engine, button);
         if (changed != noSound)
             audition(changed);
-        return 0;
+        return PressResult::EndInput;
     }
-    switch (engine.press(button)) {
-    case PressResult::NextEvent: return -1;
-    case PressResult::EndInput: return 0;
-    case PressResult::Quit: return 1;
-    case PressResult::OpenLoadList: openChooser(PresetChooser::Load); return 0;
-    case PressResult::OpenSaveList: openChooser(PresetChooser::Save); return 0;
-    case PressResult::OpenSoundPage: engine.setView(View::SoundPage); return 0;
+    const PressResult answer = engine.press(button);
+    switch (answer) {
+    case PressResult::OpenLoadList: openChooser(PresetChooser::Load); break;
+    case PressResult::OpenSaveList: openChooser(PresetChooser::Save); break;
+    case PressResult::OpenSoundPage: engine.setView(View::SoundPage); break;
+    default: break;
     }
-    return 0;
+    return answer;
 }
 
 void Sequencer::openChooser(PresetChooser::Kind kind)

@@ -153,7 +153,7 @@ public:
     bool pictureStale = true;
 
 private:
-    int pressButton(Button button);
+    PressResult pressButton(Button button);
     // positionText's two parts: the step or the lane with a blank after it,
     // and the sample's name.
     std::string positionLead() const;
