@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/song/Song.h"
 #include "engine/mix/VoiceMixer.h"
+#include "engine/song/Song.h"
 
 class DirectoryLister;
 

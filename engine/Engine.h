@@ -10,18 +10,18 @@
 #include "engine/edit/History.h"
 #include "engine/edit/MenuState.h"
 #include "engine/edit/StatusLine.h"
-#include "engine/song/Grid.h"
-#include "engine/time/ClockFollower.h"
-#include "engine/time/Transport.h"
 #include "engine/mix/NoteSink.h"
+#include "engine/mix/VoiceModel.h"
 #include "engine/notes/NoteMaker.h"
+#include "engine/song/Grid.h"
 #include "engine/song/Pattern.h"
-#include "engine/time/SampleClock.h"
 #include "engine/song/Song.h"
 #include "engine/song/SongSettings.h"
 #include "engine/song/SoundCell.h"
 #include "engine/song/StartValues.h"
-#include "engine/mix/VoiceModel.h"
+#include "engine/time/ClockFollower.h"
+#include "engine/time/SampleClock.h"
+#include "engine/time/Transport.h"
 #include "support/Result.h"
 
 // What a button press asks of the frame's input handling.
@@ -37,8 +37,9 @@ enum class PressResult {
 // The sequencer's behaviour without a screen or a mixer, driven by button
 // events and by the frames of the audio stream: a coordinator of the
 // transport (transport()), the menu's state (menu()), the song being edited
-// with its pens and history (song()), and the cursor. Callers read the parts through their accessors
-// and change them only through the coordinator's methods. What it decides
+// with its pens and history (song()), and the cursor. Callers read the
+// parts through their accessors and change them only through the
+// coordinator's methods. What it decides
 // to sound leaves it as note events, handed to the sink its caller gives;
 // what it has to say goes to the status line the screen gives it.
 class Engine {
@@ -47,8 +48,9 @@ public:
     // numbers 1 to palette.size().
     Engine(const StartValues& start, std::vector<SoundCell> palette);
 
-    // The transport. Starts the song from the pattern on the grid, which the loop and a
-    // stop bring back; the first generation comes with the next stepTo.
+    // The transport. Starts the song from the pattern on the grid, which the
+    // loop and a stop bring back; the first generation comes with the next
+    // stepTo.
     void start();
     // Puts the pattern the run started from back on the grid.
     void stop();

@@ -1,5 +1,5 @@
-#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
+#include "engine/edit/Buttons.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/mix/AudioFormat.h"
 #include "engine/Engine.h"
+#include "engine/mix/AudioFormat.h"
 #include "engine/mix/Mixer.h"
 #include "engine/mix/TrackMixer.h"
 

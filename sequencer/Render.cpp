@@ -6,8 +6,8 @@
 
 #include "display/BitmapFont.h"
 #include "display/Display.h"
-#include "display/ScreenSize.h"
 #include "display/FontHandle.h"
+#include "display/ScreenSize.h"
 #include "display/Stamp.h"
 #include "display/TextFit.h"
 #include "sequencer/MenuPanel.h"

@@ -7,8 +7,8 @@
 
 #include "NoteRecorder.h"
 #include "engine/Engine.h"
-#include "engine/time/SampleClock.h"
 #include "engine/song/StartValues.h"
+#include "engine/time/SampleClock.h"
 
 // A button pressed or released at a time, in milliseconds since the replay
 // began.

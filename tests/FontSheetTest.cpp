@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "RunDirectory.h"
+#include "app/Report.h"
 #include "config/Config.h"
 #include "config/Settings.h"
 #include "display/BitmapFont.h"
-#include "app/Report.h"
 #include "display/Display.h"
 
 namespace {

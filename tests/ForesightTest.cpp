@@ -6,8 +6,8 @@
 
 #include "EngineReplay.h"
 #include "NoteRecorder.h"
-#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
+#include "engine/edit/Buttons.h"
 
 // Composing ahead of the run: stepping while stopped, the birth trigger, the
 // trigger lanes and recording strokes into the loop, on the engine alone.

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "EngineModes.h"
 #include "EngineReplay.h"
-#include "engine/edit/ChangeList.h"
 #include "engine/Engine.h"
+#include "engine/edit/ChangeList.h"
 #include "engine/edit/History.h"
 #include "engine/song/Song.h"
-#include "EngineModes.h"
 
 namespace {
 

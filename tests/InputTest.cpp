@@ -5,10 +5,10 @@
 #include <tuple>
 #include <vector>
 
-#include "EngineReplay.h"
-#include "engine/edit/Buttons.h"
-#include "engine/Engine.h"
 #include "EngineModes.h"
+#include "EngineReplay.h"
+#include "engine/Engine.h"
+#include "engine/edit/Buttons.h"
 
 // Found by argument lookup, so it must live beside PressResult: a failing
 // case then names the answers.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "EngineReplay.h"
 #include "ProgramRun.h"
 #include "RunDirectory.h"
 #include "VirtualScreen.h"
@@ -25,7 +26,6 @@
 #include "engine/Engine.h"
 #include "midi/MidiPorts.h"
 #include "preset/PresetFile.h"
-#include "EngineReplay.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

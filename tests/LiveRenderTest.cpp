@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "AudioCapture.h"
+#include "EngineModes.h"
 #include "EngineReplay.h"
+#include "NoteRecorder.h"
 #include "ProgramRun.h"
 #include "RenderRun.h"
 #include "RunDirectory.h"
 #include "VirtualScreen.h"
-#include "NoteRecorder.h"
-#include "engine/mix/Limiter.h"
 #include "engine/Engine.h"
+#include "engine/mix/Limiter.h"
 #include "engine/time/SampleClock.h"
 #include "preset/PresetFile.h"
-#include "EngineModes.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 
 #include "ProgramRun.h"
 #include "RunDirectory.h"
-#include "engine/mix/AudioFormat.h"
 #include "config/Settings.h"
+#include "engine/mix/AudioFormat.h"
 #include "midi/AlsaMidi.h"
 #include "midi/MidiPorts.h"
 #include "midi/StreamTime.h"

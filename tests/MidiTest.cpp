@@ -9,11 +9,11 @@
 
 #include "EngineReplay.h"
 #include "NoteRecorder.h"
-#include "engine/time/ClockFollower.h"
 #include "engine/Engine.h"
 #include "engine/midi/MidiClock.h"
 #include "engine/midi/MidiNotes.h"
 #include "engine/mix/NoteFanOut.h"
+#include "engine/time/ClockFollower.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "AudioCapture.h"
 #include "CapturedSequencerWorld.h"
-#include "audio/StreamOutput.h"
-#include "engine/edit/Buttons.h"
-#include "engine/song/Song.h"
-#include "engine/SongRender.h"
-#include "engine/mix/VolumeRamp.h"
-#include "preset/PresetFile.h"
 #include "EngineModes.h"
+#include "audio/StreamOutput.h"
+#include "engine/SongRender.h"
+#include "engine/edit/Buttons.h"
+#include "engine/mix/VolumeRamp.h"
+#include "engine/song/Song.h"
+#include "preset/PresetFile.h"
 
 namespace {
 

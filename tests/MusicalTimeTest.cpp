@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "EngineReplay.h"
-#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
+#include "engine/edit/Buttons.h"
 #include "engine/time/SampleClock.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "EngineReplay.h"
-#include "engine/edit/Buttons.h"
-#include "engine/Engine.h"
 #include "EngineModes.h"
+#include "EngineReplay.h"
+#include "engine/Engine.h"
+#include "engine/edit/Buttons.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "EngineModes.h"
 #include "SequencerWorld.h"
 #include "display/Utf8.h"
 #include "engine/edit/Buttons.h"
 #include "preset/PresetFile.h"
-#include "EngineModes.h"
 
 namespace fs = std::filesystem;
 

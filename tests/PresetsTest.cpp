@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "EngineModes.h"
 #include "EngineReplay.h"
 #include "TemporaryDirectory.h"
 #include "engine/Engine.h"
 #include "engine/song/Pattern.h"
 #include "engine/song/Song.h"
 #include "preset/PresetFolder.h"
-#include "EngineModes.h"
 
 namespace fs = std::filesystem;
 

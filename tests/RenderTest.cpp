@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "EngineModes.h"
 #include "SequencerWorld.h"
 #include "display/BitmapFont.h"
 #include "display/TextFit.h"
-#include "engine/time/ClockFollower.h"
 #include "engine/song/Song.h"
-#include "EngineModes.h"
+#include "engine/time/ClockFollower.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "EngineReplay.h"
-#include "engine/edit/Buttons.h"
-#include "engine/Engine.h"
-#include "support/AtomicFile.h"
 #include "EngineModes.h"
+#include "EngineReplay.h"
+#include "engine/Engine.h"
+#include "engine/edit/Buttons.h"
+#include "support/AtomicFile.h"
 
 // A recorded session at the handheld (tests/data/replay-session.txt) is
 // replayed through the engine alone, in frames as the program runs them, and

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
+#include "EngineModes.h"
 #include "SequencerWorld.h"
 #include "engine/edit/Buttons.h"
-#include "EngineModes.h"
 
 namespace {
 

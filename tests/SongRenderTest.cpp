@@ -5,8 +5,8 @@
 
 #include "EngineReplay.h"
 #include "NoteRecorder.h"
-#include "engine/edit/Buttons.h"
 #include "engine/SongRender.h"
+#include "engine/edit/Buttons.h"
 #include "engine/mix/TrackMixer.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "EngineReplay.h"
-#include "engine/edit/Buttons.h"
 #include "engine/SoundPage.h"
+#include "engine/edit/Buttons.h"
 
 namespace {
 

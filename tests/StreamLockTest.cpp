@@ -8,8 +8,8 @@
 
 #include <atomic>
 
-#include "CapturedSequencerWorld.h"
 #include "AudioCapture.h"
+#include "CapturedSequencerWorld.h"
 
 namespace {
 

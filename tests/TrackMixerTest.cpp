@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "NoteRecorder.h"
-#include "engine/mix/AudioFormat.h"
 #include "engine/Engine.h"
 #include "engine/SongRender.h"
+#include "engine/mix/AudioFormat.h"
 #include "engine/mix/TrackMixer.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "EngineModes.h"
 #include "EngineReplay.h"
-#include "engine/edit/Buttons.h"
 #include "engine/Engine.h"
+#include "engine/edit/Buttons.h"
 #include "engine/song/Pattern.h"
 #include "engine/song/Song.h"
-#include "EngineModes.h"
 
 // Button sessions replayed through the engine alone, as the frame loop runs
 // them: every kind of edit undone with button 8 and redone with button 18,

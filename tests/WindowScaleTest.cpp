@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "EngineModes.h"
 #include "SequencerWorld.h"
 #include "display/WindowScale.h"
 #include "engine/edit/Buttons.h"
-#include "EngineModes.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/time/MidiEvent.h"
 #include "engine/mix/NoteSink.h"
-#include "engine/song/SoundCell.h"
 #include "engine/mix/VoiceModel.h"
+#include "engine/song/SoundCell.h"
+#include "engine/time/MidiEvent.h"
 
 class Engine;
 
