@@ -50,7 +50,7 @@ void countSounding(const int32_t* cell, const int32_t* before, const SoundNumber
     for (size_t i = 0; i < count; ++i) {
         const SoundNumber number = sound[i];
         const bool sounds = Births ? (cell[i] == 1) & (before[i] != 1) : cell[i] == 1;
-        counts[sounds & (number <= table) ? number : 0] += 1;
+        counts[(sounds & (number <= table)) ? number : 0] += 1;
     }
 }
 
