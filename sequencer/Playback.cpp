@@ -51,7 +51,8 @@ int Sequencer::step()
     output.setVolume(volume);
     refreshSounds();
     // A frame that comes late catches up on every generation due, each
-    // stamped with its own frame; the mixer starts those already past at once.
+    // stamped with its own frame; the stream skips the notes whose frame
+    // has passed, so that missed steps never sound together.
     const uint64_t now = output.position();
     if (midi != nullptr) {
         // With a sound device a frame is heard about a buffer after the
