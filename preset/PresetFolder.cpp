@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
+#include "preset/Autosave.h"
 #include "support/EndsWith.h"
 #include "support/ErrorText.h"
 
@@ -16,7 +19,41 @@ bool named(const std::string& name, const char* ending)
     return name.size() > std::string(ending).size() && endsWith(name, ending);
 }
 
+// The songs and patterns shipped in presets/, and its folder of stamps.
+const char* const shippedFiles[] = {
+    "glider-gun.rle",  "glider-melody.preset", "glider.cells",      "heartbeat.preset", "lightweight-spaceship.rle",
+    "pentadecathlon.rle", "pulsar-hats.preset", "pulsar.cells",
+};
+const char* const shippedFolder = "rhythms/";
+
+bool shipped(const std::string& name)
+{
+    if (name.rfind(shippedFolder, 0) == 0)
+        return true;
+    return std::find(std::begin(shippedFiles), std::end(shippedFiles), name) != std::end(shippedFiles);
+}
+
+// How old an autosave is: 0 for the latest, 1 for the newest kept
+// (autosave-5) to 5 for the oldest (autosave-1); -1 for any other name.
+int autosaveAge(const std::string& name)
+{
+    if (name == "autosave.preset")
+        return 0;
+    for (int n = 1; n <= Autosave::kept; ++n)
+        if (name == "autosave-" + std::to_string(n) + ".preset")
+            return Autosave::kept + 1 - n;
+    return -1;
+}
+
 }  // namespace
+
+int PresetFolder::loadRank(const std::string& name)
+{
+    const int age = autosaveAge(name);
+    if (age >= 0)
+        return 2 + age;
+    return shipped(name) ? 1 : 0;
+}
 
 bool PresetFolder::isSong(const std::string& name)
 {

@@ -17,6 +17,12 @@ public:
     // folder + "/preset-NN.preset" with the lowest NN from 01 that names nothing.
     static std::string newPresetPath(const std::string& folder);
 
+    // Where a file of the load list stands, named as the list names it
+    // ("rhythms/steps-1-5-of-8.cells"): the user's own files first, then the
+    // ones the program ships, then the autosaves, newest first; the smaller
+    // number stands first.
+    static int loadRank(const std::string& name);
+
     // Whether path is named as a song, or why not: "X is a pattern, not a
     // song", or as for neitherKind.
     static Status songName(const std::string& path);

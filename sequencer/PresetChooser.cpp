@@ -125,6 +125,12 @@ void PresetChooser::readFolder()
             }
         }
     }
+    // The musician's songs come before the shipped ones and the autosaves,
+    // each group in the directory order.
+    if (kind == Load)
+        std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+            return PresetFolder::loadRank(a) < PresetFolder::loadRank(b);
+        });
     if (rows.empty())
         emptyText = entries ? "nothing to load in " + folder + "/" : entries.error();
     if (highlighted >= rows.size())

@@ -29,7 +29,9 @@ public:
     // Reads the folder and shows its first row. The load list holds the
     // ".preset", ".cells" and ".rle" files, then those of each folder within
     // ("rhythms/steps-1-5-of-8.cells"); the save list "new preset", then
-    // the folder's own ".preset" files; both in the project's directory order.
+    // the folder's own ".preset" files; both in the project's directory order,
+    // the load list the musician's files first, then the shipped ones, then
+    // the autosaves, newest first (PresetFolder::loadRank).
     // The Sequencer shows it (View::Chooser); the menu button goes back to the menu.
     void open(Kind kind);
 

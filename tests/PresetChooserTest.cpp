@@ -139,6 +139,26 @@ protected:
     }
 };
 
+// The musician's own files come first, by name, then the shipped songs,
+// patterns and stamps, then the autosaves from the newest to the oldest;
+// the save list keeps the directory order.
+TEST_F(PresetChooserTest, LoadListsOwnFilesThenShippedThenAutosavesNewestFirst)
+{
+    fs::create_directories("presets/rhythms");
+    fs::create_directories("presets/mine");
+    for (const char* name : {"autosave-1.preset", "autosave-5.preset", "autosave.preset", "autosave-3.preset",
+                             "heartbeat.preset", "glider.cells", "zebra.preset", "Beat.preset", "autosave-9.preset",
+                             "rhythms/steps-1-of-4.cells", "mine/a.rle"})
+        writeFile(fs::path("presets") / name, "");
+
+    chooser().open(PresetChooser::Load);
+    EXPECT_EQ(chooser().rows, (Rows{"autosave-9.preset", "Beat.preset", "zebra.preset", "mine/a.rle", "glider.cells",
+                                    "heartbeat.preset", "rhythms/steps-1-of-4.cells", "autosave.preset",
+                                    "autosave-5.preset", "autosave-3.preset", "autosave-1.preset"}));
+    chooser().open(PresetChooser::Save);
+    EXPECT_EQ(chooser().rows[1], "autosave-1.preset");
+}
+
 // Files only, of the kind each chooser handles, endings in any case, in
 // the directory order of the rest of the program (case folded).
 TEST_F(PresetChooserTest, ListsTheFilesOfItsKindInDirectoryOrder)
@@ -284,7 +304,7 @@ TEST_F(PresetChooserTest, LoadAnswersUntilTheNextPress)
     writeFile("presets/good.preset", presetWithCell(4, 5));
     writeFile("presets/missing.preset", missing);
     writeFile("presets/broken.preset", "gliderbeat preset 9\n");
-    writeFile("presets/glider.cells", "!Name: Glider\n.O.\n..O\nOOO\n");
+    writeFile("presets/gliders.cells", "!Name: Glider\n.O.\n..O\nOOO\n");
     writeFile("presets/huge.cells", std::string(41, 'O') + "\n");
 
     enum Outcome { Unchanged, Stamped, Replaced };
@@ -295,7 +315,7 @@ TEST_F(PresetChooserTest, LoadAnswersUntilTheNextPress)
     };
     const Case cases[] = {
         {"broken.preset", "line 1: unknown preset version 9", Unchanged},
-        {"glider.cells", "loaded glider.cells", Stamped},
+        {"gliders.cells", "loaded gliders.cells", Stamped},
         {"good.preset", "loaded good.preset", Replaced},
         {"huge.cells", "pattern is 41 by 1, too large: the grid holds 40 by 26", Unchanged},
         {"missing.preset", "loaded missing.preset, 1 sample missing", Replaced},
@@ -705,7 +725,7 @@ TEST_F(SequencerPresetFiles, LoadReportsHowManySamplesAreNotLoaded)
 }
 
 // A stray "clear sounds" before leaving: the song from before is the
-// newest of the kept ones, right before the latest in the load list, and
+// newest of the kept ones, right after the latest in the load list, and
 // loads as it was.
 TEST_F(PresetChooserTest, TheSessionBeforeAStrayClearCanBeLoaded)
 {
@@ -720,8 +740,8 @@ TEST_F(PresetChooserTest, TheSessionBeforeAStrayClearCanBeLoaded)
     EXPECT_EQ(readFile("presets/autosave-5.preset"), good);
 
     sequencer->chooser.open(PresetChooser::Load);
-    EXPECT_EQ(sequencer->chooser.rows, (Rows{"autosave-5.preset", "autosave.preset"}));
-    sequencer->chooser.highlighted = 0;
+    EXPECT_EQ(sequencer->chooser.rows, (Rows{"autosave.preset", "autosave-5.preset"}));
+    sequencer->chooser.highlighted = 1;
     sequencer->chooser.press(*sequencer, ButtonStartStop);
     EXPECT_EQ(sequencer->chooser.message, "loaded autosave-5.preset");
     ASSERT_NE(engine.sound(engine.sounds()[3][4]), nullptr);
