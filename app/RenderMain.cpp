@@ -314,6 +314,7 @@ std::string renderBoth(Engine& engine, const std::vector<SampleFrames>& samples,
     if (!wav)
         return wav.error();
     file.setOrigin(engine.transport().runStartFrame());
+    file.setEnd(engine.transport().runStartFrame() + SongRender::spanFrames(engine, generations));
     return file.save(arguments.midi, [&arguments] { return checkMidiOutput(arguments); }).error();
 }
 

@@ -59,6 +59,18 @@ uint64_t MidiFile::tickOf(uint64_t frame) const
     return static_cast<uint64_t>((Wide{since} * ticksPerBeat * 1000000 * 2 + over) / (over * 2));
 }
 
+uint64_t MidiFile::endTick() const
+{
+    uint64_t last = 0;
+    for (const MidiEvent& event : events_)
+        last = std::max(last, tickOf(event.frame));
+    const uint64_t afterLast = (last + ticksPerBar - 1) / ticksPerBar * ticksPerBar;
+    // A tempo rounded to whole microseconds puts the end a tick or so off
+    // its bar line.
+    const uint64_t nearest = (tickOf(end_) + ticksPerBar / 2) / ticksPerBar * ticksPerBar;
+    return std::max(afterLast, nearest);
+}
+
 std::vector<uint8_t> MidiFile::bytes() const
 {
     std::vector<MidiEvent> events = events_;
@@ -68,6 +80,8 @@ std::vector<uint8_t> MidiFile::bytes() const
     // The tempo at tick 0.
     track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03});
     putBig(track, microsecondsPerBeat_, 3);
+    // 4/4: 24 clocks a beat, eight 32nds in a quarter note.
+    track.insert(track.end(), {0x00, 0xFF, 0x58, 0x04, beatsPerBar, 0x02, 24, 8});
     uint64_t tick = 0;
     for (const MidiEvent& event : events) {
         if (event.size == 0 || event.size > 3)
@@ -77,7 +91,8 @@ std::vector<uint8_t> MidiFile::bytes() const
         tick = at;
         track.insert(track.end(), event.bytes.begin(), event.bytes.begin() + event.size);
     }
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    putVariable(track, endTick() - tick);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
     std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
     putBig(file, ticksPerBeat, 2);

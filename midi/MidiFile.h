@@ -10,13 +10,16 @@
 #include "support/Result.h"
 
 // A Standard MIDI File of format 0, as a DAW reads it: the header, one
-// track with the tempo and the messages sent to it, at 96 ticks a quarter
-// note. It keeps what it is sent and turns stream frames into ticks at its
+// track with the tempo, a 4/4 time signature and the messages sent to it,
+// at 96 ticks a quarter note, ending on a bar line. It keeps what it is sent and turns stream frames into ticks at its
 // tempo, so that a note lands in the DAW at the time it sounds in the
 // stream.
 class MidiFile : public MidiSink {
 public:
     static constexpr uint16_t ticksPerBeat = 96;
+    // Four beats a bar, as the render's --bars counts them.
+    static constexpr uint8_t beatsPerBar = 4;
+    static constexpr uint32_t ticksPerBar = uint32_t{ticksPerBeat} * beatsPerBar;
 
     // origin: the stream frame that is tick 0; the tempo in microseconds
     // a beat (at least 1, at most 16,777,215).
@@ -29,6 +32,13 @@ public:
 
     // The origin when it is known only once the messages are in.
     void setOrigin(uint64_t origin) { origin_ = origin; }
+    // The stream frame the music ends at: the track ends on the bar line
+    // nearest it, or on the first one after the last message when that
+    // comes later. Unset, the track ends on the bar line after the last
+    // message.
+    void setEnd(uint64_t frame) { end_ = frame; }
+    // The tick the track ends at.
+    uint64_t endTick() const;
     // A message before origin is kept at tick 0.
     void send(const MidiEvent& event) override;
 
@@ -45,5 +55,6 @@ public:
 private:
     uint64_t origin_;
     uint32_t microsecondsPerBeat_;
+    uint64_t end_ = 0;
     std::vector<MidiEvent> events_;
 };

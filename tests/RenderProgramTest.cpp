@@ -146,10 +146,11 @@ void writeStampSong(const fs::path& path, const Pattern& pattern, uint32_t loop)
 }
 
 // Each shipped rhythm stamp, put on a kick in loop mode, sounds on exactly
-// the steps its name gives ("steps-1-5-of-8"), in both loops rendered.
+// the steps its name gives ("steps-1-5-of-8", "kick-1-5-9-13-of-16"), in
+// both loops rendered.
 TEST_F(RenderProgram, EachRhythmStampSoundsOnTheStepsItsNameSays)
 {
-    const std::regex named("steps((?:-[0-9]+)+)-of-([0-9]+)\\.cells");
+    const std::regex named("(?:steps|kick|clap|hat)((?:-[0-9]+)+)-of-([0-9]+)\\.cells");
     size_t stamps = 0;
     for (const auto& entry : fs::directory_iterator(run.path / "presets/rhythms")) {
         const std::string name = entry.path().filename().string();
@@ -210,8 +211,12 @@ struct MidiFileRead {
                 const size_t length = byte(at + 2);
                 if (type == 0x51)
                     tempo = static_cast<uint32_t>(number(at + 3, 3));
-                if (type == 0x2F)
+                if (type == 0x58 && length == 4)
+                    timeSignature = {byte(at + 3), byte(at + 4), byte(at + 5), byte(at + 6)};
+                if (type == 0x2F) {
                     endOfTrack = true;
+                    endTick = tick;
+                }
                 at += 3 + length;
             } else {
                 messages.push_back(Message{tick, status, byte(at + 1), byte(at + 2)});
@@ -232,6 +237,8 @@ struct MidiFileRead {
     std::string b;
     uint64_t format = 99, tracks = 0, division = 0;
     uint32_t tempo = 0;
+    std::vector<uint8_t> timeSignature;
+    uint64_t endTick = 0;
     bool sizesAddUp = false, endOfTrack = false;
     std::vector<Message> messages;
 };
@@ -257,6 +264,8 @@ TEST_F(RenderProgram, MidiFileHoldsTheRendersNotesInTicks)
     EXPECT_EQ(file.tempo, 500000u);
     EXPECT_TRUE(file.sizesAddUp);
     EXPECT_TRUE(file.endOfTrack);
+    EXPECT_EQ(file.timeSignature, (std::vector<uint8_t>{4, 2, 24, 8}));
+    EXPECT_EQ(file.endTick, 384u) << "the bar line, not the last note-off";
     ASSERT_EQ(file.messages.size(), 32u);
     for (size_t n = 0; n < 16; ++n) {
         const MidiFileRead::Message& on = file.messages[2 * n];
@@ -269,6 +278,27 @@ TEST_F(RenderProgram, MidiFileHoldsTheRendersNotesInTicks)
         EXPECT_EQ(off.status, 0x89);
         EXPECT_EQ(off.data1, 36);
     }
+}
+
+// Each note's velocity follows its sound's level and the cells it sounds
+// from: a blinker whose three cells carry the kick at -3 dB sounds from
+// three cells (-0.6 dB, velocity 105) and from one (101) in turn; eight
+// bars end on tick 3,072 whatever the last note-off's tick.
+TEST_F(RenderProgram, MidiVelocitiesFollowTheCellsAndTheLevel)
+{
+    std::string text = "gliderbeat preset 1\nbpm = [120.0]\nsteps.per.beat = [4]\nloop.mode = [0]\n"
+                       "sound.a = [color01 1-kick.wav]\nsound.a.level = [-3]\ngrid = [\n";
+    for (int row = 0; row < 26; ++row)
+        text += row == 10 ? std::string(9, '.') + "AAA" + std::string(28, '.') + "\n" : std::string(40, '.') + "\n";
+    std::ofstream(run.path / "cells.preset") << text << "]\n";
+    const RenderRun render(run.path, "cells.preset cells.wav --bars 8 --midi cells.mid");
+    ASSERT_EQ(render.status, 0) << render.err;
+    const MidiFileRead file(RenderRun::read(run.path / "cells.mid"));
+    ASSERT_EQ(file.messages.size(), 2u * 128);
+    for (size_t n = 0; n < 128; ++n)
+        ASSERT_EQ(file.messages[2 * n].data2, n % 2 == 0 ? 105 : 101) << n;
+    EXPECT_EQ(file.endTick, 3072u);
+    EXPECT_LT(file.messages.back().tick, 3072u);
 }
 
 // The largest value of a WAV file's samples.
