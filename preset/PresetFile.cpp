@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/song/Scale.h"
 #include "preset/TextFile.h"
 #include "support/AtomicFile.h"
 #include "support/TextLines.h"
@@ -184,7 +185,7 @@ bool isSoundKey(const std::string& key, int version)
 
 // A sound's mix: "sound.", its letter or number, and one of these. Another
 // name below a sound belongs to a later version.
-const char* const mixFields[] = {"level", "pan", "tune", "choke", "mute", "solo", "midi"};
+const char* const mixFields[] = {"level", "pan", "tune", "choke", "mute", "solo", "midi", "scale"};
 
 // Splits a key such as "sound.a.level" into its label and a known field.
 bool isMixKey(const std::string& key, std::string& label, std::string& field)
@@ -263,6 +264,16 @@ Status readMixField(const Record& record, const std::string& field, SoundMix& mi
             return fail(at + " must be a channel from 0 (none) to 16 and a note from 0 to 127");
         mix.midiChannel = static_cast<int32_t>(number);
         mix.midiNote = static_cast<int32_t>(note);
+    } else if (field == "scale") {
+        // "name root": a scale of Scale.h and the MIDI note of the sample.
+        const size_t space = record.value.find(' ');
+        const int32_t scale = Scale::byName(record.value.substr(0, space));
+        long long root = 0;
+        if (space == std::string::npos || scale == Scale::none ||
+            !readNumber(record.value.substr(space + 1), false, 0, SoundMix::midiNoteMax, root))
+            return fail(at + " must be a scale (major, minor, blues, ...) and a root note from 0 to 127");
+        mix.scale = scale;
+        mix.scaleRoot = static_cast<int32_t>(root);
     } else {
         if (record.value != "0" && record.value != "1")
             return fail(at + " must be 0 or 1");
@@ -292,6 +303,8 @@ std::string mixRecords(const std::string& label, const SoundMix& mix)
         out += key + "solo = [1]\n";
     if (mix.midiChannel != SoundMix::midiBySample)
         out += key + "midi = [" + std::to_string(mix.midiChannel) + " " + std::to_string(mix.midiNote) + "]\n";
+    if (mix.scale != Scale::none)
+        out += key + "scale = [" + Scale::name(mix.scale) + " " + std::to_string(mix.scaleRoot) + "]\n";
     return out;
 }
 

@@ -286,8 +286,8 @@ TEST_F(RenderProgram, MidiFileHoldsTheRendersNotesInTicks)
 // bars end on tick 3,072 whatever the last note-off's tick.
 TEST_F(RenderProgram, MidiVelocitiesFollowTheCellsAndTheLevel)
 {
-    std::string text = "gliderbeat preset 1\nbpm = [120.0]\nsteps.per.beat = [4]\nloop.mode = [0]\n"
-                       "sound.a = [color01 1-kick.wav]\nsound.a.level = [-3]\ngrid = [\n";
+    std::string text = "gliderbeat preset 1\ntempo = [125]\nbpm = [120.0]\nsteps.per.beat = [4]\nswing = [50]\n"
+                       "loop.mode = [0]\nloop.length = [8]\nsound.a = [color01 1-kick.wav]\nsound.a.level = [-3]\ngrid = [\n";
     for (int row = 0; row < 26; ++row)
         text += row == 10 ? std::string(9, '.') + "AAA" + std::string(28, '.') + "\n" : std::string(40, '.') + "\n";
     std::ofstream(run.path / "cells.preset") << text << "]\n";

@@ -43,15 +43,18 @@ void MidiNotes::play(NoteBatch notes)
 {
     sent_.assign(table_.size() + 1, false);
     for (const NoteEvent& note : notes) {
-        if (note.sound == noSound || note.sound > table_.size() || sent_[note.sound])
+        // A sound in a scale sends a note a row, each with its own key.
+        const bool scaled = note.key >= 0;
+        if (note.sound == noSound || note.sound > table_.size() || (sent_[note.sound] && !scaled))
             continue;
         sent_[note.sound] = true;
         const MidiNote midi = table_[note.sound - 1].midi();
         const uint8_t velocity = velocityOf(note);
-        if (midi.channel < 1 || midi.channel > SoundMix::midiChannels || velocity == 0)
+        if (midi.channel < 1 || midi.channel > SoundMix::midiChannels || velocity == 0 ||
+            note.key > SoundMix::midiNoteMax)
             continue;
         const auto status = static_cast<uint8_t>(midi.channel - 1);
-        const auto key = static_cast<uint8_t>(midi.note & 0x7F);
+        const auto key = static_cast<uint8_t>((scaled ? note.key : midi.note) & 0x7F);
         out_.send(MidiEvent{note.frame, {static_cast<uint8_t>(0x90 | status), key, velocity}, 3});
         out_.send(MidiEvent{note.frame + noteFrames_, {static_cast<uint8_t>(0x80 | status), key, 0}, 3});
     }

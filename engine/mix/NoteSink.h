@@ -16,6 +16,7 @@ struct NoteEvent {
     float pan = 0;      // -1 hard left to 1 hard right
     float pitch = 1;    // playback rate: 2 an octave up
     uint8_t choke = 0;  // a note of a group 1 to 8 cuts that group's others
+    int16_t key = -1;   // the MIDI note of its row in a scale, -1 for the sound's own
 };
 
 // A generation's notes, as a sink is handed them: a view of the engine's
@@ -33,7 +34,8 @@ struct NoteBatch {
 // Where the engine's notes go: the live stream's voices, the offline
 // render, a test's recorder. A sink is handed each generation's notes as
 // one batch, all at one frame: in scan order (the top-left cell first) with
-// the classic voices, by sound number with the tracks, one note a sound.
+// the classic voices, by sound number with the tracks, one note a sound, or
+// for a sound in a scale one a pitch, lowest first.
 class NoteSink {
 public:
     virtual ~NoteSink() = default;

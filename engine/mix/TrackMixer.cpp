@@ -122,7 +122,9 @@ void TrackMixer::start(const NoteEvent& note)
     if (note.sound >= samples.size() || samples[note.sound].frames == nullptr || samples[note.sound].count == 0)
         return;
     for (Voice& voice : voices) {
-        if (voice.playing && (voice.sound == note.sound || (note.choke != 0 && voice.choke == note.choke)))
+        const bool sameSound = voice.sound == note.sound;
+        const bool chord = sameSound && voice.from == note.frame;
+        if (voice.playing && !chord && (sameSound || (note.choke != 0 && voice.choke == note.choke)))
             cut(voice);
     }
     Voice* free = nullptr;
@@ -151,6 +153,7 @@ void TrackMixer::start(const NoteEvent& note)
     voice.sound = note.sound;
     voice.choke = note.choke;
     voice.order = started++;
+    voice.from = note.frame;
     voice.playing = voice.step > 0;
 }
 

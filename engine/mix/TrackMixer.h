@@ -9,7 +9,8 @@
 
 // The tracks' voices: each note plays its sample at its gain, pan and pitch
 // on one of 32 voices, mixed in float, then the master level and the
-// limiter. A note cuts the notes of its own sound, and of its choke group,
+// limiter. A note cuts the notes of its own sound started before it (those
+// of its frame are a chord of a scale's rows), and of its choke group,
 // with a short fade; when all voices are busy the oldest gives way, faded
 // too. A mix of 32 voices of 16-bit samples at +6 dB fits the fixed-point
 // sum many times over. Tuned notes are resampled with four-point cubic (Catmull-Rom)
@@ -52,6 +53,7 @@ private:
         uint8_t choke = 0;
         uint32_t fade = 0;  // frames of the cut's fade left; 0 when not cut
         uint64_t order = 0;  // when it started: the smallest is the oldest
+        uint64_t from = 0;   // the note's frame
         bool playing = false;
     };
 

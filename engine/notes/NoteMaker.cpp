@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/song/Scale.h"
+
 namespace {
 
 // A sound under many living cells sounds a little louder, never more than
@@ -23,6 +25,8 @@ NoteEvent mixedNote(const SoundCell& sound, float boostDb, uint32_t cell, uint64
     note.pan = static_cast<float>(sound.mix.pan) / static_cast<float>(SoundMix::panMax);
     note.pitch = std::exp2(static_cast<float>(sound.mix.tune) / 120.0f);
     note.choke = static_cast<uint8_t>(sound.mix.choke);
+    if (sound.mix.scale != Scale::none)
+        note.key = static_cast<int16_t>(sound.mix.scaleRoot);
     return note;
 }
 
@@ -120,19 +124,71 @@ void NoteMaker::sendTracks(const Song& song, const Grid<int32_t>& before, bool b
             --sounding;
         }
     }
-    if (notes_.size() < table)
-        notes_.resize(table);
+    const bool scaled = countRows(song, before, birthsOnly, table);
+    const size_t rows = song.cells.rows;
+    if (notes_.size() < table + (scaled ? table * rows : 0))
+        notes_.resize(table + (scaled ? table * rows : 0));
     const bool solos = anySolo(song.table);
     size_t kept = 0;
     for (size_t n = 1; n <= table; ++n) {
         if (counts[n] == 0)
             continue;
+        if (song.table[n - 1].mix.scale != Scale::none) {
+            kept = addScaled(song, solos, static_cast<SoundNumber>(n), frame, kept);
+            continue;
+        }
         const NoteEvent note =
             trackNote(song.table[n - 1], solos, static_cast<SoundNumber>(n), counts[n], firstCells_[n], frame);
         if (note.gain > 0)
             notes_[kept++] = note;
     }
     sink.play(NoteBatch{notes_.data(), kept});
+}
+
+// Only when a sound in a scale sounds are its cells counted row by row; a
+// song without scales pays one look at its table.
+bool NoteMaker::countRows(const Song& song, const Grid<int32_t>& before, bool birthsOnly, size_t table)
+{
+    bool any = false;
+    for (size_t n = 1; n <= table; ++n)
+        any = any || (soundCounts_[n] > 0 && song.table[n - 1].mix.scale != Scale::none);
+    if (!any)
+        return false;
+    const size_t rows = song.cells.rows;
+    const size_t cols = song.cells.cols;
+    rowCounts_.assign((table + 1) * rows, 0);
+    rowFirsts_.assign((table + 1) * rows, UINT32_MAX);
+    for (size_t i = 0; i < song.cells.data.size(); ++i) {
+        const SoundNumber number = song.sounds.data[i];
+        if (number == noSound || number > table || song.table[number - 1].mix.scale == Scale::none ||
+            song.cells.data[i] != 1 || (birthsOnly && before.data[i] == 1))
+            continue;
+        const size_t place = number * rows + i / cols;
+        rowCounts_[place] += 1;
+        rowFirsts_[place] = std::min(rowFirsts_[place], static_cast<uint32_t>(i));
+    }
+    return true;
+}
+
+// A note for each row that number sounds on, from the bottom row up: each
+// at its degree of the scale above the sample's own pitch, and as loud as
+// its own cells make it.
+size_t NoteMaker::addScaled(const Song& song, bool solos, SoundNumber number, uint64_t frame, size_t kept)
+{
+    const SoundCell& sound = song.table[number - 1];
+    const size_t rows = song.cells.rows;
+    for (size_t degree = 0; degree < rows; ++degree) {
+        const size_t place = number * rows + (rows - 1 - degree);
+        if (rowCounts_[place] == 0)
+            continue;
+        NoteEvent note = trackNote(sound, solos, number, rowCounts_[place], rowFirsts_[place], frame);
+        const int32_t semitones = Scale::semitones(sound.mix.scale, static_cast<uint32_t>(degree));
+        note.pitch = std::exp2(static_cast<float>(sound.mix.tune + 10 * semitones) / 120.0f);
+        note.key = static_cast<int16_t>(sound.mix.scaleRoot + semitones);
+        if (note.gain > 0)
+            notes_[kept++] = note;
+    }
+    return kept;
 }
 
 // Muting and solos leave the audition alone, so that a sound can be set

@@ -11,7 +11,8 @@
 // Makes a generation's notes from the song for the voice model in use: with
 // the classic voices a note for every living cell that carries a sound, in
 // scan order; with the tracks one note for each sound that living cells
-// carry, by sound number, as the sound's mix sets it. It keeps its buffers,
+// carry, by sound number, as the sound's mix sets it, and for a sound in a
+// scale one for each row it sounds on, at that row's pitch. It keeps its buffers,
 // so that a generation allocates nothing once they have grown.
 class NoteMaker {
 public:
@@ -31,6 +32,12 @@ public:
 private:
     void sendClassic(const Song& song, const Grid<int32_t>& before, bool birthsOnly, uint64_t frame, NoteSink& sink);
     void sendTracks(const Song& song, const Grid<int32_t>& before, bool birthsOnly, uint64_t frame, NoteSink& sink);
+    // Counts the sounding cells of each sound in a scale row by row; false
+    // when none of them sounds.
+    bool countRows(const Song& song, const Grid<int32_t>& before, bool birthsOnly, size_t table);
+    // Adds number's notes, one a row, after the kept first of notes_;
+    // returns how many are kept then.
+    size_t addScaled(const Song& song, bool solos, SoundNumber number, uint64_t frame, size_t kept);
 
     VoiceModel model_ = VoiceModel::Tracks;
     // The notes handed on, one place per cell (classic) or per sound (tracks).
@@ -39,4 +46,7 @@ private:
     // place 0 counts the cells no note comes from.
     std::vector<uint32_t> soundCounts_;
     std::vector<uint32_t> firstCells_;
+    // The same per sound in a scale and row, at number * rows + row.
+    std::vector<uint32_t> rowCounts_;
+    std::vector<uint32_t> rowFirsts_;
 };

@@ -31,13 +31,18 @@ struct SoundMix {
     // stored before sounds had MIDI notes sends them as a new one does.
     int32_t midiChannel = midiBySample;
     int32_t midiNote = 0;
+    // A note sample's scale (engine/song/Scale.h, 0 for none) and the MIDI
+    // note its sample sounds: each row up the grid plays the next degree
+    // above it, the bottom row the sample as recorded.
+    int32_t scale = 0;
+    int32_t scaleRoot = 60;
 
     bool isDefault() const { return *this == SoundMix(); }
     bool operator==(const SoundMix& other) const
     {
         return level == other.level && pan == other.pan && tune == other.tune && choke == other.choke &&
                mute == other.mute && solo == other.solo && midiChannel == other.midiChannel &&
-               midiNote == other.midiNote;
+               midiNote == other.midiNote && scale == other.scale && scaleRoot == other.scaleRoot;
     }
     bool operator!=(const SoundMix& other) const { return !(*this == other); }
 };
