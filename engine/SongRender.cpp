@@ -32,7 +32,8 @@ bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, 
     return play(engine, *mixer, generations, write, notes);
 }
 
-bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write, NoteSink* notes)
+bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write, NoteSink* notes,
+                      const StemsWriter& stems)
 {
     NoteFanOut both(mixer, notes != nullptr ? *notes : mixer);
     NoteSink& sink = notes != nullptr ? static_cast<NoteSink&>(both) : mixer;
@@ -72,6 +73,29 @@ bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const 
         const uint32_t lead = static_cast<uint32_t>(std::min<uint64_t>(frames, ahead > now ? ahead - now : 0));
         if (frames > lead && !write(block.data() + 2 * size_t{lead}, frames - lead))
             return false;
+        if (frames > lead && stems && !stems(lead, frames - lead))
+            return false;
+    }
+}
+
+void SongRender::stemFrames(const TrackMixer& mixer, uint32_t from, uint32_t count,
+                            std::vector<std::vector<int16_t>>& out)
+{
+    const auto rounded = [](int64_t sum) {
+        const int64_t scale = TrackMixer::stemScale;
+        return (sum >= 0 ? sum + scale / 2 : sum - scale / 2) / scale;
+    };
+    for (std::vector<int16_t>& stem : out)
+        stem.assign(2 * size_t{count}, 0);
+    for (size_t i = 0; i < 2 * size_t{count}; ++i) {
+        int64_t below = 0;
+        for (size_t number = 1; number < out.size(); ++number) {
+            const int32_t* stem = mixer.stem(static_cast<SoundNumber>(number));
+            const int64_t sum = below + (stem != nullptr ? stem[2 * size_t{from} + i] : 0);
+            const int64_t value = rounded(sum) - rounded(below);
+            out[number][i] = static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+            below = sum;
+        }
     }
 }
 

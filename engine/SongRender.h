@@ -17,6 +17,10 @@ public:
     // Takes count stereo frames; returns false when they could not be kept.
     using Writer = std::function<bool(const int16_t* frames, uint32_t count)>;
 
+    // Takes frames from to from + count of the last mix, as the mixer keeps
+    // them (TrackMixer::stem); returns false when they could not be kept.
+    using StemsWriter = std::function<bool(uint32_t from, uint32_t count)>;
+
     static constexpr uint32_t blockFrames = AudioFormat::bufferFrames;
 
     // What a render plays unless told: two whole loops in loop mode,
@@ -37,9 +41,18 @@ public:
     // does.
     static bool play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
                      const Writer& write, int masterDb = TrackMixer::defaultMasterDb, NoteSink* notes = nullptr);
-    // The same on a mixer the caller made and gave the samples.
+    // The same on a mixer the caller made and gave the samples; stems, when
+    // given, is called after each write with the same frames.
     static bool play(Engine& engine, Mixer& mixer, uint32_t generations, const Writer& write,
-                     NoteSink* notes = nullptr);
+                     NoteSink* notes = nullptr, const StemsWriter& stems = {});
+
+    // The stems of sounds 1 to out.size() - 1 over frames from to from +
+    // count of mixer's last mix, as 16-bit stereo frames into out[number]:
+    // each rounded so that the stems up to it add up to their sum rounded,
+    // so that every stem is within a step of its own sum and all of them
+    // add up to the voices' sum before the master level within half a step.
+    static void stemFrames(const TrackMixer& mixer, uint32_t from, uint32_t count,
+                           std::vector<std::vector<int16_t>>& out);
 
     // The generations bars bars of four beats take at the song's steps per
     // beat.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -197,6 +198,62 @@ TEST_F(SongRenderTest, TempoBelowOneAdvancesOncePerBlock)
     EXPECT_EQ(out[0], 200);
     for (size_t block = 1; block < 4; ++block)
         EXPECT_EQ(out[2 * 512 * block], 200 + 200 + 512 % 97) << block;
+}
+
+// Each sound's stem is its voices after its level, pan and choke: added
+// up, the stems give the mix before the master stage, within a step (here
+// at 0 dB with the limiter never acting, the written mix itself), and each
+// stem is the sound alone.
+TEST_F(SongRenderTest, StemsAddUpToTheMixBeforeTheLimiter)
+{
+    Engine engine(StartValues(), shippedPalette());
+    blinker(engine);
+    engine.setCell(3, 3, 1);
+    engine.setSound(3, 3, 4);
+    SoundMix kick = engine.soundTable()[0].mix;
+    kick.level = -3;
+    kick.pan = 40;
+    kick.choke = 1;
+    engine.setSoundMix(1, kick);
+    SoundMix eighth = engine.soundTable()[7].mix;
+    eighth.choke = 1;
+    engine.setSoundMix(8, eighth);
+    TrackMixer mixer(0);
+    mixer.setSamples(samples);
+    mixer.keepStems(samples.size());
+
+    std::vector<int16_t> mix;
+    std::vector<std::vector<int16_t>> stems(samples.size());
+    std::vector<std::vector<int16_t>> block(samples.size());
+    const SongRender::Writer write = [&](const int16_t* frames, uint32_t count) {
+        mix.insert(mix.end(), frames, frames + 2 * size_t{count});
+        return true;
+    };
+    const SongRender::StemsWriter split = [&](uint32_t from, uint32_t count) {
+        SongRender::stemFrames(mixer, from, count, block);
+        for (size_t n = 1; n < stems.size(); ++n)
+            stems[n].insert(stems[n].end(), block[n].begin(), block[n].end());
+        return true;
+    };
+    ASSERT_TRUE(SongRender::play(engine, mixer, 8, write, nullptr, split));
+    ASSERT_EQ(mixer.limiter().lowestGain, 1.0f);
+
+    for (size_t n = 1; n < stems.size(); ++n)
+        ASSERT_EQ(stems[n].size(), mix.size()) << n;
+    for (size_t i = 0; i < mix.size(); ++i) {
+        int sum = 0;
+        for (size_t n = 1; n < stems.size(); ++n)
+            sum += stems[n][i];
+        ASSERT_NEAR(sum, mix[i], 1) << i;
+    }
+    // The kick's first frame, panned right of centre at -3 dB; silent
+    // stems for the sounds no cell carries.
+    const double angle = (0.4 + 1) * M_PI / 4;
+    const double gain = std::pow(10.0, -3.0 / 20);
+    EXPECT_NEAR(stems[1][0], 100 * gain * std::cos(angle), 1);
+    EXPECT_NEAR(stems[1][1], -100 * gain * std::sin(angle), 1);
+    EXPECT_NE(stems[4], std::vector<int16_t>(mix.size(), 0));
+    EXPECT_EQ(stems[2], std::vector<int16_t>(mix.size(), 0));
 }
 
 }  // namespace

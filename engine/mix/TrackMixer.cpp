@@ -70,6 +70,7 @@ void TrackMixer::mixChunk(int16_t* stream, uint32_t frames)
 {
     sum.assign(2 * size_t{frames}, 0);
     bus.resize(2 * size_t{frames});
+    startStems(frames);
     // The voices run lookahead frames ahead of the stream; the limiter's
     // delay brings them back onto their frames.
     const uint64_t voiceFrame = mixed + lookahead();
@@ -81,10 +82,11 @@ void TrackMixer::mixChunk(int16_t* stream, uint32_t frames)
         uint32_t until = frames;
         if (next < pending.size() && pending[next].frame < voiceFrame + frames)
             until = static_cast<uint32_t>(pending[next].frame - voiceFrame);
+        chunkAt = done;
         for (Voice& voice : voices)
-            render(voice, sum.data() + 2 * size_t{done}, until - done);
+            renderStem(voice, until - done);
         for (Voice& voice : fading)
-            render(voice, sum.data() + 2 * size_t{done}, until - done);
+            renderStem(voice, until - done);
         done = until;
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(next));
@@ -93,6 +95,46 @@ void TrackMixer::mixChunk(int16_t* stream, uint32_t frames)
         bus[i] = static_cast<float>(sum[i]) * scale + stream[i];
     limiter_.process(bus.data(), stream, frames);
     mixed += frames;
+}
+
+void TrackMixer::keepStems(size_t sounds)
+{
+    stems.assign(sounds, std::vector<int32_t>(2 * (size_t{lookahead()} + chunkFrames), 0));
+    scratch.assign(2 * size_t{chunkFrames}, 0);
+    stemFrames = 0;
+}
+
+const int32_t* TrackMixer::stem(SoundNumber number) const
+{
+    return number < stems.size() ? stems[number].data() : nullptr;
+}
+
+// The voices run lookahead frames ahead of the stream: the stems hold them
+// back as far, as the limiter holds back the mix.
+void TrackMixer::startStems(uint32_t frames)
+{
+    const size_t held = 2 * size_t{lookahead()};
+    for (std::vector<int32_t>& line : stems) {
+        std::copy(line.begin() + 2 * stemFrames, line.begin() + 2 * stemFrames + held, line.begin());
+        std::fill(line.begin() + held, line.begin() + held + 2 * size_t{frames}, 0);
+    }
+    stemFrames = frames;
+}
+
+void TrackMixer::renderStem(Voice& voice, uint32_t frames)
+{
+    int32_t* out = sum.data() + 2 * size_t{chunkAt};
+    if (stems.empty() || voice.sound >= stems.size() || !voice.playing) {
+        render(voice, out, frames);
+        return;
+    }
+    std::fill(scratch.begin(), scratch.begin() + 2 * size_t{frames}, 0);
+    int32_t* line = stems[voice.sound].data() + 2 * (size_t{lookahead()} + chunkAt);
+    render(voice, scratch.data(), frames);
+    for (size_t i = 0; i < 2 * size_t{frames}; ++i) {
+        out[i] += scratch[i];
+        line[i] += scratch[i];
+    }
 }
 
 // A voice that ends inside this mix has added its last frame where render
@@ -194,7 +236,7 @@ void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
         renderResampled(voice, out, n, exact);
     }
     if (n > 0)
-        lastHeard = std::max(lastHeard, mixed + lookahead() + static_cast<uint64_t>(out - sum.data()) / 2 + n);
+        lastHeard = std::max(lastHeard, mixed + lookahead() + chunkAt + n);
     if (voice.fade > 0) {
         voice.fade -= n;
         if (voice.fade == 0)

@@ -37,6 +37,17 @@ public:
     uint32_t lookahead() const override { return Limiter::lookahead; }
     uint64_t voicesEnd() const override;
 
+    // From now on keeps each sound's voices apart too, for sound numbers
+    // below sounds: its stem, the voices after their gain, pan and cuts and
+    // before the master level and the limiter. Allocates; for renders, not
+    // for the audio thread.
+    void keepStems(size_t sounds);
+    // The stem of sound number over the frames of the last mix (at most
+    // chunkFrames), on the stream's frames as mix wrote them: interleaved
+    // stereo in 1/stemScale of a 16-bit step. Null for a number not kept.
+    const int32_t* stem(SoundNumber number) const;
+    static constexpr int32_t stemScale = 256;
+
     // How many voices play now, cut notes fading out not counted.
     int voicesBusy() const;
     const Limiter& limiter() const { return limiter_; }
@@ -61,6 +72,11 @@ private:
     void cut(Voice& voice);
     // Adds voice into sum, frames stereo frames; frees it when it ends.
     void render(Voice& voice, int32_t* sum, uint32_t frames);
+    // render, into the sum and into the voice's stem as well.
+    void renderStem(Voice& voice, uint32_t frames);
+    // Moves the frames of the stems that the last mix left for this one
+    // to their start and clears the rest for frames frames.
+    void startStems(uint32_t frames);
     // The frames of a tuned or fading voice, interpolated where the note
     // falls between the sample's frames (exact says it never does).
     void renderResampled(Voice& voice, int32_t* sum, uint32_t frames, bool exact);
@@ -84,4 +100,10 @@ private:
     uint64_t mixed = 0;
     uint64_t started = 0;
     uint64_t lastHeard = 0;  // the frame after the last one a voice has added to
+    uint32_t chunkAt = 0;    // the frame of the chunk the voices add to now
+    // Per sound number, lookahead frames held back from the last mix, then
+    // this mix's frames, as sum is; a voice of a stem adds into scratch first.
+    std::vector<std::vector<int32_t>> stems;
+    std::vector<int32_t> scratch;
+    uint32_t stemFrames = 0;  // of the last mix
 };
