@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/Engine.h"
 #include "engine/SongRender.h"
 #include "engine/midi/MidiNotes.h"
+#include "engine/mix/TrackMixer.h"
 #include "engine/mix/AudioFormat.h"
 #include "engine/song/StartValues.h"
 #include "midi/MidiFile.h"
@@ -34,7 +36,7 @@ namespace {
 
 const char* const usage =
     "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
-    "                         [--midi OUT.mid]\n"
+    "                         [--midi OUT.mid] [--stems DIR]\n"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
     "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
@@ -43,6 +45,9 @@ const char* const usage =
     "that the file loops seamlessly; --rate 44100 or 48000 writes at that rate.\n"
     "--midi OUT.mid writes the same notes as a Standard MIDI File beside it, at\n"
     "the song's tempo, each sound on its MIDI channel and note.\n"
+    "--stems DIR writes a WAV a sound into DIR (made when missing), named after\n"
+    "its number and sample, as long as OUT.wav: the sound's voices after its\n"
+    "level, pan and choke, before the master level and the limiter.\n"
     "A run starts as config.ini's loop.start says. Run it in the run directory: the samples come\n"
     "from samples/ as gliderbeat loads them. OUT.wav is a new file or replaces a\n"
     "regular one, never the song, a link, a pipe or a device; '-' is no standard\n"
@@ -52,6 +57,7 @@ struct Arguments {
     std::string song;
     std::string out;
     std::string midi;  // empty: no MIDI file
+    std::string stems;  // empty: no stems
     uint32_t generations = 0;  // 0: as the song's loop mode says
     uint32_t bars = 0;         // 0: generations decide
     bool loop = false;
@@ -97,6 +103,10 @@ std::string parse(int argc, char** argv, Arguments& arguments)
             arguments.midi = argv[++i];
             if (arguments.midi.empty())
                 return "--midi needs a file name";
+        } else if (argument == "--stems") {
+            if (i + 1 == argc || std::string(argv[i + 1]).empty())
+                return "--stems needs a folder";
+            arguments.stems = argv[++i];
         } else if (argument == "--loop") {
             arguments.loop = true;
         } else if (argument == "--rate") {
@@ -318,6 +328,124 @@ std::string renderBoth(Engine& engine, const std::vector<SampleFrames>& samples,
     return file.save(arguments.midi, [&arguments] { return checkMidiOutput(arguments); }).error();
 }
 
+// The file name of a sound's stem: its number, then its sample's name
+// without its ending, each path separator or control character an
+// underscore; the number keeps two sounds of one sample apart and the name
+// from starting with a dot.
+std::string stemName(SoundNumber number, const SoundCell& sound)
+{
+    std::string sample = sound.sample.substr(0, sound.sample.rfind('.'));
+    for (char& c : sample)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02u-", static_cast<unsigned>(number));
+    return prefix + sample + ".wav";
+}
+
+// The sound numbers the cells carry, lowest first.
+std::vector<SoundNumber> soundsUsed(const Engine& engine)
+{
+    std::vector<SoundNumber> used;
+    for (const SoundNumber number : engine.sounds().data)
+        if (engine.sound(number) != nullptr)
+            used.push_back(number);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    return used;
+}
+
+// The stems folder, made when missing, or why it cannot hold them.
+Status checkStemsFolder(const std::string& folder)
+{
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        return fail("couldn't make " + folder + ": " + errorText(errno));
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0)
+        return fail("couldn't read " + folder + ": " + errorText(errno));
+    if (!S_ISDIR(status.st_mode))
+        return fail("--stems wants a folder, and " + folder + " is " + kindOf(status.st_mode));
+    return checkFolder(folder + "/stem");
+}
+
+// Copies what fd holds, from its start, into file.
+bool copyInto(int fd, std::FILE* file)
+{
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<char> buffer(1 << 16);
+    ssize_t got = 0;
+    while ((got = read(fd, buffer.data(), buffer.size())) > 0)
+        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), file) != static_cast<size_t>(got))
+            return false;
+    return got == 0;
+}
+
+// One stem's WAV as it is rendered: into an unnamed file beside its place,
+// copied there once whole.
+struct StemFile {
+    SoundNumber number;
+    std::string path;
+    Descriptor out{-1};
+    Descriptor scratch{-1};
+    std::unique_ptr<WaveWriter> wave;
+};
+
+// Plays the song a second time, exactly as for the WAV, on a mixer that
+// keeps each sound's voices apart, and writes each used sound's stem into
+// arguments.stems; fails with why one was not written.
+Status renderStems(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
+                   const Arguments& arguments, int masterDb)
+{
+    if (engine.voiceModel() != VoiceModel::Tracks)
+        return fail("--stems needs the tracks' voices (voices.mode in config.ini)");
+    WaveWriter::Shape shape;
+    if (arguments.bars != 0 || arguments.loop)
+        shape.span = SongRender::spanFrames(engine, generations);
+    shape.loop = arguments.loop;
+    shape.rate = arguments.rate;
+    std::vector<std::unique_ptr<StemFile>> files;
+    for (const SoundNumber number : soundsUsed(engine)) {
+        auto file = std::make_unique<StemFile>();
+        file->number = number;
+        file->path = arguments.stems + "/" + stemName(number, *engine.sound(number));
+        const Status writable = checkOutput(arguments.song, file->path);
+        if (!writable)
+            return writable;
+        file->out.fd = scratchBeside(file->path);
+        if (shape.rate != AudioFormat::rate)
+            file->scratch.fd = scratchBeside(file->path);
+        if (file->out.fd < 0 || (shape.rate != AudioFormat::rate && file->scratch.fd < 0))
+            return fail("couldn't write " + arguments.stems + "/: " + errorText(errno));
+        file->wave = std::make_unique<WaveWriter>(file->out.fd, file->scratch.fd, shape);
+        files.push_back(std::move(file));
+    }
+    TrackMixer mixer(masterDb);
+    mixer.setSamples(samples);
+    mixer.keepStems(samples.size());
+    std::vector<std::vector<int16_t>> block(samples.size());
+    const SongRender::StemsWriter split = [&](uint32_t from, uint32_t count) {
+        SongRender::stemFrames(mixer, from, count, block);
+        for (const auto& file : files)
+            if (!file->wave->add(block[file->number].data(), count))
+                return false;
+        return true;
+    };
+    const SongRender::Writer none = [](const int16_t*, uint32_t) { return true; };
+    bool written = SongRender::play(engine, mixer, generations, none, nullptr, split);
+    for (const auto& file : files)
+        written = written && file->wave->finish();
+    if (!written)
+        return fail("couldn't write " + arguments.stems + "/: " + errorText(errno));
+    for (const auto& file : files) {
+        const Status copied = AtomicFile::write(file->path, [&file](std::FILE* out) { return copyInto(file->out.fd, out); },
+                                                [&] { return checkOutput(arguments.song, file->path); });
+        if (!copied)
+            return copied;
+    }
+    return {};
+}
+
 // Whether a problem config.ini has is with a key of the voices, the ones
 // whose problems the render tells of; the rest are the program's to tell.
 bool aboutTheVoices(const std::string& problem)
@@ -326,6 +454,15 @@ bool aboutTheVoices(const std::string& problem)
         if (problem.rfind(std::string("config.ini: ") + key + " ", 0) == 0)
             return true;
     return false;
+}
+
+// Where a run starts and how notes become voices are the program's, as
+// the run directory's config.ini sets them.
+void prepare(Engine& engine, const Settings& settings, const Song& song)
+{
+    engine.setPatternFirst(settings.patternFirst());
+    engine.setVoiceModel(settings.voiceModel);
+    engine.applySong(song);
 }
 
 int run(const Arguments& arguments)
@@ -348,6 +485,12 @@ int run(const Arguments& arguments)
         AtomicFile::removeStale(folderOf(arguments.midi));
     }
     AtomicFile::removeStale(folderOf(arguments.out));
+    if (!arguments.stems.empty()) {
+        const Status stemsWritable = checkStemsFolder(arguments.stems);
+        if (!stemsWritable)
+            return stop(stemsWritable.error(), 2);
+        AtomicFile::removeStale(arguments.stems);
+    }
 
     const StartValues start;
     Song song(start.rows, start.cols);
@@ -387,11 +530,7 @@ int run(const Arguments& arguments)
         if (aboutTheVoices(problem))
             std::fprintf(stderr, "gliderbeat-render: warning: %s\n", problem.c_str());
     Engine engine(start, {});
-    // Where a run starts and how notes become voices are the program's, as
-    // the run directory's config.ini sets them.
-    engine.setPatternFirst(settings.patternFirst());
-    engine.setVoiceModel(settings.voiceModel);
-    engine.applySong(song);
+    prepare(engine, settings, song);
     const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable());
     const uint64_t barGenerations = SongRender::barGenerations(engine, arguments.bars);
     const uint32_t generations = arguments.generations != 0 ? arguments.generations
@@ -409,6 +548,11 @@ int run(const Arguments& arguments)
         message = tooLong(song, arguments, fits(1));
     else
         message = renderBoth(engine, samples, generations, arguments, settings.masterLevel);
+    if (message.empty() && !arguments.stems.empty()) {
+        Engine again(start, {});
+        prepare(again, settings, song);
+        message = renderStems(again, samples, generations, arguments, settings.masterLevel).error();
+    }
     Mix_CloseAudio();
     SDL_Quit();
     return message.empty() ? 0 : stop(message, 2);
