@@ -311,6 +311,44 @@ int peakOf(const fs::path& path)
     return peak;
 }
 
+// --stems writes a WAV a sound the cells carry, named by its number and
+// sample, as long and at the rate of the mix; at master level 0 dB, where
+// the limiter leaves a quiet mix alone, the stems add up to the mix within
+// a step a stem.
+TEST_F(RenderProgram, StemsAddUpToTheMix)
+{
+    std::string config = RenderRun::read(run.path / "config.ini");
+    const size_t at = config.find("master.level = [");
+    ASSERT_NE(at, std::string::npos);
+    config.replace(at, config.find(']', at) + 1 - at, "master.level = [0]");
+    std::ofstream(run.path / "config.ini", std::ios::trunc) << config;
+    std::string text = "gliderbeat preset 1\ntempo = [125]\nbpm = [120.0]\nsteps.per.beat = [4]\nswing = [50]\n"
+                       "loop.mode = [0]\nloop.length = [8]\nsound.a = [color01 1-kick.wav]\n"
+                       "sound.b = [color03 3-hat.wav]\nsound.b.pan = [-60]\ngrid = [\n";
+    for (int row = 0; row < 26; ++row)
+        text += row == 10 ? std::string(9, '.') + "OAO" + std::string(8, '.') + "BBB" + std::string(17, '.') + "\n"
+                          : std::string(40, '.') + "\n";
+    std::ofstream(run.path / "two.preset") << text << "]\n";
+    for (const std::string options : {"", " --rate 44100", " --bars 1 --loop"}) {
+        SCOPED_TRACE(options);
+        fs::remove_all(run.path / "stems");
+        const RenderRun render(run.path, "two.preset two.wav --stems stems" + options);
+        ASSERT_EQ(render.status, 0) << render.err;
+        EXPECT_EQ(filesIn(run.path / "stems"), (std::vector<std::string>{"01-1-kick.wav", "02-3-hat.wav"}));
+        const WaveFile mix = readWaveFile((run.path / "two.wav").string());
+        const WaveFile kick = readWaveFile((run.path / "stems/01-1-kick.wav").string());
+        const WaveFile hat = readWaveFile((run.path / "stems/02-3-hat.wav").string());
+        ASSERT_EQ(kick.samples.size(), mix.samples.size());
+        ASSERT_EQ(hat.samples.size(), mix.samples.size());
+        EXPECT_EQ(kick.rate, mix.rate);
+        int worst = 0;
+        for (size_t i = 0; i < mix.samples.size(); ++i)
+            worst = std::max(worst, std::abs(kick.samples[i] + hat.samples[i] - mix.samples[i]));
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(peakOf(run.path / "stems/02-3-hat.wav"), 100);
+    }
+}
+
 // master.level in config.ini sets the tracks' level for every render,
 // whatever its options: each peak is the plain render's, far below the
 // peak at the shipped level.
