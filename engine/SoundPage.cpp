@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/edit/Buttons.h"
+#include "engine/song/Scale.h"
 
 SoundNumber SoundPage::press(Engine& engine, int button)
 {
@@ -33,6 +34,19 @@ void SoundPage::release(int button)
         held = -1;
 }
 
+// A scale starts from the sound's MIDI note, which names its sample's
+// pitch; without one the root goes back to its default, so that the mix is
+// a plain one again.
+void SoundPage::changeScale(const SoundCell& sound, int steps, SoundMix& mix)
+{
+    const int32_t was = mix.scale;
+    mix.scale = std::clamp(mix.scale + steps, Scale::none, Scale::count());
+    if (was == Scale::none && mix.scale != Scale::none)
+        mix.scaleRoot = sound.midi().note;
+    if (mix.scale == Scale::none)
+        mix.scaleRoot = SoundMix().scaleRoot;
+}
+
 SoundNumber SoundPage::change(Engine& engine, int steps, bool sameHold) const
 {
     const SoundNumber number = static_cast<SoundNumber>(row + 1);
@@ -47,8 +61,14 @@ SoundNumber SoundPage::change(Engine& engine, int steps, bool sameHold) const
     case Choke: mix.choke = std::clamp(mix.choke + steps, 0, SoundMix::chokeGroups); break;
     case Mute: mix.mute = !mix.mute; break;
     case Solo: mix.solo = !mix.solo; break;
-    case Channel:
-    case Note: {
+    case Key: changeScale(*sound, steps, mix); break;
+    case Note:
+        if (mix.scale != Scale::none) {
+            mix.scaleRoot = std::clamp(mix.scaleRoot + steps, 0, SoundMix::midiNoteMax);
+            break;
+        }
+        [[fallthrough]];
+    case Channel: {
         SoundCell changed = *sound;
         MidiNote midi = sound->midi();
         if (field == Channel)
@@ -92,14 +112,15 @@ std::string SoundPage::valueText(const SoundCell& sound, int field)
     case Choke: return mix.choke == 0 ? "-" : std::to_string(mix.choke);
     case Mute: return mix.mute ? "M" : "-";
     case Solo: return mix.solo ? "S" : "-";
+    case Key: return mix.scale == Scale::none ? "-" : Scale::shortName(mix.scale);
     case Channel: return sound.midi().channel == 0 ? "-" : std::to_string(sound.midi().channel);
-    case Note: return std::to_string(sound.midi().note);
+    case Note: return std::to_string(mix.scale != Scale::none ? mix.scaleRoot : sound.midi().note);
     default: return "";
     }
 }
 
 const char* SoundPage::fieldName(int field)
 {
-    static const char* const names[] = {"level", "pan", "tune", "choke", "mute", "solo", "channel", "note"};
+    static const char* const names[] = {"level", "pan", "tune", "choke", "mute", "solo", "key", "channel", "note"};
     return field >= 0 && field < FieldCount ? names[field] : "";
 }

@@ -12,7 +12,8 @@
 // engine's, and whether the page is shown is the engine's view.
 class SoundPage {
 public:
-    enum Field { Level, Pan, Tune, Choke, Mute, Solo, Channel, Note, FieldCount };
+    // Key is the scale a note sample plays in; with one, Note sets its root.
+    enum Field { Level, Pan, Tune, Choke, Mute, Solo, Key, Channel, Note, FieldCount };
 
     // The button's move or change (engine/edit/Buttons.h). Returns the sound
     // whose mix changed, to be heard once, or noSound. A change button
@@ -24,15 +25,16 @@ public:
     void release(int button);
 
     // Changes field of the row's sound by steps of its unit (1 dB, 5 pan,
-    // 0.1 semitone, 1 group, 1 channel, 1 note; mute and solo turn over),
+    // 0.1 semitone, 1 group, the next scale, 1 channel, 1 note; mute and
+    // solo turn over),
     // kept in range; with sameHold the change joins the history's newest
     // step when that is this page's. Returns the sound changed, or noSound
     // when nothing changed.
     SoundNumber change(Engine& engine, int steps, bool sameHold = false) const;
 
     // A field's value as the page shows it: "-6dB", "off", "L35", "C",
-    // "+12.5", "-", "3", "M", "S"; the channel "10" or "-" for none, the
-    // note "36".
+    // "+12.5", "-", "3", "M", "S"; the scale "minor" or "-" for none; the
+    // channel "10" or "-" for none, the note "36" (in a scale its root).
     static std::string valueText(const SoundCell& sound, int field);
     static const char* fieldName(int field);
 
@@ -40,5 +42,7 @@ public:
     int field = Level;
 
 private:
+    static void changeScale(const SoundCell& sound, int steps, SoundMix& mix);
+
     int held = -1;  // the change button held, -1 for none
 };

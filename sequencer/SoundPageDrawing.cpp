@@ -26,7 +26,7 @@ void fill(SDL_Surface* screen, int x, int y, int w, int h, Uint32 color)
 // Columns of the sound page, in pixels from the left: the colour, the
 // sample's name, then one per field of the mix and the MIDI channel and
 // note. At the shipped font size (6 pixels a character) the longest values
-// ("-24.0", "-60dB", "L100", "127") fit, and a name of 11 characters.
+// ("-24.0", "-60dB", "L100", "phryg", "127") fit, and a name of 11 characters.
 const int pageTitleY = 2;
 const int pageHeaderY = 18;
 const int pageFirstRowY = 34;
@@ -35,8 +35,8 @@ const int pageRows = 14;
 const int pageSwatchX = 3;
 const int pageNameX = 14;
 const int pageNameWidth = 70;
-const int pageFieldX[] = {88, 124, 156, 192, 228, 244, 260, 284};
-const char* const pageHeader[] = {"level", "pan", "tune", "choke", "M", "S", "ch", "note"};
+const int pageFieldX[] = {88, 124, 154, 188, 206, 220, 234, 270, 290};
+const char* const pageHeader[] = {"level", "pan", "tune", "chk", "M", "S", "key", "ch", "note"};
 
 // A frame, not a filled box: the glyphs' softened edges are shades of the
 // text colour towards black, which stand out on the dark page but fade into

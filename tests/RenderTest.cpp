@@ -441,7 +441,7 @@ TEST_F(RenderTest, TheSoundPagesHighlightKeepsItsTextsContrast)
         // The two sounds' MIDI notes differ.
         if (text != SoundPage::valueText(sequencer->engine.soundTable()[1], field))
             continue;
-        const int fieldX[] = {88, 124, 156, 192, 228, 244, 260, 284};
+        const int fieldX[] = {88, 124, 154, 188, 206, 220, 234, 270, 290};
         const int width = textWidth(fontHandle.font, text.c_str());
         for (int j = 0; j < 12; ++j) {
             for (int i = 0; i < width; ++i)

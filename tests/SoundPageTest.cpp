@@ -28,6 +28,26 @@ SoundNumber pressTimes(SoundPage& page, Engine& engine, int button, int count)
 
 }  // namespace
 
+// A scale starts on the sound's own MIDI note, which the note field then
+// moves as the root; the channel stays the sound's. Without a scale again
+// the mix is a plain one.
+TEST(SoundPage, AScalesRootStartsOnTheSoundsNote)
+{
+    Engine engine(StartValues(), shippedPalette());
+    SoundPage page;
+    page.row = 2;
+    page.field = SoundPage::Key;
+    tap(page, engine, ButtonSoundPen);
+    EXPECT_EQ(engine.soundTable()[2].mix.scaleRoot, 42);
+    page.field = SoundPage::Note;
+    pressTimes(page, engine, ButtonSoundPen, 3);
+    EXPECT_EQ(SoundPage::valueText(engine.soundTable()[2], SoundPage::Note), "45");
+    EXPECT_EQ(engine.soundTable()[2].midi(), (MidiNote{10, 42}));
+    page.field = SoundPage::Key;
+    tap(page, engine, ButtonCellPen);
+    EXPECT_EQ(engine.soundTable()[2].mix, SoundMix());
+}
+
 // Left and right pick a field, 14 raises and 15 lowers it by its unit and
 // stops at its ends; mute and solo turn over with either. Each field is
 // shown as the page shows it.
@@ -47,7 +67,8 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         {SoundPage::Mute, ButtonSoundPen, 1, "M"},       {SoundPage::Mute, ButtonCellPen, 2, "-"},
         {SoundPage::Solo, ButtonCellPen, 1, "S"},        {SoundPage::Channel, ButtonSoundPen, 9, "16"},
         {SoundPage::Channel, ButtonCellPen, 12, "-"},    {SoundPage::Note, ButtonSoundPen, 100, "127"},
-        {SoundPage::Note, ButtonCellPen, 2, "40"},
+        {SoundPage::Note, ButtonCellPen, 2, "40"},       {SoundPage::Key, ButtonSoundPen, 3, "minor"},
+        {SoundPage::Key, ButtonSoundPen, 30, "whole"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(SoundPage::fieldName(test.field)) + " x" + std::to_string(test.presses));
