@@ -73,6 +73,7 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         bool busy;
         uint8_t loopMode;
         VoiceModel model;
+        bool scaled = false;  // sounds 5 to 8 in scales: a note a row
     };
     const Case cases[] = {
         {"blinker", 200, false, 0, VoiceModel::Classic},
@@ -81,6 +82,7 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         {"tracks: blinker", 200, false, 0, VoiceModel::Tracks},
         {"tracks: busy random grid", 200, true, 1, VoiceModel::Tracks},
         {"tracks: busy random grid at tempo 137", 137, true, 0, VoiceModel::Tracks},
+        {"tracks: busy random grid in scales", 137, true, 1, VoiceModel::Tracks, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -91,6 +93,12 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
             song.randomizeSounds();
         } else {
             blinker(song);
+        }
+        for (SoundNumber n = 5; test.scaled && n <= 8; ++n) {
+            SoundMix mix = song.soundTable()[n - 1].mix;
+            mix.scale = 2 * n - 9;
+            mix.scaleRoot = 40 + n;
+            song.setSoundMix(n, mix);
         }
         song.setTempo(test.tempo);
         song.setLoopMode(test.loopMode);
@@ -125,8 +133,8 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
             stream.insert(stream.end(), buffer.begin(), buffer.end());
         }
         // The tracks play a sound once a generation, so the palette's eight
-        // at most.
-        EXPECT_EQ(mostSounds > 8, test.busy && test.model == VoiceModel::Classic);
+        // at most, unless a scale plays it once a row.
+        EXPECT_EQ(mostSounds > 8, test.busy && (test.model == VoiceModel::Classic || test.scaled));
 
         // The first frame came after one buffer: the run starts 1024 frames
         // and the voices' look-ahead ahead of it; the render's file starts

@@ -12,7 +12,8 @@ class Engine;
 
 // Turns the engine's notes into MIDI notes: for each sound of a batch that
 // has a MIDI channel, one note-on at the note's frame, with a velocity from
-// its gain, and its note-off a note length later. A silent note (a muted
+// its gain, and its note-off a note length later; a sound in a scale sends
+// one for each of its notes, on the key of its row. A silent note (a muted
 // sound, one left out by a solo) sends nothing. The note-off goes out with
 // its note-on, stamped ahead: a sink that plays them in time keeps them by
 // frame.
