@@ -279,3 +279,22 @@ TEST(PresetFolder, NewPresetTakesTheLowestFreeNumber)
 }
 
 }  // namespace
+
+// Every song, pattern and stamp the program ships stands after the
+// musician's own files in the load list: a file added to the shipped
+// folder and not to the list would mix with them.
+TEST(PresetFolder, EveryShippedFileRanksAsShipped)
+{
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(GLIDERBEAT_SOURCE_DIR "/assets/presets")) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = fs::relative(entry.path(), GLIDERBEAT_SOURCE_DIR "/assets/presets").string();
+        EXPECT_EQ(PresetFolder::loadRank(name), 1) << name;
+        ++files;
+    }
+    EXPECT_GT(files, 20u);
+    EXPECT_EQ(PresetFolder::loadRank("my-song.preset"), 0);
+    EXPECT_LT(PresetFolder::loadRank("autosave.preset"), PresetFolder::loadRank("autosave-5.preset"));
+    EXPECT_LT(PresetFolder::loadRank("autosave-5.preset"), PresetFolder::loadRank("autosave-1.preset"));
+}
