@@ -397,7 +397,7 @@ TEST_F(RenderTest, TheSoundPageTellsLongNamesApart)
     std::set<std::vector<Uint32>> names;
     // The page's last rows, then its first, so that every extra is seen.
     for (size_t last : {size_t{37}, size_t{23}, size_t{13}}) {
-        sequencer->soundPage.row = last;
+        sequencer->engine.setSoundPagePlace(last, SoundPage::Level);
         sequencer->clearScreen();
         sequencer->drawSoundPage();
         const Rgb background = at(319, 239);
@@ -423,25 +423,24 @@ TEST_F(RenderTest, TheSoundPageTellsLongNamesApart)
 // pixels are those of the same text in a row that is not highlighted.
 TEST_F(RenderTest, TheSoundPagesHighlightKeepsItsTextsContrast)
 {
-    SoundPage& page = sequencer->soundPage;
+    Engine& engine = sequencer->engine;
     for (size_t row : {size_t{0}, size_t{1}}) {
-        page.row = row;
-        page.change(sequencer->engine, 1);
+        engine.setSoundPagePlace(row, SoundPage::Level);
+        engine.soundPage().change(engine, 1);
     }
-    page.row = 0;
     for (int field = 0; field < SoundPage::FieldCount; ++field) {
         SCOPED_TRACE(field);
-        page.field = field;
+        engine.setSoundPagePlace(0, field);
         sequencer->clearScreen();
         sequencer->drawSoundPage();
         const std::string text = SoundPage::valueText(sequencer->engine.soundTable()[0], field);
         if (field == SoundPage::Level) {
             ASSERT_EQ(text, "+1dB");
         }
-        // The two sounds' MIDI notes differ.
+        // The two sounds' samples and MIDI notes differ.
         if (text != SoundPage::valueText(sequencer->engine.soundTable()[1], field))
             continue;
-        const int fieldX[] = {88, 124, 156, 192, 228, 244, 260, 284};
+        const int fieldX[] = {14, 88, 124, 156, 192, 228, 244, 260, 284};
         const int width = textWidth(fontHandle.font, text.c_str());
         for (int j = 0; j < 12; ++j) {
             for (int i = 0; i < width; ++i)

@@ -54,7 +54,7 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         Engine engine(StartValues(), shippedPalette());
         SoundPage page;
         page.row = 2;
-        pressTimes(page, engine, ButtonRight, test.field);
+        pressTimes(page, engine, ButtonRight, test.field - SoundPage::Level);
         EXPECT_EQ(page.field, test.field);
         EXPECT_EQ(tap(page, engine, test.button), SoundNumber{3}) << "the sound to hear";
         pressTimes(page, engine, test.button, test.presses - 1);
@@ -86,7 +86,10 @@ TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
     page.press(engine, ButtonDown);
     EXPECT_EQ(page.row, 0u);
     page.press(engine, ButtonLeft);
+    EXPECT_EQ(page.field, SoundPage::Sample) << "the sample stands left of the level";
+    page.press(engine, ButtonLeft);
     EXPECT_EQ(page.field, SoundPage::Note);
+    page.press(engine, ButtonRight);
     page.press(engine, ButtonRight);
     EXPECT_EQ(page.field, SoundPage::Level);
 

@@ -140,9 +140,13 @@ void NoteMaker::sendTracks(const Song& song, const Grid<int32_t>& before, bool b
 void NoteMaker::audition(const Song& song, SoundNumber number, uint64_t frame, NoteSink& sink)
 {
     const SoundCell* sound = song.sound(number);
-    if (sound == nullptr)
-        return;
-    NoteEvent note = mixedNote(*sound, 0.0f, 0, frame);
+    if (sound != nullptr)
+        audition(*sound, number, frame, sink);
+}
+
+void NoteMaker::audition(const SoundCell& sound, SoundNumber number, uint64_t frame, NoteSink& sink)
+{
+    NoteEvent note = mixedNote(sound, 0.0f, 0, frame);
     note.sound = number;
     sink.play(NoteBatch{&note, 1});
 }
