@@ -34,7 +34,7 @@ enum class PressResult {
     Quit,          // the user leaves the program
     OpenLoadList,  // the input ends and the list of songs to load opens
     OpenSaveList,  // the same for saving
-    OpenSoundPage, // the sound page opened; the input ends, and the caller offers it the sample files
+    OpenSoundPage, // the input ends, and the caller opens the sound page with the sample files
 };
 
 // The sequencer's behaviour without a screen or a mixer, driven by button

@@ -87,7 +87,7 @@ const MenuEntry entries[] = {
     {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
      [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
     {[](const Engine&) { return fixed("sounds ..."); },
-     [](Engine& e) { e.setView(View::SoundPage); return PressResult::OpenSoundPage; }, nullptr, nullptr},
+     [](Engine&) { return PressResult::OpenSoundPage; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("load preset ..."); },
      [](Engine&) { return PressResult::OpenLoadList; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("save preset ..."); },

@@ -172,7 +172,10 @@ PressResult Sequencer::pressButton(Button button)
     switch (answer) {
     case PressResult::OpenLoadList: openChooser(PresetChooser::Load); break;
     case PressResult::OpenSaveList: openChooser(PresetChooser::Save); break;
-    case PressResult::OpenSoundPage: offerSampleFiles(); break;
+    case PressResult::OpenSoundPage:
+        engine.setView(View::SoundPage);
+        offerSampleFiles();
+        break;
     default: break;
     }
     return answer;

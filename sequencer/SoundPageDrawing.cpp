@@ -38,7 +38,7 @@ const int pageFieldX[] = {14, 88, 124, 156, 192, 228, 244, 260, 284};
 const char* const pageHeader[] = {"sample", "level", "pan", "tune", "choke", "M", "S", "ch", "note"};
 const int pageNameX = pageFieldX[SoundPage::Sample];
 // The list of sample files, a name a row over the page's width.
-const int listNameX = 6;
+const int listNameX = 8;
 
 // A frame, not a filled box: the glyphs' softened edges are shades of the
 // text colour towards black, which stand out on the dark page but fade into

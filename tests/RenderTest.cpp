@@ -451,6 +451,38 @@ TEST_F(RenderTest, TheSoundPagesHighlightKeepsItsTextsContrast)
     }
 }
 
+// The list of sample files shows a screenful around the highlighted file,
+// which is framed, with the row's own sample marked and where the
+// highlight stands among all.
+TEST_F(RenderTest, TheSampleListShowsTheScreenfulOfTheHighlightedFile)
+{
+    Engine& engine = sequencer->engine;
+    std::vector<std::string> files;
+    for (int n = 1; n <= 20; ++n)
+        files.push_back("kit/take " + std::to_string(100 + n) + ".wav");
+    files[15] = engine.soundTable()[1].sample;
+    engine.setSampleFiles(files);
+    engine.setView(View::SoundPage);
+    engine.setSoundPagePlace(1, SoundPage::Sample);
+    engine.press(ButtonSoundPen);
+    ASSERT_TRUE(engine.soundPage().browsing());
+    ASSERT_EQ(engine.soundPage().highlighted(), 15u) << "the list opens on the row's own sample";
+    engine.press(ButtonDown);
+    sequencer->clearScreen();
+    sequencer->drawSoundPage();
+    expectTextAt(3, 2, "SAMPLE FOR SOUND 2");
+    expectTextAt(8, 18, "17/20");
+    // The second screenful: files 15 to 20, the row's own third.
+    expectTextAt(8, 34, files[14]);
+    expectTextAt(1, 48, "*");
+    expectTextAt(8, 48, files[15]);
+    expectTextAt(8, 62, files[16]);
+    const Rgb background = at(319, 239);
+    EXPECT_NE(at(6, 70), background) << "the highlighted file's frame";
+    EXPECT_EQ(at(6, 40), background);
+    EXPECT_EQ(at(8, 34 + 14 * 6), background) << "nothing after the last file";
+}
+
 // A sound that only a loaded song holds is drawn in its own colour too.
 // Every note there is stands right of the widest status text, inside the
 // screen, and the status text stays whole beside it.
