@@ -5,6 +5,7 @@
 
 #include "audio/WaveCheck.h"
 #include "engine/mix/AudioFormat.h"
+#include "preset/SampleFolder.h"
 #include "support/DirectoryLister.h"
 #include "support/RegularFile.h"
 
@@ -49,6 +50,16 @@ Mix_Chunk* SoundBank::sample(const std::string& name) const
 {
     const auto found = chunks.find(name);
     return found == chunks.end() ? nullptr : found->second;
+}
+
+Mix_Chunk* SoundBank::load(const std::string& name)
+{
+    const auto found = chunks.find(name);
+    if (found != chunks.end())
+        return found->second;
+    Mix_Chunk* chunk = SampleFolder::staysInside(name) ? loadSample("samples/" + name) : nullptr;
+    chunks[name] = chunk;
+    return chunk;
 }
 
 SampleFrames SoundBank::frames(const Mix_Chunk* chunk)

@@ -23,6 +23,10 @@ public:
     // The sample loaded under name, or null for an unknown name or a failed
     // load; the bank keeps ownership.
     Mix_Chunk* sample(const std::string& name) const;
+    // The sample of the samples folder under name ("kit/snare.wav" in a
+    // subfolder), loaded at its first request; null when it cannot be read or
+    // decoded, or the name leads out of the folder. The bank keeps ownership.
+    Mix_Chunk* load(const std::string& name);
 
     // A loaded sample's frames as the voice mixer plays them: empty for no
     // sample, or when the mixer is not open in 16-bit stereo of this

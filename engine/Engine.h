@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/SoundPage.h"
 #include "engine/edit/Buttons.h"
 #include "engine/edit/Cursor.h"
 #include "engine/edit/EditedSong.h"
@@ -21,6 +23,7 @@
 #include "engine/song/StartValues.h"
 #include "engine/time/ClockFollower.h"
 #include "engine/time/SampleClock.h"
+#include "engine/time/TapTempo.h"
 #include "engine/time/Transport.h"
 #include "support/Result.h"
 
@@ -31,7 +34,7 @@ enum class PressResult {
     Quit,          // the user leaves the program
     OpenLoadList,  // the input ends and the list of songs to load opens
     OpenSaveList,  // the same for saving
-    OpenSoundPage, // the input ends and the sound page opens
+    OpenSoundPage, // the input ends, and the caller opens the sound page with the sample files
 };
 
 // The sequencer's behaviour without a screen or a mixer, driven by button
@@ -102,10 +105,15 @@ public:
     }
 
     // Buttons (Input.cpp). The volume and ghosts' buttons are the screen's:
-    // here they do nothing.
-    PressResult press(Button button);
+    // here they do nothing. frame is the stream's frame the press came at,
+    // which times a tap of the tempo.
+    PressResult press(Button button, uint64_t frame = 0);
     // In the menu releases are ignored, so a pen held there stays down.
     void release(Button button);
+    // A tap of the tempo at frame (TapTempo): from the second tap of a run
+    // on, the song's tempo follows the taps, the run one step of the
+    // history, and the status line shows it.
+    void tapTempo(uint64_t frame);
 
     // Stepping while stopped (Step.cpp): the grid shows one generation after
     // another of the pattern painted, each sounding with the next stepTo as
@@ -201,6 +209,32 @@ public:
         NoteMaker::audition(song_.song(), number, frame, sink);
     }
 
+    // The sound page (SoundPageInput.cpp), whose presses the engine takes
+    // while it is shown. A change is heard once while stopped and never
+    // while running, where the next step plays the sound as it is then.
+    const SoundPage& soundPage() const { return soundPage_; }
+    // Puts the page's highlight on a row and a field, as a test builds it.
+    void setSoundPagePlace(size_t row, int field)
+    {
+        soundPage_.row = row;
+        soundPage_.field = field;
+    }
+    // The files of the samples folder the page's list offers (SampleFolder).
+    void setSampleFiles(std::vector<std::string> files) { soundPage_.setFiles(std::move(files)); }
+    // The number a file of the list is previewed under: one past the table,
+    // where the caller puts previewSample()'s frames.
+    SoundNumber previewNumber() const { return static_cast<SoundNumber>(soundTable().size() + 1); }
+    // The list's highlighted file while the list is open, otherwise empty.
+    std::string previewSample() const { return soundPage_.previewSample(); }
+    // Hands sink, at frame, what the page asked to hear since the last call:
+    // a sound changed, or the list's file as the row's sound would play it.
+    void playAuditions(uint64_t frame, NoteSink& sink);
+    // Gives one sound of the table another sample, as a step of the history.
+    // Returns false when nothing changed: a number the table lacks, the
+    // sample it has, or a sound of that colour and sample already in the
+    // table, which the status line names.
+    bool setSoundSample(SoundNumber number, const std::string& sample);
+
     // Gives one sound of the table its mix, as a step of the history, or
     // as part of the newest step with sameHold (History::fold); a number
     // the table lacks changes nothing (SongEdits.cpp).
@@ -281,6 +315,9 @@ public:
 
 private:
     PressResult menuPress(Button button);
+    PressResult soundPagePress(Button button);
+    // Buttons 10 and 11 pressed together tap the tempo (Input.cpp).
+    bool shoulderChord(Button button);
     void moveCursor(Button button);
     size_t at(uint32_t row, uint32_t column) const { return size_t{row} * cols() + column; }
     size_t cursorCell() const { return at(cursor_.row, cursor_.column); }
@@ -306,4 +343,10 @@ private:
     Cursor cursor_;
     StatusLine* status_ = nullptr;
     NoteMaker notes_;
+    SoundPage soundPage_;
+    // What the page asked to hear, until playAuditions: noSound for nothing.
+    SoundNumber audition_ = noSound;
+    TapTempo taps_{SampleClock::rate};
+    int shouldersHeld_ = 0;  // bit 0 button 10, bit 1 button 11
+    uint32_t selectionBeforeShoulder_ = 0;
 };

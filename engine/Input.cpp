@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "engine/Engine.h"
 #include "engine/edit/Buttons.h"
 
@@ -17,11 +19,17 @@ uint32_t previousIndex(uint32_t index, size_t count)
 }  // namespace
 
 // Events behind a press that ends the input stay queued for the next frame.
-PressResult Engine::press(Button button)
+PressResult Engine::press(Button button, uint64_t frame)
 {
-    // Quitting works everywhere, the menu included.
+    // Quitting and tapping the tempo work everywhere, the menu included.
     if (button == ButtonQuit)
         return PressResult::Quit;
+    if (button == ButtonTapTempo || shoulderChord(button)) {
+        tapTempo(frame);
+        return PressResult::NextEvent;
+    }
+    if (menu_.view() == View::SoundPage)
+        return soundPagePress(button);
     if (menu_.overGrid())
         return menuPress(button);
     switch (button) {
@@ -95,7 +103,10 @@ PressResult Engine::menuPress(Button button)
 // The release finishes the stroke on the cell where the cursor stopped.
 void Engine::release(Button button)
 {
+    if (button == ButtonNextSound || button == ButtonPreviousSound)
+        shouldersHeld_ &= button == ButtonNextSound ? ~1 : ~2;
     menu_.release(button);
+    soundPage_.release(button);
     if (menu_.overGrid())
         return;
     if (button == ButtonSoundPen) {
@@ -128,4 +139,38 @@ void Engine::moveCursor(Button button)
     EditContext context = editContext();
     song_.leaveCell(left, selectedSound_, context);
     settle(context);
+}
+
+// The shoulder buttons 10 and 11 pressed together tap: the one pressed
+// while the other is held. The first one pressed still did what it does
+// alone, so the selection it moved goes back.
+bool Engine::shoulderChord(Button button)
+{
+    if (button != ButtonNextSound && button != ButtonPreviousSound)
+        return false;
+    const int own = button == ButtonNextSound ? 1 : 2;
+    const bool chord = (shouldersHeld_ & (3 - own)) != 0;
+    shouldersHeld_ |= own;
+    if (!chord) {
+        selectionBeforeShoulder_ = selectedSound_;
+        return false;
+    }
+    selectedSound_ = selectionBeforeShoulder_;
+    return true;
+}
+
+void Engine::tapTempo(uint64_t frame)
+{
+    const int32_t tenths = taps_.tap(frame);
+    if (tenths == 0) {
+        if (taps_.runLength() == 1)
+            say("tap: once more for the tempo");
+        return;
+    }
+    // The run's first tempo is a step of its own; the taps after it move
+    // that step on, so one undo goes back to the tempo before the taps.
+    song_.tapBpm(tenths, isRunning(), taps_.runLength() > 2);
+    char text[32];
+    std::snprintf(text, sizeof text, "tempo: %d.%d bpm", static_cast<int>(bpm() / 10), static_cast<int>(bpm() % 10));
+    say(text);
 }

@@ -2,9 +2,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "engine/Engine.h"
 #include "engine/edit/Buttons.h"
 #include "engine/song/Scale.h"
+
+namespace {
+
+// The buttons that open the list from the sample's field: the ones that
+// change a value, and activating.
+bool opensList(int button)
+{
+    return button == ButtonSoundPen || button == ButtonCellPen || button == ButtonStartStop ||
+           button == ButtonSelect;
+}
+
+}  // namespace
 
 SoundNumber SoundPage::press(Engine& engine, int button)
 {
@@ -12,11 +26,17 @@ SoundNumber SoundPage::press(Engine& engine, int button)
     if (rows == 0)
         return noSound;
     row = std::min(row, rows - 1);
+    if (browsing_)
+        return browse(engine, button);
     const bool repeat = button == held;
     held = button == ButtonSoundPen || button == ButtonCellPen ? button : -1;
     // A switch held down would flip at every repeat, each flip heard.
     if (repeat && (field == Mute || field == Solo))
         return noSound;
+    if (field == Sample && opensList(button)) {
+        openList(engine);
+        return noSound;
+    }
     switch (button) {
     case ButtonUp: row = row > 0 ? row - 1 : rows - 1; return noSound;
     case ButtonDown: row = row + 1 < rows ? row + 1 : 0; return noSound;
@@ -115,12 +135,63 @@ std::string SoundPage::valueText(const SoundCell& sound, int field)
     case Key: return mix.scale == Scale::none ? "-" : Scale::shortName(mix.scale);
     case Channel: return sound.midi().channel == 0 ? "-" : std::to_string(sound.midi().channel);
     case Note: return std::to_string(mix.scale != Scale::none ? mix.scaleRoot : sound.midi().note);
+    case Sample: return sound.sample;
     default: return "";
     }
 }
 
 const char* SoundPage::fieldName(int field)
 {
-    static const char* const names[] = {"level", "pan", "tune", "choke", "mute", "solo", "key", "channel", "note"};
+    static const char* const names[] = {"sample", "level", "pan", "tune", "choke", "mute", "solo", "key", "channel", "note"};
     return field >= 0 && field < FieldCount ? names[field] : "";
+}
+
+void SoundPage::setFiles(std::vector<std::string> files)
+{
+    files_ = std::move(files);
+    highlighted_ = 0;
+}
+
+std::string SoundPage::previewSample() const
+{
+    return browsing_ && highlighted_ < files_.size() ? files_[highlighted_] : std::string();
+}
+
+// The list opens on the row's own sample when it is among the files, so
+// that a look around can end where it began.
+void SoundPage::openList(const Engine& engine)
+{
+    const SoundCell* sound = engine.sound(static_cast<SoundNumber>(row + 1));
+    const auto own = sound != nullptr ? std::find(files_.begin(), files_.end(), sound->sample) : files_.end();
+    highlighted_ = own != files_.end() ? static_cast<size_t>(own - files_.begin()) : 0;
+    browsing_ = true;
+}
+
+// Up and down wrap; a screenful stops at the ends, as in the preset lists.
+SoundNumber SoundPage::browse(Engine& engine, int button)
+{
+    const size_t count = files_.size();
+    const size_t was = highlighted_;
+    if (count == 0 && button != ButtonMenu)
+        return noSound;
+    switch (button) {
+    case ButtonUp: highlighted_ = highlighted_ > 0 ? highlighted_ - 1 : count - 1; break;
+    case ButtonDown: highlighted_ = highlighted_ + 1 < count ? highlighted_ + 1 : 0; break;
+    case ButtonLeft: highlighted_ = highlighted_ >= listRows ? highlighted_ - listRows : 0; break;
+    case ButtonRight: highlighted_ = std::min(highlighted_ + listRows, count - 1); break;
+    case ButtonStartStop:
+    case ButtonSelect: return choose(engine);
+    case ButtonMenu: browsing_ = false; return noSound;
+    default: return noSound;
+    }
+    return highlighted_ != was ? engine.previewNumber() : noSound;
+}
+
+SoundNumber SoundPage::choose(Engine& engine)
+{
+    browsing_ = false;
+    if (highlighted_ >= files_.size())
+        return noSound;
+    const SoundNumber number = static_cast<SoundNumber>(row + 1);
+    return engine.setSoundSample(number, files_[highlighted_]) ? number : noSound;
 }

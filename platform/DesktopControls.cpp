@@ -88,6 +88,7 @@ int DesktopControls::buttonForKey(SDLKey key, SDLMod mod, bool inMenu)
     case SDLK_n: return ButtonStepForward;
     case SDLK_b: return ButtonStepBack;
     case SDLK_g: return ButtonGhosts;
+    case SDLK_t: return ButtonTapTempo;
     case SDLK_KP_MULTIPLY:
     case SDLK_ASTERISK: return ButtonRecord;
     case SDLK_8: return shift ? ButtonRecord : -1;  // the asterisk on most layouts

@@ -82,6 +82,8 @@ int Sequencer::step()
         midiClock.run(engine, now + clockLead(), *midi);
         midi->flush();
     }
+    // Heard from the stream alone, as soon as a generation's notes would sound.
+    engine.playAuditions(now + clockLead(), output);
     return advanced;
 }
 
@@ -98,19 +100,28 @@ uint32_t Sequencer::untilDue(uint32_t longest)
     return static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, longest));
 }
 
-void Sequencer::audition(SoundNumber number)
-{
-    refreshSounds();
-    engine.audition(number, output.position() + clockLead(), output);
-}
-
+// A sample in a subfolder, or one chosen since the start, is loaded when a
+// sound first names it; the file the sound page previews plays under the
+// number after the table's.
 void Sequencer::refreshSounds()
 {
-    if (soundTableSeen == engine.soundTableChanges() && !soundPictures.empty())
+    const std::string preview = engine.previewSample();
+    if (soundTableSeen == engine.soundTableChanges() && preview == previewSeen && !soundPictures.empty())
         return;
     soundTableSeen = engine.soundTableChanges();
+    const bool newPreview = preview != previewSeen;
+    previewSeen = preview;
     soundPictures.assign(1, nullptr);
-    for (const SoundCell& sound : engine.soundTable())
+    for (const SoundCell& sound : engine.soundTable()) {
         soundPictures.push_back(display.colorImage(sound.color));
-    output.setSamples(soundBank.framesByNumber(engine.soundTable()));
+        soundBank.load(sound.sample);
+    }
+    std::vector<SampleFrames> frames = soundBank.framesByNumber(engine.soundTable());
+    if (!preview.empty()) {
+        const Mix_Chunk* chunk = soundBank.load(preview);
+        if (chunk == nullptr && newPreview)
+            status.say("can't play " + preview);
+        frames.push_back(SoundBank::frames(chunk));
+    }
+    output.setSamples(frames);
 }

@@ -301,7 +301,11 @@ std::string Sequencer::shownSampleName() const
         return "";
     const std::string tempo = tempoText();
     const int tempoX = noteRightX - textWidth(font.font, tempo.c_str());
-    return shortenName(palette[selected].sample, font.font, tempoX - textWidth(font.font, " ") - sampleNameX);
+    // The pen paints the table's sound of the palette's number, whose sample
+    // the sound page may have changed since the start.
+    const SoundCell* sound = engine.sound(static_cast<SoundNumber>(selected + 1));
+    const std::string& sample = sound != nullptr ? sound->sample : palette[selected].sample;
+    return shortenName(sample, font.font, tempoX - textWidth(font.font, " ") - sampleNameX);
 }
 
 // Played through anew only when the painted pattern or the song's

@@ -4,10 +4,12 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "audio/SoundBank.h"
 #include "display/Display.h"
 #include "engine/edit/Buttons.h"
+#include "preset/SampleFolder.h"
 
 namespace {
 
@@ -136,9 +138,7 @@ int Sequencer::handleInput()
                 return 0;
         } else if (event.type == SDL_JOYBUTTONUP) {
             pictureStale = true;
-            const Button button = static_cast<Button>(event.jbutton.button);
-            soundPage.release(button);
-            engine.release(button);
+            engine.release(static_cast<Button>(event.jbutton.button));
         } else if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE) {
             // The window was uncovered or scaled and may have lost its
             // picture; a resting loop would otherwise leave it stale or black.
@@ -163,29 +163,31 @@ PressResult Sequencer::pressButton(Button button)
         ghosts = !ghosts;
         return PressResult::NextEvent;
     }
-    const bool everywhere = button == ButtonQuit;
+    const bool everywhere = button == ButtonQuit || button == ButtonTapTempo;
     if (engine.view() == View::Chooser && !everywhere)
         return chooser.press(*this, button) ? PressResult::EndInput : PressResult::NextEvent;
-    // The sound page ends the input with every press too, so that a held
-    // button changes a value once per repeat.
-    if (engine.view() == View::SoundPage && !everywhere) {
-        if (button == ButtonMenu) {
-            engine.setView(View::Menu);
-            return PressResult::EndInput;
-        }
-        const SoundNumber changed = soundPage.press(engine, button);
-        if (changed != noSound)
-            audition(changed);
-        return PressResult::EndInput;
-    }
-    const PressResult answer = engine.press(button);
+    // A tap is timed by the stream's frame when it is read, which is within
+    // a frame of the loop of when it came.
+    const PressResult answer = engine.press(button, output.position());
     switch (answer) {
     case PressResult::OpenLoadList: openChooser(PresetChooser::Load); break;
     case PressResult::OpenSaveList: openChooser(PresetChooser::Save); break;
-    case PressResult::OpenSoundPage: engine.setView(View::SoundPage); break;
+    case PressResult::OpenSoundPage:
+        engine.setView(View::SoundPage);
+        offerSampleFiles();
+        break;
     default: break;
     }
     return answer;
+}
+
+// Listed anew at every opening, so that files copied in meanwhile appear.
+void Sequencer::offerSampleFiles()
+{
+    Result<std::vector<std::string>> files = SampleFolder::list(soundBank.lister, sampleFolder);
+    if (!files)
+        status.say(files.error());
+    engine.setSampleFiles(files ? std::move(files.value()) : std::vector<std::string>());
 }
 
 void Sequencer::openChooser(PresetChooser::Kind kind)

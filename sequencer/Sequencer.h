@@ -10,7 +10,6 @@
 #include "audio/StreamOutput.h"
 #include "config/Settings.h"
 #include "engine/Engine.h"
-#include "engine/SoundPage.h"
 #include "engine/edit/Buttons.h"
 #include "engine/edit/StatusLine.h"
 #include "engine/midi/MidiClock.h"
@@ -58,8 +57,6 @@ public:
     // Milliseconds until the next generation is due (0 when it is), or
     // longest when it is later or none is coming.
     uint32_t untilDue(uint32_t longest);
-    // Plays one sound once, as soon as a generation's notes would sound.
-    void audition(SoundNumber number);
     // From now on sends the notes and the clock to ports that send, and
     // follows a clock coming in at ports that receive.
     void attachMidi(MidiPorts& ports);
@@ -76,8 +73,10 @@ public:
     void drawCursor();
     void drawMenuPanel();
     // The sound page over the whole screen: a row per sound, its colour,
-    // sample and mix, the field being changed marked.
+    // sample and mix, the field being changed marked; or its list of sample
+    // files while open.
     void drawSoundPage();
+    void drawSampleList();
     // The engine's note on the right of the bottom band, from the first
     // frame that sees a new one until noteDuration milliseconds later; now
     // is SDL's clock. Nothing else moves for it.
@@ -124,9 +123,8 @@ public:
     // Shown in the menu's place while a preset is being loaded or saved
     // (View::Chooser).
     PresetChooser chooser;
-    // Shown in the menu's place, over the whole screen, for "sounds ..."
-    // (View::SoundPage).
-    SoundPage soundPage;
+    // Lists the files of the samples folder for the sound page's list.
+    void offerSampleFiles();
     // Opens the chooser in the menu's place.
     void openChooser(PresetChooser::Kind kind);
     // The pattern number given at start, which start-up prints.
@@ -175,6 +173,8 @@ private:
 
     std::vector<SDL_Surface*> soundPictures;
     uint32_t soundTableSeen = 0;
+    // The file the sound page's list previews, whose frames follow the table's.
+    std::string previewSeen;
     // The engine's note count when the picture was last drawn, and whether
     // that picture shows a note, which must go when its time is up.
     uint32_t noteCountDrawn = 0;

@@ -33,8 +33,10 @@ inline std::vector<SoundCell> shippedPalette()
 // with no SDL: one frame every frameLength milliseconds; each frame takes the
 // events due by then until a press ends the frame's input (the rest wait for
 // the next frame), then lets the sample clock advance to the frames of the
-// time passed. The preset lists are not modelled: a press that would open
-// one just ends the frame's input. The notes sent land in recorder.
+// time passed. Each press comes at the stream's frame of its own time. The
+// preset lists are not modelled: a press that would open one just ends the
+// frame's input. The notes sent land in recorder, what the sound page asks
+// to hear in auditions.
 class EngineReplay {
 public:
     explicit EngineReplay(Engine& engine, uint32_t frameLength = 1) : engine(engine), frameLength(frameLength) {}
@@ -69,6 +71,7 @@ public:
     uint32_t now = 0;
     std::deque<ButtonEvent> pending;
     NoteRecorder recorder;
+    NoteRecorder auditions;
 
 private:
     bool frame()
@@ -80,7 +83,8 @@ private:
                 engine.release(static_cast<Button>(event.button));
                 continue;
             }
-            const PressResult result = engine.press(static_cast<Button>(event.button));
+            const uint64_t at = uint64_t{event.time} * SampleClock::rate / 1000;
+            const PressResult result = engine.press(static_cast<Button>(event.button), at);
             if (result == PressResult::Quit)
                 return false;
             if (result != PressResult::NextEvent)
@@ -90,6 +94,7 @@ private:
         while (engine.stepTo(horizon, recorder))
             if (engine.tempo() < 1)
                 break;
+        engine.playAuditions(horizon, auditions);
         return true;
     }
 };

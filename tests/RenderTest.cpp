@@ -397,7 +397,7 @@ TEST_F(RenderTest, TheSoundPageTellsLongNamesApart)
     std::set<std::vector<Uint32>> names;
     // The page's last rows, then its first, so that every extra is seen.
     for (size_t last : {size_t{37}, size_t{23}, size_t{13}}) {
-        sequencer->soundPage.row = last;
+        sequencer->engine.setSoundPagePlace(last, SoundPage::Level);
         sequencer->clearScreen();
         sequencer->drawSoundPage();
         const Rgb background = at(319, 239);
@@ -423,25 +423,24 @@ TEST_F(RenderTest, TheSoundPageTellsLongNamesApart)
 // pixels are those of the same text in a row that is not highlighted.
 TEST_F(RenderTest, TheSoundPagesHighlightKeepsItsTextsContrast)
 {
-    SoundPage& page = sequencer->soundPage;
+    Engine& engine = sequencer->engine;
     for (size_t row : {size_t{0}, size_t{1}}) {
-        page.row = row;
-        page.change(sequencer->engine, 1);
+        engine.setSoundPagePlace(row, SoundPage::Level);
+        engine.soundPage().change(engine, 1);
     }
-    page.row = 0;
     for (int field = 0; field < SoundPage::FieldCount; ++field) {
         SCOPED_TRACE(field);
-        page.field = field;
+        engine.setSoundPagePlace(0, field);
         sequencer->clearScreen();
         sequencer->drawSoundPage();
         const std::string text = SoundPage::valueText(sequencer->engine.soundTable()[0], field);
         if (field == SoundPage::Level) {
             ASSERT_EQ(text, "+1dB");
         }
-        // The two sounds' MIDI notes differ.
+        // The two sounds' samples and MIDI notes differ.
         if (text != SoundPage::valueText(sequencer->engine.soundTable()[1], field))
             continue;
-        const int fieldX[] = {88, 124, 154, 188, 206, 220, 234, 270, 290};
+        const int fieldX[] = {14, 88, 124, 154, 188, 206, 220, 234, 270, 290};
         const int width = textWidth(fontHandle.font, text.c_str());
         for (int j = 0; j < 12; ++j) {
             for (int i = 0; i < width; ++i)
@@ -450,6 +449,38 @@ TEST_F(RenderTest, TheSoundPagesHighlightKeepsItsTextsContrast)
         // And the highlight is seen: its frame stands left of the text.
         EXPECT_NE(at(fieldX[field] - 2, 40), at(fieldX[field] - 2, 54));
     }
+}
+
+// The list of sample files shows a screenful around the highlighted file,
+// which is framed, with the row's own sample marked and where the
+// highlight stands among all.
+TEST_F(RenderTest, TheSampleListShowsTheScreenfulOfTheHighlightedFile)
+{
+    Engine& engine = sequencer->engine;
+    std::vector<std::string> files;
+    for (int n = 1; n <= 20; ++n)
+        files.push_back("kit/take " + std::to_string(100 + n) + ".wav");
+    files[15] = engine.soundTable()[1].sample;
+    engine.setSampleFiles(files);
+    engine.setView(View::SoundPage);
+    engine.setSoundPagePlace(1, SoundPage::Sample);
+    engine.press(ButtonSoundPen);
+    ASSERT_TRUE(engine.soundPage().browsing());
+    ASSERT_EQ(engine.soundPage().highlighted(), 15u) << "the list opens on the row's own sample";
+    engine.press(ButtonDown);
+    sequencer->clearScreen();
+    sequencer->drawSoundPage();
+    expectTextAt(3, 2, "SAMPLE FOR SOUND 2");
+    expectTextAt(8, 18, "17/20");
+    // The second screenful: files 15 to 20, the row's own third.
+    expectTextAt(8, 34, files[14]);
+    expectTextAt(1, 48, "*");
+    expectTextAt(8, 48, files[15]);
+    expectTextAt(8, 62, files[16]);
+    const Rgb background = at(319, 239);
+    EXPECT_NE(at(6, 70), background) << "the highlighted file's frame";
+    EXPECT_EQ(at(6, 40), background);
+    EXPECT_EQ(at(8, 34 + 14 * 6), background) << "nothing after the last file";
 }
 
 // A sound that only a loaded song holds is drawn in its own colour too.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -410,6 +412,40 @@ TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(sequencer->volume, 7);
     EXPECT_EQ(e.view(), View::Menu);
     EXPECT_EQ(e.menu().item(), 11);
+}
+
+// The sound page's list offers the files of samples/ and its subfolders as
+// the page opens; the screen loads a file when the highlight reaches it,
+// says which one it cannot play, and the file taken plays for the row.
+TEST_F(SequencerInput, TheSampleListLoadsWhatItOffersAndNamesWhatItCannotPlay)
+{
+    std::filesystem::create_directories("samples/kit");
+    std::filesystem::copy_file("samples/1-kick.wav", "samples/kit/a-rim.wav");
+    std::ofstream("samples/kit/b-broken.wav") << "not a wave";
+    Engine& e = sequencer->engine;
+    setMode(e, Menu);
+    e.setMenuItem(11);
+    const auto press = [this](int button) {
+        pushButton(button);
+        ASSERT_EQ(sequencer->handleInput(), 0);
+        sequencer->step();
+    };
+    press(ButtonStartStop);
+    ASSERT_EQ(e.view(), View::SoundPage);
+    ASSERT_EQ(e.soundPage().files().size(), 10u);
+    EXPECT_EQ(e.soundPage().files()[8], "kit/a-rim.wav");
+    press(ButtonLeft);
+    press(ButtonSoundPen);
+    ASSERT_EQ(e.previewSample(), "1-kick.wav");
+    press(ButtonUp);
+    EXPECT_EQ(sequencer->status.text(), "can't play kit/b-broken.wav");
+    press(ButtonUp);
+    ASSERT_EQ(e.previewSample(), "kit/a-rim.wav");
+    ASSERT_TRUE(soundBank->deviceOpen);
+    EXPECT_NE(soundBank->sample("kit/a-rim.wav"), nullptr);
+    press(ButtonStartStop);
+    EXPECT_EQ(e.soundTable()[0].sample, "kit/a-rim.wav");
+    EXPECT_EQ(sequencer->shownSampleName(), "kit/a-rim.wav") << "the pen paints it";
 }
 
 // Only joystick buttons drive the sequencer; unmapped keys, the window's

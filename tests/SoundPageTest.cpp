@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,7 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         Engine engine(StartValues(), shippedPalette());
         SoundPage page;
         page.row = 2;
-        pressTimes(page, engine, ButtonRight, test.field);
+        pressTimes(page, engine, ButtonRight, test.field - SoundPage::Level);
         EXPECT_EQ(page.field, test.field);
         EXPECT_EQ(tap(page, engine, test.button), SoundNumber{3}) << "the sound to hear";
         pressTimes(page, engine, test.button, test.presses - 1);
@@ -107,7 +109,10 @@ TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
     page.press(engine, ButtonDown);
     EXPECT_EQ(page.row, 0u);
     page.press(engine, ButtonLeft);
+    EXPECT_EQ(page.field, SoundPage::Sample) << "the sample stands left of the level";
+    page.press(engine, ButtonLeft);
     EXPECT_EQ(page.field, SoundPage::Note);
+    page.press(engine, ButtonRight);
     page.press(engine, ButtonRight);
     EXPECT_EQ(page.field, SoundPage::Level);
 
@@ -190,4 +195,157 @@ TEST(SoundPage, MidiFieldsStartAtTheSamplesDefault)
     EXPECT_EQ(engine.history().undoCount(), 2u);
     engine.undo();
     EXPECT_TRUE(engine.soundTable()[2].midi() == (MidiNote{9, 42}));
+}
+
+namespace {
+
+// The samples folder as the screen lists it: the shipped eight, then a kit
+// in a subfolder.
+std::vector<std::string> sampleFiles()
+{
+    std::vector<std::string> files;
+    for (const SoundCell& sound : shippedPalette())
+        files.push_back(sound.sample);
+    files.push_back("kit/rim.wav");
+    files.push_back("kit/snare.wav");
+    return files;
+}
+
+// An engine with a block of four kicks, which sounds at every step, driven
+// by replayed buttons, with the sample files offered to its sound page.
+struct PageSession {
+    PageSession()
+    {
+        engine.reportTo(&status);
+        engine.setSampleFiles(sampleFiles());
+        for (uint32_t cell : {0u, 1u, 40u, 41u}) {
+            engine.setCell(5 + cell / 40, 5 + cell % 40, 1);
+            engine.setSound(5 + cell / 40, 5 + cell % 40, 1);
+        }
+    }
+    // As the screen does for "sounds ..." in the menu.
+    void openPage()
+    {
+        replay.tap(ButtonMenu);
+        engine.setMenuItem(11);
+        replay.tap(ButtonStartStop);
+        engine.setView(View::SoundPage);
+    }
+    void taps(int button, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            replay.tap(button);
+    }
+
+    Engine engine{StartValues(), shippedPalette()};
+    StatusLine status;
+    EngineReplay replay{engine, 10};
+};
+
+}  // namespace
+
+// The sample's field opens the list on the row's own file; activating takes
+// the highlighted one for the row's sound, colour and mix kept, as one step
+// that undo takes back; the menu button leaves the list with nothing taken.
+TEST(SoundPageList, AChoiceReplacesTheRowsSampleAsOneUndoStep)
+{
+    PageSession session;
+    Engine& engine = session.engine;
+    session.openPage();
+    session.taps(ButtonDown, 2);
+    session.replay.tap(ButtonLeft);
+    session.replay.tap(ButtonSoundPen);
+    ASSERT_TRUE(engine.soundPage().browsing());
+    EXPECT_EQ(engine.previewSample(), "3-hat.wav");
+    session.taps(ButtonDown, 7);
+    EXPECT_EQ(engine.previewSample(), "kit/snare.wav");
+    session.replay.tap(ButtonStartStop);
+    EXPECT_FALSE(engine.soundPage().browsing());
+    const SoundCell chosen = engine.soundTable()[2];
+    EXPECT_EQ(chosen.sample, "kit/snare.wav");
+    EXPECT_EQ(chosen.color, shippedPalette()[2].color);
+    EXPECT_EQ(engine.history().undoCount(), 1u);
+    EXPECT_EQ(engine.soundTable().size(), paletteSize) << "the palette's rows are still the palette";
+
+    session.replay.tap(ButtonCellPen);
+    session.replay.tap(ButtonDown);
+    session.replay.tap(ButtonMenu);
+    EXPECT_FALSE(engine.soundPage().browsing());
+    EXPECT_EQ(engine.view(), View::SoundPage);
+    EXPECT_EQ(engine.soundTable()[2].sample, "kit/snare.wav") << "left without a choice";
+
+    session.taps(ButtonMenu, 2);
+    ASSERT_EQ(engine.view(), View::Grid);
+    session.replay.tap(ButtonUndo);
+    EXPECT_EQ(session.status.text(), "undo: sound sample");
+    EXPECT_EQ(engine.soundTable()[2], shippedPalette()[2]);
+    session.replay.tap(ButtonRedo);
+    EXPECT_EQ(engine.soundTable()[2], chosen);
+    const Song saved = engine.makeSong();
+    EXPECT_NE(std::find(saved.table.begin(), saved.table.end(), chosen), saved.table.end()) << "a save keeps it";
+}
+
+// A colour and a sample name one sound: a choice that would give the table
+// a second sound of the same pair is refused, and the status line says
+// which sound has it.
+TEST(SoundPageList, AChoiceNeverDoublesASound)
+{
+    PageSession session;
+    Engine& engine = session.engine;
+    Song song;
+    song.table.push_back(SoundCell{shippedPalette()[0].color, "kit/rim.wav"});
+    engine.applySong(song);
+    engine.clearHistory();
+    session.openPage();
+    session.replay.tap(ButtonLeft);
+    session.replay.tap(ButtonStartStop);
+    session.taps(ButtonDown, 8);
+    ASSERT_EQ(engine.previewSample(), "kit/rim.wav");
+    session.replay.tap(ButtonSelect);
+    EXPECT_EQ(engine.soundTable()[0], shippedPalette()[0]);
+    EXPECT_EQ(engine.history().undoCount(), 0u);
+    EXPECT_EQ(session.status.text(), "sound 9 has this colour and sample");
+}
+
+// Stopped, every change is heard once at once: each file the list's
+// highlight reaches (under the number after the table's, with the row's
+// mix), the file taken, each level changed. Running, none is: the music's
+// next step plays the sound as it is then.
+TEST(SoundPageList, HeardAtOnceWhileStoppedAndNeverWhileRunning)
+{
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        PageSession session;
+        Engine& engine = session.engine;
+        if (running)
+            session.replay.tap(ButtonStartStop);
+        session.openPage();
+        session.taps(ButtonCellPen, 10);
+        session.replay.tap(ButtonLeft);
+        session.replay.tap(ButtonSoundPen);
+        session.taps(ButtonDown, 3);
+        session.replay.tap(ButtonStartStop);
+        session.replay.runUntil(session.replay.now + 500);
+        ASSERT_EQ(engine.soundTable()[0].sample, "4-clap.wav");
+        ASSERT_EQ(engine.soundTable()[0].mix.level, -10);
+
+        const std::vector<NoteEvent>& heard = session.replay.auditions.notes;
+        ASSERT_EQ(heard.size(), running ? 0u : 14u);
+        if (running) {
+            // The kicks' last step played them 10 dB below their first.
+            const std::vector<NoteEvent>& played = session.replay.recorder.notes;
+            ASSERT_FALSE(played.empty());
+            EXPECT_NEAR(played.back().gain / played.front().gain, 0.316, 0.01);
+            continue;
+        }
+        EXPECT_TRUE(session.replay.recorder.notes.empty()) << "stopped, no step plays";
+        for (size_t k = 0; k < heard.size(); ++k) {
+            const bool preview = k >= 10 && k < 13;
+            EXPECT_EQ(heard[k].sound, preview ? engine.previewNumber() : SoundNumber{1}) << k;
+            EXPECT_NEAR(heard[k].gain, k < 10 ? std::pow(10.0, -(k + 1.0) / 20) : 0.316, 0.01) << k;
+            if (k > 0) {
+                EXPECT_GT(heard[k].frame, heard[k - 1].frame) << "one press a frame, each heard at its own";
+            }
+        }
+    }
 }

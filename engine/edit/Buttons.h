@@ -26,4 +26,7 @@ enum Button : int {
     // Past the handheld's 19: the desktop's key for recording, which the
     // handheld reaches through the menu.
     ButtonRecord = 19,
+    // The desktop's key for tap tempo; the handheld taps with 10 and 11
+    // pressed together.
+    ButtonTapTempo = 20,
 };

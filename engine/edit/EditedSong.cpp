@@ -164,6 +164,23 @@ void EditedSong::setSoundMix(SoundNumber number, const SoundMix& mix, bool runni
     keepEdit(EditKind::SoundSetting, before, running, sameHold);
 }
 
+void EditedSong::setSoundSample(SoundNumber number, const std::string& sample, bool running)
+{
+    if (number == noSound || number > song_.table.size() || song_.table[number - 1].sample == sample)
+        return;
+    const State before = beginEdit(running);
+    song_.table[number - 1].sample = sample;
+    ++tableChanges_;
+    keepEdit(EditKind::SoundSample, before, running);
+}
+
+void EditedSong::tapBpm(int32_t tenths, bool running, bool sameRun)
+{
+    const State before = beginEdit(running);
+    setBpm(tenths);
+    keepEdit(EditKind::TapTempo, before, running, sameRun);
+}
+
 Status EditedSong::stampPattern(const Pattern& pattern, const Cursor& cursor, EditContext& context)
 {
     if (pattern.width > cols() || pattern.height > rows() ||

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/edit/Cursor.h"
@@ -118,6 +119,11 @@ public:
     // A number the table lacks changes nothing. sameHold folds the change
     // into the newest step (History::fold).
     void setSoundMix(SoundNumber number, const SoundMix& mix, bool running, bool sameHold);
+    // The same for the sound's sample; its mix goes with it.
+    void setSoundSample(SoundNumber number, const std::string& sample, bool running);
+    // Sets the tempo as setBpm does, as a step of the history; sameRun
+    // folds it into the newest step, a tap tempo's run being one step.
+    void tapBpm(int32_t tenths, bool running, bool sameRun);
     // Adds the pattern's living cells with its top-left corner at cursor,
     // wrapping at the edges (and to the start pattern while running).
     // Fails with why the pattern does not fit; nothing changes then.

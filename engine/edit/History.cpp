@@ -33,15 +33,23 @@ bool History::push(UndoStep step)
 
 bool History::fold(UndoStep step)
 {
-    const bool tableOnly = step.songCells.empty() && step.runningCells.empty() && step.sounds.empty() &&
-                           step.settingsBefore == step.settingsAfter && step.tableAfter != nullptr;
-    if (!tableOnly || done == 0 || done != steps.size() || steps.back().kind != step.kind ||
-        steps.back().tableBefore == nullptr)
+    const bool noCells = step.songCells.empty() && step.runningCells.empty() && step.sounds.empty();
+    const bool tableOnly = noCells && step.settingsBefore == step.settingsAfter && step.tableAfter != nullptr;
+    const bool settingsOnly = noCells && step.settingsBefore != step.settingsAfter && step.tableAfter == nullptr;
+    if (!(tableOnly || settingsOnly) || done == 0 || done != steps.size() || steps.back().kind != step.kind ||
+        (steps.back().tableBefore == nullptr) != settingsOnly)
         return push(std::move(step));
     UndoStep& newest = steps.back();
-    newest.tableAfter = step.tableAfter;
-    share(newest.tableAfter);
-    if (*newest.tableAfter == *newest.tableBefore) {
+    bool undoesItself = false;
+    if (tableOnly) {
+        newest.tableAfter = step.tableAfter;
+        share(newest.tableAfter);
+        undoesItself = *newest.tableAfter == *newest.tableBefore;
+    } else {
+        newest.settingsAfter = step.settingsAfter;
+        undoesItself = newest.settingsAfter == newest.settingsBefore;
+    }
+    if (undoesItself) {
         steps.pop_back();
         done = steps.size();
     }

@@ -25,9 +25,10 @@ public:
     bool push(UndoStep step);
     // Folds step into the newest step, as one edit made in several moves (a
     // held key): the newest keeps its table before and takes step's after,
-    // and goes when the two are equal. Only a step of the newest's kind that
-    // changes the table alone is folded, and only while the newest is not
-    // undone; any other is pushed. Returns whether the history changed.
+    // and goes when the two are equal; the same for the settings. Only a
+    // step of the newest's kind that changes the table alone, or the
+    // settings alone, is folded, and only while the newest is not undone;
+    // any other is pushed. Returns whether the history changed.
     bool fold(UndoStep step);
 
     // The step to take back, or null when there is none; it becomes the

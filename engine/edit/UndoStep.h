@@ -10,7 +10,7 @@
 
 // What the user did, as a note names it ("undo: clear cells").
 enum class EditKind { PenStroke, ClearCells, ClearSounds, RandomizeCells, RandomizeSounds, LoadSong, StampPattern,
-                      SoundSetting, KeepStep };
+                      SoundSetting, KeepStep, SoundSample, TapTempo };
 
 inline const char* editName(EditKind kind)
 {
@@ -24,6 +24,8 @@ inline const char* editName(EditKind kind)
     case EditKind::StampPattern: return "stamp pattern";
     case EditKind::SoundSetting: return "sound setting";
     case EditKind::KeepStep: return "keep step";
+    case EditKind::SoundSample: return "sound sample";
+    case EditKind::TapTempo: return "tap tempo";
     }
     return "";
 }
@@ -42,10 +44,11 @@ struct UndoStep {
     ChangeList runningCells;
     ChangeList sounds;
     // Both null unless the step changed the table, which a song load and
-    // a sound's mix change; steps share equal tables (History::push).
+    // a sound's mix or sample change; steps share equal tables (History::push).
     std::shared_ptr<const SoundTable> tableBefore;
     std::shared_ptr<const SoundTable> tableAfter;
-    // Only a song load changes these; they stay equal otherwise.
+    // Only a song load and a tap of the tempo change these; they stay
+    // equal otherwise.
     SongSettings settingsBefore{};
     SongSettings settingsAfter{};
     // The pass of the loop the step was kept in (History::newPass): the

@@ -196,9 +196,13 @@ size_t NoteMaker::addScaled(const Song& song, bool solos, SoundNumber number, ui
 void NoteMaker::audition(const Song& song, SoundNumber number, uint64_t frame, NoteSink& sink)
 {
     const SoundCell* sound = song.sound(number);
-    if (sound == nullptr)
-        return;
-    NoteEvent note = mixedNote(*sound, 0.0f, 0, frame);
+    if (sound != nullptr)
+        audition(*sound, number, frame, sink);
+}
+
+void NoteMaker::audition(const SoundCell& sound, SoundNumber number, uint64_t frame, NoteSink& sink)
+{
+    NoteEvent note = mixedNote(sound, 0.0f, 0, frame);
     note.sound = number;
     sink.play(NoteBatch{&note, 1});
 }

@@ -28,6 +28,9 @@ public:
     // not: what the sound page lets you hear after a change. A number the
     // table lacks plays nothing.
     static void audition(const Song& song, SoundNumber number, uint64_t frame, NoteSink& sink);
+    // Plays sound once at frame under number, as one living cell would: a
+    // sound the table does not hold yet (a sample file previewed).
+    static void audition(const SoundCell& sound, SoundNumber number, uint64_t frame, NoteSink& sink);
 
 private:
     void sendClassic(const Song& song, const Grid<int32_t>& before, bool birthsOnly, uint64_t frame, NoteSink& sink);
