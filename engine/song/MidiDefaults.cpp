@@ -2,7 +2,27 @@
 
 #include "engine/song/SoundCell.h"
 
-MidiNote midiFor(const std::string& sample)
+namespace {
+
+// The palette slot a colour stands for, 1 to paletteSize ("color03" is
+// slot 3), or 0 for a colour of no slot.
+size_t slotOf(const std::string& color)
+{
+    const std::string prefix = "color";
+    if (color.size() < prefix.size() + 1 || color.size() > prefix.size() + 2 || color.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    size_t slot = 0;
+    for (size_t i = prefix.size(); i < color.size(); ++i) {
+        if (color[i] < '0' || color[i] > '9')
+            return 0;
+        slot = 10 * slot + static_cast<size_t>(color[i] - '0');
+    }
+    return slot <= paletteSize ? slot : 0;
+}
+
+}  // namespace
+
+MidiNote midiFor(const std::string& sample, const std::string& color)
 {
     struct Default {
         const char* sample;
@@ -16,5 +36,9 @@ MidiNote midiFor(const std::string& sample)
     for (const Default& entry : defaults)
         if (sample == entry.sample)
             return entry.midi;
-    return MidiNote{};
+    // A kit of the musician's own plays a drum map's kick, snare, hats,
+    // clap and toms from its slots at once.
+    static const int32_t slotNotes[paletteSize] = {36, 38, 42, 39, 45, 47, 48, 50};
+    const size_t slot = slotOf(color);
+    return slot == 0 ? MidiNote{} : MidiNote{10, slotNotes[slot - 1]};
 }
