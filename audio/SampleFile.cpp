@@ -134,11 +134,13 @@ void foldToStereo(const std::vector<float>& frames, size_t count, int channels, 
 }
 
 // Rounds as a 16-bit file reads back exactly, clipping what is over full
-// scale.
+// scale; a float file's values that are no numbers are silence.
 void appendAs16Bit(const std::vector<float>& values, std::vector<int16_t>& out)
 {
-    for (float value : values)
-        out.push_back(static_cast<int16_t>(std::lrint(std::clamp(value * 32768.0f, -32768.0f, 32767.0f))));
+    for (float value : values) {
+        const float scaled = std::isnan(value) ? 0.0f : std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
+        out.push_back(static_cast<int16_t>(std::lrint(scaled)));
+    }
 }
 
 Result<std::vector<int16_t>> readAll(SNDFILE* file, const SF_INFO& info, uint32_t rate)

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,37 +153,32 @@ TEST(WaveWriter, ALoopConvertsWithoutASeam)
 TEST(WaveWriter, WritesTheValuesAskedFor)
 {
     const std::vector<int16_t> render = noise(3000);
-    for (const auto& [values, bits] : {std::pair{WaveWriter::Values::S24, 24}, std::pair{WaveWriter::Values::F32, 32}}) {
-        WaveWriter::Shape shape;
-        shape.values = values;
+    for (const auto& [values, format] : {std::pair{WaveWriter::Values::S24, SF_FORMAT_PCM_24},
+                                         std::pair{WaveWriter::Values::F32, SF_FORMAT_FLOAT}}) {
+        SCOPED_TRACE(format);
         TemporaryDirectory temporary;
         const std::string path = (temporary.path / "out.wav").string();
         std::FILE* out = std::fopen(path.c_str(), "w+b");
         std::FILE* scratch = std::tmpfile();
         ASSERT_TRUE(out != nullptr && scratch != nullptr);
+        WaveWriter::Shape shape;
+        shape.values = values;
         WaveWriter wave(fileno(out), fileno(scratch), shape);
         ASSERT_TRUE(wave.add(render.data(), 3000));
         ASSERT_TRUE(wave.finish());
         std::fclose(scratch);
-        std::fseek(out, 0, SEEK_SET);
-        std::vector<uint8_t> bytes(44 + 3000 * 2 * bits / 8);
-        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), out), bytes.size());
-        EXPECT_EQ(std::fgetc(out), EOF);
         std::fclose(out);
-        EXPECT_EQ(bytes[20], values == WaveWriter::Values::F32 ? 3 : 1);  // IEEE float or PCM
-        EXPECT_EQ(bytes[34], bits);
-        for (size_t i = 0; i < render.size(); ++i) {
-            const uint8_t* at = bytes.data() + 44 + i * bits / 8;
-            if (bits == 24) {
-                const int32_t value = static_cast<int32_t>(uint32_t{at[0]} << 8 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 24) >> 8;
-                ASSERT_EQ(value, render[i] * 256) << i;
-            } else {
-                const uint32_t word = static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | uint32_t{at[3]} << 24;
-                float value = 0;
-                std::memcpy(&value, &word, sizeof value);
-                ASSERT_EQ(value, render[i] / 32768.0f) << i;
-            }
-        }
+        // Read as floats, both are the 16-bit values over 32768 exactly.
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | format);
+        EXPECT_EQ(info.frames, 3000);
+        std::vector<float> read(render.size());
+        EXPECT_EQ(sf_read_float(file, read.data(), static_cast<sf_count_t>(read.size())),
+                  static_cast<sf_count_t>(read.size()));
+        sf_close(file);
+        EXPECT_EQ(read, asFloats(render));
     }
     const std::vector<int16_t> quiet = sine(4000, 440);
     WaveWriter::Shape plain{0, false, otherRate()};

@@ -5,19 +5,14 @@
 namespace {
 
 // The palette slot a colour stands for, 1 to paletteSize ("color03" is
-// slot 3), or 0 for a colour of no slot.
+// slot 3, as the screen names its colour pictures), or 0 for a colour of
+// no slot.
 size_t slotOf(const std::string& color)
 {
-    const std::string prefix = "color";
-    if (color.size() < prefix.size() + 1 || color.size() > prefix.size() + 2 || color.compare(0, prefix.size(), prefix) != 0)
-        return 0;
-    size_t slot = 0;
-    for (size_t i = prefix.size(); i < color.size(); ++i) {
-        if (color[i] < '0' || color[i] > '9')
-            return 0;
-        slot = 10 * slot + static_cast<size_t>(color[i] - '0');
-    }
-    return slot <= paletteSize ? slot : 0;
+    for (size_t slot = 1; slot <= paletteSize; ++slot)
+        if (color == "color0" + std::to_string(slot))
+            return slot;
+    return 0;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct SoundMix {
     bool mute = false;
     bool solo = false;
     // The MIDI note the sound sends: channel 1 to 16 or 0 for none, note 0
-    // to 127. Until set, the default of the sample's name and slot (midiFor): a song
+    // to 127. Until set, the default of the sample and its slot (midiFor): a song
     // stored before sounds had MIDI notes sends them as a new one does.
     int32_t midiChannel = midiBySample;
     int32_t midiNote = 0;
@@ -70,7 +70,9 @@ struct SoundCell {
     // The MIDI note it sends: its mix's, or its sample's default.
     MidiNote midi() const
     {
-        return mix.midiChannel == SoundMix::midiBySample ? midiFor(sample, color) : MidiNote{mix.midiChannel, mix.midiNote};
+        if (mix.midiChannel == SoundMix::midiBySample)
+            return midiFor(sample, color);
+        return MidiNote{mix.midiChannel, mix.midiNote};
     }
     // Sets the MIDI note the mix sends; the sample's default is kept as
     // such, so that one note has one spelling in the mix.
