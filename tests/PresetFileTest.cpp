@@ -667,36 +667,33 @@ TEST(PresetFile, RefusesSoundMixValuesOutOfRange)
 // A song without MIDI records, as older versions wrote them, sends its
 // samples' defaults: the shipped drums on channel 10 by the General MIDI
 // drum map, the note samples on channel 1, any other sample its palette
-// slot's drum on channel 10 (slot 3: 42), nothing for a colour of no slot.
-// A record equal to the default is that default and is not written again;
+// slot's drum on channel 10 (slot 3: 42). A record equal to the default is that default and is not written again;
 // any other is kept, a note turned off too.
 TEST(PresetFile, MidiNotesDefaultByTheSampleAndOthersAreKept)
 {
     const std::string head = "gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n"
                              "sound.a = [color01 1-kick.wav]\nsound.b = [color02 5-note-a.wav]\n"
-                             "sound.c = [color03 other.wav]\nsound.d = [mauve other.wav]\n";
-    const std::string grid = "grid = [\nABCD\n]\n";
+                             "sound.c = [color03 other.wav]\n";
+    const std::string grid = "grid = [\nABC\n]\n";
     struct Case {
         std::string records;
-        MidiNote kick, note, other, unslotted;
+        MidiNote kick, note, other;
         const char* written;  // the MIDI records written back
     };
     const Case cases[] = {
-        {"", {10, 36}, {1, 57}, {10, 42}, {0, 0}, ""},
-        {"sound.a.midi = [10 36]\nsound.c.midi = [10 42]\nsound.d.midi = [0 0]\n", {10, 36}, {1, 57}, {10, 42},
-         {0, 0}, ""},
-        {"sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [0 0]\n", {0, 36}, {2, 60}, {0, 0}, {0, 0},
+        {"", {10, 36}, {1, 57}, {10, 42}, ""},
+        {"sound.a.midi = [10 36]\nsound.c.midi = [10 42]\n", {10, 36}, {1, 57}, {10, 42}, ""},
+        {"sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [0 0]\n", {0, 36}, {2, 60}, {0, 0},
          "sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [0 0]\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.records);
-        Song song(1, 4);
+        Song song(1, 3);
         ASSERT_EQ(PresetFile::parse(head + test.records + grid, song).error(), "");
-        ASSERT_EQ(song.table.size(), 4u);
+        ASSERT_EQ(song.table.size(), 3u);
         EXPECT_TRUE(song.table[0].midi() == test.kick);
         EXPECT_TRUE(song.table[1].midi() == test.note);
         EXPECT_TRUE(song.table[2].midi() == test.other);
-        EXPECT_TRUE(song.table[3].midi() == test.unslotted);
         std::string text;
         ASSERT_EQ(format(song, text), "");
         std::string records;

@@ -420,13 +420,14 @@ TEST_F(RenderProgram, AnUnreadableSampleSaysWhyAndStaysSilent)
     EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(3, 240));
 }
 
-// A song of one sound, at the first step only: the sample rings out alone.
+// A song of one sound on a blinker's steady middle: played for one
+// generation, the sample sounds once.
 void writeOneNoteSong(const fs::path& path, const std::string& sample)
 {
     std::string text = "gliderbeat preset 1\ntempo = [500]\nloop.mode = [0]\nloop.length = [8]\nsound.a = [color01 " +
                        sample + "]\ngrid = [\n";
     for (int row = 0; row < 26; ++row)
-        text += row == 10 ? std::string(10, '.') + "a" + std::string(29, '.') + "\n" : std::string(40, '.') + "\n";
+        text += row == 10 ? std::string(9, '.') + "OAO" + std::string(28, '.') + "\n" : std::string(40, '.') + "\n";
     std::ofstream(path) << text << "]\n";
 }
 
@@ -464,8 +465,9 @@ TEST_F(RenderProgram, SamplesOfEveryFormatRenderWithoutImages)
         ASSERT_EQ(render.status, 0) << render.err;
         EXPECT_EQ(render.err, "");
         const WaveFile wave = readWaveFile((run.path / "tone-out.wav").string());
-        ASSERT_GE(wave.samples.size(), 2u * (4096 + 16384));
-        EXPECT_GE(imagesBelowTone(asFloats(wave.samples), 4096, 16384, wave.rate, tone), 70.0);
+        // The step lasts half a second; the window lies inside it.
+        ASSERT_GE(wave.samples.size(), 2u * (1024 + 8192));
+        EXPECT_GE(imagesBelowTone(asFloats(wave.samples), 1024, 8192, wave.rate, tone), 70.0);
     }
 }
 
