@@ -36,13 +36,19 @@ namespace {
 
 const char* const usage =
     "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
-    "                         [--midi OUT.mid] [--stems DIR]\n"
+    "                         [--format s16|s24|f32] [--dither] [--midi OUT.mid]
+"
+    "                         [--stems DIR]
+"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
     "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
     "then the last sounds ring out. --bars N plays exactly N bars of four beats\n"
     "and cuts the ring-out; --loop adds the ring-out onto the start instead, so\n"
-    "that the file loops seamlessly; --rate 44100 or 48000 writes at that rate.\n"
+    "that the file loops seamlessly; --rate 44100 or 48000 writes at that rate,\n"
+    "converted with a sinc filter. --format chooses 16-bit (the default), 24-bit\n"
+    "or 32-bit float values; --dither adds TPDF dither where a converted 16-bit\n"
+    "render is rounded.\n"
     "--midi OUT.mid writes the same notes as a Standard MIDI File beside it, at\n"
     "the song's tempo, each sound on its MIDI channel and note.\n"
     "--stems DIR writes a WAV a sound into DIR (made when missing), named after\n"
@@ -62,6 +68,8 @@ struct Arguments {
     uint32_t bars = 0;         // 0: generations decide
     bool loop = false;
     uint32_t rate = AudioFormat::rate;
+    WaveWriter::Values values = WaveWriter::Values::S16;
+    bool dither = false;
     bool help = false;
     bool version = false;
 };
@@ -75,13 +83,38 @@ uint32_t generationCount(const std::string& text)
     return number <= 10000000 ? static_cast<uint32_t>(number) : 0;
 }
 
+// Reads the WAV's options at argv[i] (--format, --dither), moving i past a
+// value; false for another option. Sets problem to what is wrong with one.
+bool parseWaveOption(int argc, char** argv, int& i, Arguments& arguments, std::string& problem)
+{
+    const std::string argument = argv[i];
+    if (argument == "--dither") {
+        arguments.dither = true;
+        return true;
+    }
+    if (argument != "--format")
+        return false;
+    const std::string values = i + 1 < argc ? argv[++i] : "";
+    if (values == "s16" || values == "s24" || values == "f32")
+        arguments.values = values == "s16"   ? WaveWriter::Values::S16
+                           : values == "s24" ? WaveWriter::Values::S24
+                                             : WaveWriter::Values::F32;
+    else
+        problem = "--format takes s16, s24 or f32, not '" + values + "'";
+    return true;
+}
+
 // Returns "" or what is wrong with the command line.
 std::string parse(int argc, char** argv, Arguments& arguments)
 {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
+        std::string problem;
+        if (parseWaveOption(argc, argv, i, arguments, problem)) {
+            if (!problem.empty())
+                return problem;
+        } else if (argument == "--help" || argument == "-h") {
             arguments.help = true;
         } else if (argument == "--version") {
             arguments.version = true;
@@ -291,10 +324,12 @@ Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t
         shape.span = SongRender::spanFrames(engine, generations);
     shape.loop = arguments.loop;
     shape.rate = arguments.rate;
+    shape.values = arguments.values;
+    shape.dither = arguments.dither;
     const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
     return AtomicFile::write(arguments.out, [&](std::FILE* file) {
-        const Descriptor scratch{shape.rate == AudioFormat::rate ? -1 : scratchBeside(arguments.out)};
-        if (shape.rate != AudioFormat::rate && scratch.fd < 0)
+        const Descriptor scratch{WaveWriter::needsScratch(shape) ? scratchBeside(arguments.out) : -1};
+        if (WaveWriter::needsScratch(shape) && scratch.fd < 0)
             return false;
         try {
             WaveWriter wave(fileno(file), scratch.fd, shape);
@@ -519,9 +554,14 @@ int run(const Arguments& arguments)
     }
     SDL_PauseAudio(1);
 
-    for (const std::string& missing : bank.missingSamples(song))
-        std::fprintf(stderr, "gliderbeat-render: warning: sample '%s' is not in samples/, its cells stay silent\n",
-                     missing.c_str());
+    for (const std::string& missing : bank.missingSamples(song)) {
+        const std::string problem = bank.problemLine(missing);
+        if (problem.empty())
+            std::fprintf(stderr, "gliderbeat-render: warning: sample '%s' is not in samples/, its cells stay silent\n",
+                         missing.c_str());
+        else
+            std::fprintf(stderr, "gliderbeat-render: warning: %s; its cells stay silent\n", problem.c_str());
+    }
     // The voices are the program's, as config.ini in the run directory sets
     // them; without the file they are the defaults.
     Config config("config.ini");
@@ -541,7 +581,8 @@ int run(const Arguments& arguments)
     const auto fits = [&](uint32_t count) {
         const uint64_t span = SongRender::spanFrames(engine, count);
         const uint64_t frames = arguments.bars != 0 || arguments.loop ? span : span + longestSample(samples);
-        return frames <= WaveWriter::maxFrames && WaveWriter::framesAt(frames, arguments.rate) <= WaveWriter::maxFrames;
+        const uint64_t most = WaveWriter::maxFramesOf(arguments.values);
+        return frames <= most && WaveWriter::framesAt(frames, arguments.rate) <= most;
     };
     std::string message;
     if (!fits(generations))

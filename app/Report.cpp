@@ -30,6 +30,10 @@ void reportSamples(const SoundBank& soundBank)
 {
     if (!soundBank.deviceOpen)
         report(Channel::Progress, "audio error");
-    for (const std::string& name : soundBank.loadOrder)
+    for (const std::string& name : soundBank.loadOrder) {
         report(Channel::Progress, "loading " + name + " ...");
+        const std::string problem = soundBank.problemLine(name);
+        if (!problem.empty())
+            report(Channel::Problem, problem);
+    }
 }

@@ -21,5 +21,6 @@ void report(Channel channel, const std::string& line);
 // was built.
 void reportFontSheet(const Display& display);
 
-// The lines of the audio device and of each sample, in the order loaded.
+// The lines of the audio device and of each sample, in the order loaded;
+// a sample that did not load is followed by why, on the problem channel.
 void reportSamples(const SoundBank& soundBank);

@@ -1,9 +1,10 @@
 #include "audio/SoundBank.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
-#include "audio/WaveCheck.h"
+#include "audio/SampleFile.h"
 #include "engine/mix/AudioFormat.h"
 #include "preset/SampleFolder.h"
 #include "support/DirectoryLister.h"
@@ -11,18 +12,21 @@
 
 namespace {
 
-// The sample decoded and converted by the mixer, or null when the file is not
-// a regular file, cannot be read, would make SDL crash, or cannot be decoded.
-// The file is read once; the mixer decodes the bytes already in memory.
-Mix_Chunk* loadSample(const std::string& path)
+// A chunk the mixer can free as one of its own: its bytes come from SDL's
+// allocator. Null when there is no memory for it.
+Mix_Chunk* chunkOf(const std::vector<int16_t>& frames)
 {
-    const Result<std::vector<uint8_t>> read = RegularFile::read(path);
-    if (!read)
+    const size_t bytes = frames.size() * sizeof(int16_t);
+    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    auto* buffer = static_cast<Uint8*>(SDL_malloc(bytes == 0 ? 1 : bytes));
+    if (chunk == nullptr || buffer == nullptr) {
+        SDL_free(chunk);
+        SDL_free(buffer);
         return nullptr;
-    const std::vector<uint8_t>& bytes = read.value();
-    if (!WaveCheck::loadable(bytes.data(), bytes.size()))
-        return nullptr;
-    return Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    }
+    std::memcpy(buffer, frames.data(), bytes);
+    *chunk = Mix_Chunk{1, buffer, static_cast<Uint32>(bytes), MIX_MAX_VOLUME};
+    return chunk;
 }
 
 }  // namespace
@@ -42,8 +46,24 @@ SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, in
         if (entry.name == "." || entry.name == "..")
             continue;
         loadOrder.push_back(entry.name);
-        chunks[entry.name] = loadSample("samples/" + entry.name);
+        chunks[entry.name] = deviceOpen ? load(entry.name) : nullptr;
     }
+}
+
+Mix_Chunk* SoundBank::load(const std::string& name)
+{
+    const Result<std::vector<int16_t>> frames = SampleFile::load("samples/" + name, static_cast<uint32_t>(frequency));
+    if (!frames) {
+        problems[name] = frames.error();
+        return nullptr;
+    }
+    return chunkOf(frames.value());
+}
+
+std::string SoundBank::problemLine(const std::string& name) const
+{
+    const auto found = problems.find(name);
+    return found == problems.end() ? std::string() : "samples/" + name + ": " + found->second;
 }
 
 Mix_Chunk* SoundBank::sample(const std::string& name) const

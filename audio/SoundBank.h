@@ -12,8 +12,9 @@
 
 class DirectoryLister;
 
-// Opens the mixer and loads every entry of "samples" under its file name.
-// The bank owns its samples and never releases them.
+// Opens the mixer and loads every entry of "samples" under its file name,
+// converted to the mixer's rate in 16-bit stereo. The bank owns its samples
+// and never releases them.
 class SoundBank {
 public:
     // Opens the audio device and loads the samples; see deviceOpen and
@@ -42,6 +43,10 @@ public:
     // plays as little as one that is not there at all.
     std::vector<std::string> missingSamples(const Song& song) const;
 
+    // "samples/NAME: why it did not load" for a sample that did not, or ""
+    // for one that loaded or is not there.
+    std::string problemLine(const std::string& name) const;
+
     DirectoryLister& lister;
     int frequency;
     uint16_t format;
@@ -50,10 +55,17 @@ public:
     // In byte order of the names (so "Snare.wav" before "kick.wav"); a failed
     // load is registered with a null sample.
     std::map<std::string, Mix_Chunk*> chunks;
+    // Why each sample that failed to load did, by name (see SampleFile).
+    std::map<std::string, std::string> problems;
     // Whether the audio device opened; without it every load fails and the
     // program runs silently.
     bool deviceOpen = false;
     // The entries of "samples" in the order they were loaded, the
     // directory's order; empty when the folder could not be read.
     std::vector<std::string> loadOrder;
+
+private:
+    // The sample samples/name as the stream plays it, or null with its
+    // problem noted.
+    Mix_Chunk* load(const std::string& name);
 };

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "audio/RateConverter.h"
 
 namespace {
 
@@ -81,12 +85,30 @@ bool readFrames(int fd, uint64_t start, uint64_t at, int16_t* frames, uint64_t c
 
 const uint64_t headerBytes = 44;
 
+// Frames of a loop's end the filter is given before its start, at least.
+const uint64_t rollFrames = 512;
+
+uint32_t frameBytes(WaveWriter::Values values)
+{
+    return values == WaveWriter::Values::S16 ? 4 : values == WaveWriter::Values::S24 ? 6 : 8;
+}
+
 }  // namespace
 
 WaveWriter::WaveWriter(int out, int scratch, const Shape& shape)
-    : out_(out), stage_(shape.rate == AudioFormat::rate ? out : scratch),
-      stageStart_(shape.rate == AudioFormat::rate ? headerBytes : 0), shape_(shape)
+    : out_(out), stage_(needsScratch(shape) ? scratch : out), stageStart_(needsScratch(shape) ? 0 : headerBytes),
+      shape_(shape)
 {
+}
+
+bool WaveWriter::needsScratch(const Shape& shape)
+{
+    return shape.rate != AudioFormat::rate || shape.values != Values::S16;
+}
+
+uint64_t WaveWriter::maxFramesOf(Values values)
+{
+    return (UINT32_MAX - 36) / frameBytes(values);
 }
 
 uint64_t WaveWriter::framesAt(uint64_t count, uint32_t rate)
@@ -113,7 +135,7 @@ bool WaveWriter::add(const int16_t* frames, uint32_t count)
 
 bool WaveWriter::keep(const int16_t* frames, uint32_t count)
 {
-    if (framesAt(kept_ + count, shape_.rate) > maxFrames) {
+    if (framesAt(kept_ + count, shape_.rate) > maxFramesOf(shape_.values)) {
         errno = EFBIG;
         return false;
     }
@@ -127,7 +149,7 @@ bool WaveWriter::finish()
 {
     if (!padToSpan() || !foldTail())
         return false;
-    if (shape_.rate == AudioFormat::rate)
+    if (!needsScratch(shape_))
         return writeHeader(kept_);
     return convert();
 }
@@ -170,67 +192,134 @@ bool WaveWriter::foldTail()
     return true;
 }
 
-// Reads the stage back and writes each frame at the rate between its two
-// nearest frames at the stream's; looped, the last leads into the first.
+// Frames of a loop put before and after it for the filter, which reaches
+// this far into the past and the future: the start of a loop is converted
+// as the end leading into it. A whole number of the rates' common steps, so
+// that the loop's first frame falls on the output's first.
+uint64_t WaveWriter::loopRoll() const
+{
+    const uint64_t source = AudioFormat::rate;
+    const uint64_t step = source / std::gcd(source, uint64_t{shape_.rate});
+    return (rollFrames + step - 1) / step * step;
+}
+
+// Reads the stage back and writes it out at the rate, in the values asked
+// for; a loop is converted as played round and round.
 bool WaveWriter::convert()
 {
-    const uint64_t count = kept_;
-    const uint64_t out = framesAt(count, shape_.rate);
-    if (out > maxFrames) {
+    length_ = framesAt(kept_, shape_.rate);
+    if (length_ > maxFramesOf(shape_.values)) {
         errno = EFBIG;
         return false;
     }
-    const uint64_t source = AudioFormat::rate;
-    const uint64_t rate = shape_.rate;
-    Frame first{};
-    if (count > 0 && !readFrames(stage_, stageStart_, 0, first.data(), 1, bytes_))
-        return false;
-    std::vector<int16_t> read;
-    std::vector<int16_t> written(2 * passFrames);
-    for (uint64_t j0 = 0; j0 < out; j0 += passFrames) {
-        const uint64_t j1 = std::min(out, j0 + passFrames);
-        const uint64_t from = j0 * source / rate;
-        const uint64_t to = std::min(count, (j1 - 1) * source / rate + 2);
-        read.resize(static_cast<size_t>(2 * (to - from)));
-        if (!readFrames(stage_, stageStart_, from, read.data(), to - from, bytes_))
+    if (shape_.rate == AudioFormat::rate)
+        return stageInto(nullptr, 0, kept_, true) && writeHeader(length_);
+    RateConverter converter(AudioFormat::rate, shape_.rate);
+    if (!shape_.loop || kept_ == 0)
+        return stageInto(&converter, 0, kept_, true) && writeHeader(length_);
+    const uint64_t roll = loopRoll();
+    skip_ = framesAt(roll, shape_.rate);
+    return stageInto(&converter, kept_ - roll % kept_, roll, false) && stageInto(&converter, 0, kept_, false) &&
+           stageInto(&converter, 0, roll, true) && writeHeader(length_);
+}
+
+// Passes count frames of the stage from frame from on, round from its end
+// to its start, through converter (or as they are, for none) and out.
+bool WaveWriter::stageInto(RateConverter* converter, uint64_t from, uint64_t count, bool last)
+{
+    std::vector<int16_t> read(2 * passFrames);
+    std::vector<float> values;
+    std::vector<float> converted;
+    uint64_t done = 0;
+    do {
+        const uint64_t at = (from + done) % std::max<uint64_t>(kept_, 1);
+        const uint64_t now = std::min({passFrames, count - done, kept_ - at});
+        if (now > 0 && !readFrames(stage_, stageStart_, at, read.data(), now, bytes_))
             return false;
-        for (uint64_t j = j0; j < j1; ++j) {
-            // Frame j lies at j * 22050 / rate source frames: whole + part / rate.
-            const uint64_t at = j * source;
-            const uint64_t whole = at / rate;
-            const double part = static_cast<double>(at % rate) / rate;
-            const uint64_t next = whole + 1 < count ? whole + 1 : shape_.loop ? 0 : whole;
-            for (uint64_t c = 0; c < 2; ++c) {
-                const double a = read[static_cast<size_t>(2 * (whole - from) + c)];
-                const double b = next == 0 && whole != 0 ? first[c] : read[static_cast<size_t>(2 * (next - from) + c)];
-                written[static_cast<size_t>(2 * (j - j0) + c)] = static_cast<int16_t>(std::lround(a + (b - a) * part));
+        done += now;
+        values.resize(static_cast<size_t>(2 * now));
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<float>(read[i]) / 32768.0f;
+        const std::vector<float>* out = &values;
+        if (converter != nullptr) {
+            converted.clear();
+            if (!converter->convert(values.data(), static_cast<size_t>(now), last && done == count, converted)) {
+                errno = EINVAL;
+                return false;
             }
+            out = &converted;
         }
-        if (!writeFrames(out_, headerBytes, j0, written.data(), j1 - j0, bytes_))
+        if (!putOut(*out))
             return false;
+    } while (done < count);
+    return true;
+}
+
+// Writes the frames of values that fall into the window going out.
+bool WaveWriter::putOut(const std::vector<float>& values)
+{
+    bytes_.clear();
+    const uint64_t first = written_;
+    for (size_t i = 0; i + 1 < values.size(); i += 2, ++given_) {
+        if (given_ < skip_ || written_ >= length_)
+            continue;
+        encode(values[i]);
+        encode(values[i + 1]);
+        ++written_;
     }
-    return writeHeader(out);
+    return writeBytes(out_, headerBytes + frameBytes(shape_.values) * first, bytes_);
+}
+
+// Rounds as the stream does, so that silence stays digital silence, with
+// TPDF dither of one step either way when asked for in 16 bits.
+void WaveWriter::encode(float value)
+{
+    switch (shape_.values) {
+    case Values::S16: {
+        double scaled = double{value} * 32768.0;
+        if (shape_.dither) {
+            const double step = 1.0 / std::minstd_rand::max();
+            scaled += static_cast<double>(dither_()) * step - static_cast<double>(dither_()) * step;
+        }
+        put16(bytes_, static_cast<uint16_t>(std::lrint(std::clamp(scaled, -32768.0, 32767.0))));
+        break;
+    }
+    case Values::S24: {
+        const long scaled = std::lrint(std::clamp(double{value} * 8388608.0, -8388608.0, 8388607.0));
+        const auto bits = static_cast<uint32_t>(scaled);
+        put16(bytes_, bits & 0xFFFF);
+        bytes_.push_back(static_cast<uint8_t>(bits >> 16));
+        break;
+    }
+    case Values::F32: {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        put32(bytes_, bits);
+        break;
+    }
+    }
 }
 
 bool WaveWriter::writeHeader(uint64_t frames)
 {
-    if (frames > maxFrames) {
+    if (frames > maxFramesOf(shape_.values)) {
         errno = EFBIG;
         return false;
     }
-    const uint32_t bytes = static_cast<uint32_t>(frames * 4);
+    const auto bytes = static_cast<uint32_t>(frames * frameBytes(shape_.values));
     std::vector<uint8_t> header;
     putTag(header, "RIFF");
     put32(header, 36 + bytes);
     putTag(header, "WAVE");
     putTag(header, "fmt ");
     put32(header, 16);
-    put16(header, 1);  // PCM
+    const uint32_t block = frameBytes(shape_.values);
+    put16(header, shape_.values == Values::F32 ? 3 : 1);  // IEEE float or PCM
     put16(header, AudioFormat::channels);
     put32(header, shape_.rate);
-    put32(header, shape_.rate * 4);  // bytes per second
-    put16(header, 4);                // bytes per frame
-    put16(header, 16);               // bits per value
+    put32(header, shape_.rate * block);  // bytes per second
+    put16(header, block);
+    put16(header, block / AudioFormat::channels * 8);  // bits per value
     putTag(header, "data");
     put32(header, bytes);
     return writeBytes(out_, 0, header);

@@ -118,26 +118,3 @@ void SongRender::foldTail(std::vector<int16_t>& frames, uint64_t span)
     }
     frames.resize(kept, 0);
 }
-
-std::vector<int16_t> SongRender::resample(const std::vector<int16_t>& frames, uint32_t rate, bool looped)
-{
-    const uint64_t count = frames.size() / 2;
-    const uint64_t source = AudioFormat::rate;
-    if (rate == source || count == 0)
-        return frames;
-    const uint64_t out = (count * rate + source / 2) / source;
-    std::vector<int16_t> result(static_cast<size_t>(2 * out));
-    for (uint64_t j = 0; j < out; ++j) {
-        // Frame j lies at j * 22050 / rate source frames: whole + part / rate.
-        const uint64_t at = j * source;
-        const uint64_t whole = at / rate;
-        const double part = static_cast<double>(at % rate) / rate;
-        const uint64_t next = whole + 1 < count ? whole + 1 : looped ? 0 : whole;
-        for (uint64_t c = 0; c < 2; ++c) {
-            const double a = frames[static_cast<size_t>(2 * whole + c)];
-            const double b = frames[static_cast<size_t>(2 * next + c)];
-            result[static_cast<size_t>(2 * j + c)] = static_cast<int16_t>(std::lround(a + (b - a) * part));
-        }
-    }
-    return result;
-}

@@ -62,9 +62,4 @@ public:
     // past span onto the start again, clipped, so that the span played over
     // and over sounds as the song going on.
     static void foldTail(std::vector<int16_t>& frames, uint64_t span);
-
-    // frames at the stream's rate as round(count * rate / 22050) frames at
-    // rate, each read between its two nearest frames; looped, the last
-    // frame leads into the first.
-    static std::vector<int16_t> resample(const std::vector<int16_t>& frames, uint32_t rate, bool looped);
 };

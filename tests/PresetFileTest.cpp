@@ -666,9 +666,9 @@ TEST(PresetFile, RefusesSoundMixValuesOutOfRange)
 
 // A song without MIDI records, as older versions wrote them, sends its
 // samples' defaults: the shipped drums on channel 10 by the General MIDI
-// drum map, the note samples on channel 1, nothing for other samples. A
-// record equal to the sample's default is that default and is not written
-// again; any other is kept.
+// drum map, the note samples on channel 1, any other sample its palette
+// slot's drum on channel 10 (slot 3: 42). A record equal to the default is that default and is not written again;
+// any other is kept, a note turned off too.
 TEST(PresetFile, MidiNotesDefaultByTheSampleAndOthersAreKept)
 {
     const std::string head = "gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\n"
@@ -681,10 +681,10 @@ TEST(PresetFile, MidiNotesDefaultByTheSampleAndOthersAreKept)
         const char* written;  // the MIDI records written back
     };
     const Case cases[] = {
-        {"", {10, 36}, {1, 57}, {0, 0}, ""},
-        {"sound.a.midi = [10 36]\nsound.c.midi = [0 0]\n", {10, 36}, {1, 57}, {0, 0}, ""},
-        {"sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [3 0]\n", {0, 36}, {2, 60}, {3, 0},
-         "sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [3 0]\n"},
+        {"", {10, 36}, {1, 57}, {10, 42}, ""},
+        {"sound.a.midi = [10 36]\nsound.c.midi = [10 42]\n", {10, 36}, {1, 57}, {10, 42}, ""},
+        {"sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [0 0]\n", {0, 36}, {2, 60}, {0, 0},
+         "sound.a.midi = [0 36]\nsound.b.midi = [2 60]\nsound.c.midi = [0 0]\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.records);

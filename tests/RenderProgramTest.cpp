@@ -3,11 +3,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "AudioCapture.h"
 #include "RenderRun.h"
 #include "RunDirectory.h"
+#include "Spectrum.h"
 #include "engine/mix/Limiter.h"
 #include "engine/time/SampleClock.h"
 #include "preset/PatternFile.h"
@@ -468,6 +471,101 @@ TEST_F(RenderProgram, MissingSampleIsOneWarningAndStaysSilent)
     EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(3, 240));
 }
 
+// A sample that is there but cannot be read: one warning that names the
+// file and the reason, not that it is missing, and the rest still plays.
+TEST_F(RenderProgram, AnUnreadableSampleSaysWhyAndStaysSilent)
+{
+    // Two 12-bit values packed into three bytes a frame.
+    std::ofstream(run.path / "samples/2-snare.wav", std::ios::binary) << std::string(
+        "RIFF\x2c\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x22\x56\0\0\x67\x02\x01\0\x03\0\x0c\0data\x08\0\0\0"
+        "\1\2\3\4\5\6\7\x08", 52);
+    const RenderRun render(run.path, "presets/heartbeat.preset out.wav --generations 3");
+    EXPECT_EQ(render.status, 0);
+    EXPECT_EQ(render.err,
+              "gliderbeat-render: warning: samples/2-snare.wav: 12-bit packed PCM is not supported; its cells stay "
+              "silent\n");
+    const WaveFile wave = readWaveFile((run.path / "out.wav").string());
+    EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(3, 240));
+}
+
+// A song of one sound on a blinker's steady middle: played for one
+// generation, the sample sounds once.
+void writeOneNoteSong(const fs::path& path, const std::string& sample)
+{
+    std::string text = "gliderbeat preset 1\ntempo = [500]\nloop.mode = [0]\nloop.length = [8]\nsound.a = [color01 " +
+                       sample + "]\ngrid = [\n";
+    for (int row = 0; row < 26; ++row)
+        text += row == 10 ? std::string(9, '.') + "OAO" + std::string(28, '.') + "\n" : std::string(40, '.') + "\n";
+    std::ofstream(path) << text << "]\n";
+}
+
+// A musician's sample in another format and at another rate renders at the
+// engine's rate as the tone it holds, its images at least 70 dB down.
+TEST_F(RenderProgram, SamplesOfEveryFormatRenderWithoutImages)
+{
+    struct Case {
+        const char* name;
+        int format;
+        int rate;
+    };
+    const Case cases[] = {
+        {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100},
+        {"tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 48000},
+        {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000},
+        {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000},
+    };
+    const double tone = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = 1;
+        info.format = c.format;
+        SNDFILE* file = sf_open((run.path / "samples" / c.name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        std::vector<float> values(static_cast<size_t>(c.rate * 3 / 2));
+        for (size_t n = 0; n < values.size(); ++n)
+            values[n] = static_cast<float>(0.25 * std::sin(2 * std::acos(-1.0) * tone * n / c.rate));
+        sf_writef_float(file, values.data(), static_cast<sf_count_t>(values.size()));
+        sf_close(file);
+        writeOneNoteSong(run.path / "tone.preset", c.name);
+        const RenderRun render(run.path, "tone.preset tone-out.wav --generations 1");
+        ASSERT_EQ(render.status, 0) << render.err;
+        EXPECT_EQ(render.err, "");
+        const WaveFile wave = readWaveFile((run.path / "tone-out.wav").string());
+        // The step lasts half a second; the window lies inside it.
+        ASSERT_GE(wave.samples.size(), 2u * (1024 + 8192));
+        EXPECT_GE(imagesBelowTone(asFloats(wave.samples), 1024, 8192, wave.rate, tone), 70.0);
+    }
+}
+
+// --format writes 24-bit or float values, the same render as the 16-bit
+// one value for value: silence stays digital silence.
+TEST_F(RenderProgram, FormatsHoldTheSameRender)
+{
+    writeClickSong(run.path / "click.preset");
+    const RenderRun plain(run.path, "click.preset s16.wav --bars 1");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const WaveFile s16 = readWaveFile((run.path / "s16.wav").string());
+    for (const auto& [format, code] : {std::pair{"s24", SF_FORMAT_PCM_24}, std::pair{"f32", SF_FORMAT_FLOAT}}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string(format) + ".wav";
+        const RenderRun render(run.path, "click.preset " + name + " --bars 1 --format " + format);
+        ASSERT_EQ(render.status, 0) << render.err;
+        SF_INFO info{};
+        SNDFILE* file = sf_open((run.path / name).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | code);
+        EXPECT_EQ(info.samplerate, static_cast<int>(s16.rate));
+        // Read as floats, both are the 16-bit values over 32768 exactly.
+        std::vector<float> values(s16.samples.size());
+        EXPECT_EQ(sf_read_float(file, values.data(), static_cast<sf_count_t>(values.size())),
+                  static_cast<sf_count_t>(values.size()));
+        sf_close(file);
+        EXPECT_EQ(values, asFloats(s16.samples));
+    }
+}
+
 // The render reads voices.mode from config.ini beside it, and a value it
 // does not know is one warning and the tracks.
 TEST_F(RenderProgram, ReadsTheVoiceModelFromConfigIni)
@@ -524,6 +622,7 @@ TEST_F(RenderProgram, HelpAndEveryFailure)
         {"--help", 0, "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]"},
         {"presets/heartbeat.preset a.wav --bars 0", 2, "--bars takes a whole number from 1 to 100000, not '0'"},
         {"presets/heartbeat.preset a.wav --rate 96000", 2, "--rate takes 22050, 44100 or 48000, not '96000'"},
+        {"presets/heartbeat.preset a.wav --format s8", 2, "--format takes s16, s24 or f32, not 's8'"},
         {"presets/heartbeat.preset a.wav --bars 2 --generations 3", 2,
          "--bars and --generations cannot both be given"},
         {"presets/heartbeat.preset out/a.wav --loud", 2, "unknown option '--loud'"},

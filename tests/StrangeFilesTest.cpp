@@ -90,6 +90,7 @@ TEST_P(DamagedWaveTest, IsRegisteredWithoutSampleAndStartUpGoesOn)
     ProgramRun program(run.path, headless);
     ASSERT_TRUE(program.waitForLine("pattern 0 created.")) << program.out() << program.err();
     EXPECT_TRUE(contains(program.outLines(), "loading 0-damaged.wav ..."));
+    EXPECT_NE(program.err().find("samples/0-damaged.wav: "), std::string::npos) << program.err();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DamagedWave{"NoChannels", WaveBytes::file(WaveBytes::pcm(0, 22050, 16))},
                     DamagedWave{"NoSampleRate", WaveBytes::file(WaveBytes::pcm(1, 0, 16))},
                     DamagedWave{"MsAdpcmWithoutBlockAlignment", WaveBytes::file(WaveBytes::msAdpcm(0))},
-                    DamagedWave{"ImaAdpcmWithoutBlockAlignment", WaveBytes::file(WaveBytes::imaAdpcm(0))}),
+                    DamagedWave{"ImaAdpcmWithoutBlockAlignment", WaveBytes::file(WaveBytes::imaAdpcm(0))},
+                    DamagedWave{"TwelveBitPacked", WaveBytes::file(WaveBytes::format(1, 2, 22050, 3, 12))},
+                    DamagedWave{"CutShort", WaveBytes::file(WaveBytes::pcm(2, 22050, 16)).substr(0, 30)}),
     [](const testing::TestParamInfo<DamagedWave>& info) { return std::string(info.param.name); });
 
 TEST(NamedPipes, AreNeverWaitedOn)

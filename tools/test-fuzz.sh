@@ -21,6 +21,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # allocation is let fail rather than reported. Memory really used is still
 # capped by libFuzzer's -rss_limit_mb (2 GB).
 export ASAN_OPTIONS=allocator_may_return_null=1
+# What the libraries themselves leak on damaged files (fuzz/leaks.supp).
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/leaks.supp
 for corpus in fuzz/corpus/*/; do
   target=$(basename "$corpus")
   mkdir -p "$scratch/$target" "$scratch/$target-crashes"

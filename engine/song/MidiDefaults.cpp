@@ -2,7 +2,22 @@
 
 #include "engine/song/SoundCell.h"
 
-MidiNote midiFor(const std::string& sample)
+namespace {
+
+// The palette slot a colour stands for, 1 to paletteSize ("color03" is
+// slot 3, as the screen names its colour pictures), or 0 for a colour of
+// no slot.
+size_t slotOf(const std::string& color)
+{
+    for (size_t slot = 1; slot <= paletteSize; ++slot)
+        if (color == "color0" + std::to_string(slot))
+            return slot;
+    return 0;
+}
+
+}  // namespace
+
+MidiNote midiFor(const std::string& sample, const std::string& color)
 {
     struct Default {
         const char* sample;
@@ -16,5 +31,9 @@ MidiNote midiFor(const std::string& sample)
     for (const Default& entry : defaults)
         if (sample == entry.sample)
             return entry.midi;
-    return MidiNote{};
+    // A kit of the musician's own plays a drum map's kick, snare, hats,
+    // clap and toms from its slots at once.
+    static const int32_t slotNotes[paletteSize] = {36, 38, 42, 39, 45, 47, 48, 50};
+    const size_t slot = slotOf(color);
+    return slot == 0 ? MidiNote{} : MidiNote{10, slotNotes[slot - 1]};
 }

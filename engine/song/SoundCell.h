@@ -27,7 +27,7 @@ struct SoundMix {
     bool mute = false;
     bool solo = false;
     // The MIDI note the sound sends: channel 1 to 16 or 0 for none, note 0
-    // to 127. Until set, the default of the sample's name (midiFor): a song
+    // to 127. Until set, the default of the sample and its slot (midiFor): a song
     // stored before sounds had MIDI notes sends them as a new one does.
     int32_t midiChannel = midiBySample;
     int32_t midiNote = 0;
@@ -58,8 +58,10 @@ struct MidiNote {
 
 // The MIDI note a sample sends unless its sound says otherwise: the shipped
 // drums on channel 10 as the General MIDI drum map has them, the shipped
-// note samples on channel 1 at their pitch, anything else nothing.
-MidiNote midiFor(const std::string& sample);
+// note samples on channel 1 at their pitch, any other sample its palette
+// slot's drum (by its colour, "color01" to "color08") on channel 10:
+// 36, 38, 42, 39, 45, 47, 48, 50. Nothing for a colour of no slot.
+MidiNote midiFor(const std::string& sample, const std::string& color);
 
 // A sound: the colour it is drawn with, the sample it plays and how it is
 // mixed. The palette holds eight; a song's table holds the ones its cells
@@ -73,13 +75,15 @@ struct SoundCell {
     // The MIDI note it sends: its mix's, or its sample's default.
     MidiNote midi() const
     {
-        return mix.midiChannel == SoundMix::midiBySample ? midiFor(sample) : MidiNote{mix.midiChannel, mix.midiNote};
+        if (mix.midiChannel == SoundMix::midiBySample)
+            return midiFor(sample, color);
+        return MidiNote{mix.midiChannel, mix.midiNote};
     }
     // Sets the MIDI note the mix sends; the sample's default is kept as
     // such, so that one note has one spelling in the mix.
     void setMidi(MidiNote midi)
     {
-        const bool bySample = midi == midiFor(sample);
+        const bool bySample = midi == midiFor(sample, color);
         mix.midiChannel = bySample ? SoundMix::midiBySample : midi.channel;
         mix.midiNote = bySample ? 0 : midi.note;
     }
