@@ -36,11 +36,11 @@ const char* const usage =
     "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
     "                         [--midi OUT.mid]\n"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
-    "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
+    "and writes it to OUT.wav (16-bit stereo, at config.ini's audio.rate). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
     "then the last sounds ring out. --bars N plays exactly N bars of four beats\n"
     "and cuts the ring-out; --loop adds the ring-out onto the start instead, so\n"
-    "that the file loops seamlessly; --rate 44100 or 48000 writes at that rate.\n"
+    "that the file loops seamlessly; --rate 22050, 44100 or 48000 writes at that rate.\n"
     "--midi OUT.mid writes the same notes as a Standard MIDI File beside it, at\n"
     "the song's tempo, each sound on its MIDI channel and note.\n"
     "A run starts as config.ini's loop.start says. Run it in the run directory: the samples come\n"
@@ -55,7 +55,7 @@ struct Arguments {
     uint32_t generations = 0;  // 0: as the song's loop mode says
     uint32_t bars = 0;         // 0: generations decide
     bool loop = false;
-    uint32_t rate = AudioFormat::rate;
+    uint32_t rate = 0;  // 0: the engine's, config.ini's audio.rate
     bool help = false;
     bool version = false;
 };
@@ -227,11 +227,11 @@ std::string tempoText(const SongSettings& settings)
 // tempo when a single generation is already too long, else the bars or
 // generations asked for, else the loop length that the two loops take;
 // and the rate, when it is not the stream's or the bars were asked for.
-std::string tooLong(const Song& song, const Arguments& arguments, bool oneGenerationFits)
+std::string tooLong(const Song& song, const Arguments& arguments, uint32_t stream, bool oneGenerationFits)
 {
     const std::string rate = " at " + std::to_string(arguments.rate) + " Hz";
     const std::string atTempo = " at " + tempoText(song.settings);
-    const std::string wav = " is too long for a WAV file" + (arguments.rate != AudioFormat::rate ? rate : "");
+    const std::string wav = " is too long for a WAV file" + (arguments.rate != stream ? rate : "");
     if (oneGenerationFits && arguments.bars != 0)
         return "--bars " + std::to_string(arguments.bars) + atTempo + " is too long for a WAV file" + rate;
     if (oneGenerationFits && arguments.generations != 0)
@@ -280,11 +280,12 @@ Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t
     if (arguments.bars != 0 || arguments.loop)
         shape.span = SongRender::spanFrames(engine, generations);
     shape.loop = arguments.loop;
+    shape.source = engine.rate();
     shape.rate = arguments.rate;
     const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
     return AtomicFile::write(arguments.out, [&](std::FILE* file) {
-        const Descriptor scratch{shape.rate == AudioFormat::rate ? -1 : scratchBeside(arguments.out)};
-        if (shape.rate != AudioFormat::rate && scratch.fd < 0)
+        const Descriptor scratch{shape.rate == shape.source ? -1 : scratchBeside(arguments.out)};
+        if (shape.rate != shape.source && scratch.fd < 0)
             return false;
         try {
             WaveWriter wave(fileno(file), scratch.fd, shape);
@@ -307,7 +308,7 @@ std::string renderBoth(Engine& engine, const std::vector<SampleFrames>& samples,
 {
     if (arguments.midi.empty())
         return render(engine, samples, generations, arguments, masterDb, nullptr).error();
-    MidiFile file(0, MidiFile::beatMicroseconds(engine.pace(), engine.stepsPerBeat()));
+    MidiFile file(0, MidiFile::beatMicroseconds(engine.pace(), engine.stepsPerBeat(), engine.rate()), engine.rate());
     MidiNotes notes(file);
     notes.follow(engine);
     const Status wav = render(engine, samples, generations, arguments, masterDb, &notes);
@@ -317,17 +318,17 @@ std::string renderBoth(Engine& engine, const std::vector<SampleFrames>& samples,
     return file.save(arguments.midi, [&arguments] { return checkMidiOutput(arguments); }).error();
 }
 
-// Whether a problem config.ini has is with a key of the voices, the ones
+// Whether a problem config.ini has is with a key of the voices or the rate, the ones
 // whose problems the render tells of; the rest are the program's to tell.
 bool aboutTheVoices(const std::string& problem)
 {
-    for (const char* key : {"voices.mode", "master.level"})
+    for (const char* key : {"voices.mode", "master.level", "audio.rate"})
         if (problem.rfind(std::string("config.ini: ") + key + " ", 0) == 0)
             return true;
     return false;
 }
 
-int run(const Arguments& arguments)
+int run(Arguments arguments)
 {
     // The same names as the program's: a song is a .preset file.
     const Status named = PresetFolder::songName(arguments.song);
@@ -348,7 +349,14 @@ int run(const Arguments& arguments)
     }
     AtomicFile::removeStale(folderOf(arguments.out));
 
-    const StartValues start;
+    // The voices and the rate are the program's, as config.ini in the run
+    // directory sets them; without the file they are the defaults.
+    Config config("config.ini");
+    const Settings settings = config.load() ? Settings(config) : Settings();
+    StartValues start;
+    start.rate = settings.rate();
+    if (arguments.rate == 0)
+        arguments.rate = start.rate;
     Song song(start.rows, start.cols);
     const Status loaded = PresetFile::load(arguments.song, song);
     if (!loaded) {
@@ -367,7 +375,8 @@ int run(const Arguments& arguments)
     // Ctrl+C, SIGTERM and SIGHUP take the unfinished WAV with them.
     AtomicFile::removeOnSignals();
     DirectoryLister lister;
-    SoundBank bank(lister, AudioFormat::rate, AUDIO_S16SYS, AudioFormat::channels, AudioFormat::bufferFrames);
+    SoundBank bank(lister, static_cast<int>(start.rate), AUDIO_S16SYS, AudioFormat::channels,
+                   static_cast<int>(AudioFormat::bufferFrames(start.rate)));
     if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
         const std::string reason = Mix_GetError();
         SDL_Quit();
@@ -378,10 +387,6 @@ int run(const Arguments& arguments)
     for (const std::string& missing : bank.missingSamples(song))
         std::fprintf(stderr, "gliderbeat-render: warning: sample '%s' is not in samples/, its cells stay silent\n",
                      missing.c_str());
-    // The voices are the program's, as config.ini in the run directory sets
-    // them; without the file they are the defaults.
-    Config config("config.ini");
-    const Settings settings = config.load() ? Settings(config) : Settings();
     for (const std::string& problem : settings.problems)
         if (aboutTheVoices(problem))
             std::fprintf(stderr, "gliderbeat-render: warning: %s\n", problem.c_str());
@@ -401,11 +406,12 @@ int run(const Arguments& arguments)
     const auto fits = [&](uint32_t count) {
         const uint64_t span = SongRender::spanFrames(engine, count);
         const uint64_t frames = arguments.bars != 0 || arguments.loop ? span : span + longestSample(samples);
-        return frames <= WaveWriter::maxFrames && WaveWriter::framesAt(frames, arguments.rate) <= WaveWriter::maxFrames;
+        return frames <= WaveWriter::maxFrames &&
+               WaveWriter::framesAt(frames, start.rate, arguments.rate) <= WaveWriter::maxFrames;
     };
     std::string message;
     if (!fits(generations))
-        message = tooLong(song, arguments, fits(1));
+        message = tooLong(song, arguments, start.rate, fits(1));
     else
         message = renderBoth(engine, samples, generations, arguments, settings.masterLevel);
     Mix_CloseAudio();

@@ -84,14 +84,14 @@ const uint64_t headerBytes = 44;
 }  // namespace
 
 WaveWriter::WaveWriter(int out, int scratch, const Shape& shape)
-    : out_(out), stage_(shape.rate == AudioFormat::rate ? out : scratch),
-      stageStart_(shape.rate == AudioFormat::rate ? headerBytes : 0), shape_(shape)
+    : out_(out), stage_(shape.rate == shape.source ? out : scratch),
+      stageStart_(shape.rate == shape.source ? headerBytes : 0), shape_(shape)
 {
 }
 
-uint64_t WaveWriter::framesAt(uint64_t count, uint32_t rate)
+uint64_t WaveWriter::framesAt(uint64_t count, uint32_t from, uint32_t rate)
 {
-    const uint64_t source = AudioFormat::rate;
+    const uint64_t source = from;
     if (rate != 0 && count > (UINT64_MAX - source) / rate)
         return UINT64_MAX;
     return (count * rate + source / 2) / source;
@@ -113,7 +113,7 @@ bool WaveWriter::add(const int16_t* frames, uint32_t count)
 
 bool WaveWriter::keep(const int16_t* frames, uint32_t count)
 {
-    if (framesAt(kept_ + count, shape_.rate) > maxFrames) {
+    if (framesAt(kept_ + count, shape_.source, shape_.rate) > maxFrames) {
         errno = EFBIG;
         return false;
     }
@@ -127,7 +127,7 @@ bool WaveWriter::finish()
 {
     if (!padToSpan() || !foldTail())
         return false;
-    if (shape_.rate == AudioFormat::rate)
+    if (shape_.rate == shape_.source)
         return writeHeader(kept_);
     return convert();
 }
@@ -175,12 +175,12 @@ bool WaveWriter::foldTail()
 bool WaveWriter::convert()
 {
     const uint64_t count = kept_;
-    const uint64_t out = framesAt(count, shape_.rate);
+    const uint64_t out = framesAt(count, shape_.source, shape_.rate);
     if (out > maxFrames) {
         errno = EFBIG;
         return false;
     }
-    const uint64_t source = AudioFormat::rate;
+    const uint64_t source = shape_.source;
     const uint64_t rate = shape_.rate;
     Frame first{};
     if (count > 0 && !readFrames(stage_, stageStart_, 0, first.data(), 1, bytes_))
@@ -195,7 +195,7 @@ bool WaveWriter::convert()
         if (!readFrames(stage_, stageStart_, from, read.data(), to - from, bytes_))
             return false;
         for (uint64_t j = j0; j < j1; ++j) {
-            // Frame j lies at j * 22050 / rate source frames: whole + part / rate.
+            // Frame j lies at j * source / rate source frames: whole + part / rate.
             const uint64_t at = j * source;
             const uint64_t whole = at / rate;
             const double part = static_cast<double>(at % rate) / rate;

@@ -21,7 +21,8 @@ public:
     struct Shape {
         uint64_t span = 0;  // frames at the stream's rate to keep; 0 keeps them all
         bool loop = false;  // what rings on past span is added onto its start
-        uint32_t rate = AudioFormat::rate;
+        uint32_t source = AudioFormat::defaultRate;  // the stream's rate, the frames added
+        uint32_t rate = AudioFormat::defaultRate;    // the file's
     };
 
     // out and scratch are descriptors open for reading and writing, each
@@ -38,8 +39,8 @@ public:
     // whole WAV file. Returns false with errno set when that fails.
     bool finish();
 
-    // What count frames at the stream's rate become at rate.
-    static uint64_t framesAt(uint64_t count, uint32_t rate);
+    // What count frames at source frames a second become at rate.
+    static uint64_t framesAt(uint64_t count, uint32_t source, uint32_t rate);
 
 private:
     using Frame = std::array<int16_t, 2>;

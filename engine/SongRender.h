@@ -17,7 +17,9 @@ public:
     // Takes count stereo frames; returns false when they could not be kept.
     using Writer = std::function<bool(const int16_t* frames, uint32_t count)>;
 
-    static constexpr uint32_t blockFrames = AudioFormat::bufferFrames;
+    // The frames mixed at a time: a buffer of the live stream at the
+    // engine's rate.
+    static uint32_t blockFrames(const Engine& engine) { return AudioFormat::bufferFrames(engine.rate()); }
 
     // What a render plays unless told: two whole loops in loop mode,
     // otherwise 32 generations.
@@ -28,7 +30,7 @@ public:
 
     // Starts engine, which holds the song, as the start button does, and
     // plays generations generations on the mixer of the engine's voice
-    // model (the tracks at masterDb), sound number n with samples[n] (a
+    // model (the tracks at masterDb) at the engine's rate, sound number n with samples[n] (a
     // number without an entry plays nothing), then on until the last sound
     // has ended, at least spanFrames in all. The first generation sounds at
     // frame 0 of what write gets: the silence of the mixer's look-ahead
@@ -50,8 +52,9 @@ public:
     // and over sounds as the song going on.
     static void foldTail(std::vector<int16_t>& frames, uint64_t span);
 
-    // frames at the stream's rate as round(count * rate / 22050) frames at
-    // rate, each read between its two nearest frames; looped, the last
-    // frame leads into the first.
-    static std::vector<int16_t> resample(const std::vector<int16_t>& frames, uint32_t rate, bool looped);
+    // frames at source frames a second as round(count * rate / source)
+    // frames at rate, each read between its two nearest frames; looped, the
+    // last frame leads into the first.
+    static std::vector<int16_t> resample(const std::vector<int16_t>& frames, uint32_t source, uint32_t rate,
+                                         bool looped);
 };

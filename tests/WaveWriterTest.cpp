@@ -33,7 +33,7 @@ std::vector<int16_t> shapedInMemory(std::vector<int16_t> frames, const WaveWrite
         SongRender::foldTail(frames, shape.span);
     else if (shape.span != 0)
         frames.resize(static_cast<size_t>(2 * shape.span), 0);
-    return SongRender::resample(frames, shape.rate, shape.loop);
+    return SongRender::resample(frames, shape.source, shape.rate, shape.loop);
 }
 
 // Written block by block, a render is the one shaped in memory, frame for
@@ -47,16 +47,19 @@ TEST(WaveWriter, StreamsWhatAWholeRenderInMemoryGives)
         WaveWriter::Shape shape;
     };
     const Case cases[] = {
-        {"all of it", 20000, {0, false, 22050}},
-        {"cut", 20000, {12345, false, 22050}},
-        {"padded", 5000, {12345, false, 22050}},
-        {"folded", 20000, {12345, true, 22050}},
-        {"folded round again", 20000, {4000, true, 22050}},
-        {"all of it, converted", 20000, {0, false, 44100}},
-        {"cut, converted", 20000, {12345, false, 48000}},
-        {"folded, converted", 20000, {12345, true, 48000}},
-        {"folded round again, converted", 30000, {4001, true, 44100}},
-        {"nothing", 0, {0, false, 48000}},
+        {"all of it", 20000, {0, false, 22050, 22050}},
+        {"cut", 20000, {12345, false, 22050, 22050}},
+        {"padded", 5000, {12345, false, 22050, 22050}},
+        {"folded", 20000, {12345, true, 22050, 22050}},
+        {"folded round again", 20000, {4000, true, 22050, 22050}},
+        {"all of it, converted", 20000, {0, false, 22050, 44100}},
+        {"cut, converted", 20000, {12345, false, 22050, 48000}},
+        {"folded, converted", 20000, {12345, true, 22050, 48000}},
+        {"folded round again, converted", 30000, {4001, true, 22050, 44100}},
+        {"nothing", 0, {0, false, 22050, 48000}},
+        {"at 48 kHz, folded", 20000, {12345, true, 48000, 48000}},
+        {"at 48 kHz, folded, converted down", 20000, {12345, true, 48000, 22050}},
+        {"at 48 kHz, cut, converted down", 30000, {4001, false, 48000, 44100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

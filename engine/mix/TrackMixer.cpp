@@ -38,8 +38,9 @@ float cubic(float before, float from, float to, float after, float t)
 
 }  // namespace
 
-TrackMixer::TrackMixer(int masterDb)
-    : master(std::pow(10.0f, static_cast<float>(std::clamp(masterDb, masterLow, masterHigh)) / 20.0f))
+TrackMixer::TrackMixer(uint32_t rate, int masterDb)
+    : limiter_(rate), fadeFrames_(rate * 4 / 1000),
+      master(std::pow(10.0f, static_cast<float>(std::clamp(masterDb, masterLow, masterHigh)) / 20.0f))
 {
     pending.reserve(pendingLimit);
     bus.reserve(2 * chunkFrames);
@@ -160,7 +161,7 @@ void TrackMixer::cut(Voice& voice)
         return (a.playing ? a.fade : 0) < (b.playing ? b.fade : 0);
     });
     *slot = voice;
-    slot->fade = fadeFrames;
+    slot->fade = fadeFrames_;
     voice.playing = false;
 }
 
@@ -187,6 +188,8 @@ void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
             out[2 * size_t{f} + 1] += fixedOf(from[2 * size_t{f} + 1] * voice.right);
         }
         voice.at += uint64_t{n} << 32;
+    } else if (voice.fade == 0) {
+        renderTuned(voice, out, n);
     } else {
         renderResampled(voice, out, n, exact);
     }
@@ -199,6 +202,40 @@ void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
     }
     if (framesLeft(voice) == 0)
         voice.playing = false;
+}
+
+// The sample's four frames around each note frame are read straight from
+// it while all four lie inside; only at its two ends does a frame outside
+// count as silence. The values and the order of the sums are
+// renderResampled's, so both give the same frames.
+void TrackMixer::renderTuned(Voice& voice, int32_t* out, uint32_t n)
+{
+    const int16_t* s = voice.frames;
+    const int64_t count = voice.count;
+    const uint64_t step = voice.step;
+    const float gainLeft = voice.left;
+    const float gainRight = voice.right;
+    uint64_t at = voice.at;
+    for (uint32_t f = 0; f < n; ++f, at += step) {
+        const auto i = static_cast<int64_t>(at >> 32);
+        const float t = static_cast<float>(at & (unitStep - 1)) * fromFraction;
+        float left;
+        float right;
+        if (i >= 1 && i + 2 < count) {
+            const int16_t* p = s + 2 * (i - 1);
+            left = cubic(p[0], p[2], p[4], p[6], t);
+            right = cubic(p[1], p[3], p[5], p[7], t);
+        } else {
+            const auto c = static_cast<uint32_t>(count);
+            left = cubic(valueAt(s, c, i - 1, 0), valueAt(s, c, i, 0), valueAt(s, c, i + 1, 0),
+                         valueAt(s, c, i + 2, 0), t);
+            right = cubic(valueAt(s, c, i - 1, 1), valueAt(s, c, i, 1), valueAt(s, c, i + 1, 1),
+                          valueAt(s, c, i + 2, 1), t);
+        }
+        out[2 * size_t{f}] += fixedOf(left * gainLeft);
+        out[2 * size_t{f} + 1] += fixedOf(right * gainRight);
+    }
+    voice.at = at;
 }
 
 void TrackMixer::renderResampled(Voice& voice, int32_t* out, uint32_t n, bool exact)
@@ -221,7 +258,7 @@ void TrackMixer::renderResampled(Voice& voice, int32_t* out, uint32_t n, bool ex
         }
         float gain = 1.0f;
         if (voice.fade > 0)
-            gain = static_cast<float>(voice.fade - f) / fadeFrames;
+            gain = static_cast<float>(voice.fade - f) / fadeFrames_;
         out[2 * size_t{f}] += fixedOf(left * voice.left * gain);
         out[2 * size_t{f} + 1] += fixedOf(right * voice.right * gain);
         voice.at += voice.step;
