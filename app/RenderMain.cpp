@@ -36,16 +36,14 @@ namespace {
 
 const char* const usage =
     "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
-    "                         [--format s16|s24|f32] [--dither] [--midi OUT.mid]
-"
-    "                         [--stems DIR]
-"
+    "                         [--format s16|s24|f32] [--dither] [--midi OUT.mid]\n"
+    "                         [--stems DIR]\n"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
-    "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
+    "and writes it to OUT.wav (16-bit stereo, at config.ini's audio.rate). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
     "then the last sounds ring out. --bars N plays exactly N bars of four beats\n"
     "and cuts the ring-out; --loop adds the ring-out onto the start instead, so\n"
-    "that the file loops seamlessly; --rate 44100 or 48000 writes at that rate,\n"
+    "that the file loops seamlessly; --rate 22050, 44100 or 48000 writes at that rate,\n"
     "converted with a sinc filter. --format chooses 16-bit (the default), 24-bit\n"
     "or 32-bit float values; --dither adds TPDF dither where a converted 16-bit\n"
     "render is rounded.\n"
@@ -67,7 +65,7 @@ struct Arguments {
     uint32_t generations = 0;  // 0: as the song's loop mode says
     uint32_t bars = 0;         // 0: generations decide
     bool loop = false;
-    uint32_t rate = AudioFormat::rate;
+    uint32_t rate = 0;  // 0: the engine's, config.ini's audio.rate
     WaveWriter::Values values = WaveWriter::Values::S16;
     bool dither = false;
     bool help = false;
@@ -270,11 +268,11 @@ std::string tempoText(const SongSettings& settings)
 // tempo when a single generation is already too long, else the bars or
 // generations asked for, else the loop length that the two loops take;
 // and the rate, when it is not the stream's or the bars were asked for.
-std::string tooLong(const Song& song, const Arguments& arguments, bool oneGenerationFits)
+std::string tooLong(const Song& song, const Arguments& arguments, uint32_t stream, bool oneGenerationFits)
 {
     const std::string rate = " at " + std::to_string(arguments.rate) + " Hz";
     const std::string atTempo = " at " + tempoText(song.settings);
-    const std::string wav = " is too long for a WAV file" + (arguments.rate != AudioFormat::rate ? rate : "");
+    const std::string wav = " is too long for a WAV file" + (arguments.rate != stream ? rate : "");
     if (oneGenerationFits && arguments.bars != 0)
         return "--bars " + std::to_string(arguments.bars) + atTempo + " is too long for a WAV file" + rate;
     if (oneGenerationFits && arguments.generations != 0)
@@ -323,6 +321,7 @@ Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t
     if (arguments.bars != 0 || arguments.loop)
         shape.span = SongRender::spanFrames(engine, generations);
     shape.loop = arguments.loop;
+    shape.source = engine.rate();
     shape.rate = arguments.rate;
     shape.values = arguments.values;
     shape.dither = arguments.dither;
@@ -352,7 +351,7 @@ std::string renderBoth(Engine& engine, const std::vector<SampleFrames>& samples,
 {
     if (arguments.midi.empty())
         return render(engine, samples, generations, arguments, masterDb, nullptr).error();
-    MidiFile file(0, MidiFile::beatMicroseconds(engine.pace(), engine.stepsPerBeat()));
+    MidiFile file(0, MidiFile::beatMicroseconds(engine.pace(), engine.stepsPerBeat(), engine.rate()), engine.rate());
     MidiNotes notes(file);
     notes.follow(engine);
     const Status wav = render(engine, samples, generations, arguments, masterDb, &notes);
@@ -438,6 +437,7 @@ Status renderStems(Engine& engine, const std::vector<SampleFrames>& samples, uin
     if (arguments.bars != 0 || arguments.loop)
         shape.span = SongRender::spanFrames(engine, generations);
     shape.loop = arguments.loop;
+    shape.source = engine.rate();
     shape.rate = arguments.rate;
     std::vector<std::unique_ptr<StemFile>> files;
     for (const SoundNumber number : soundsUsed(engine)) {
@@ -448,14 +448,14 @@ Status renderStems(Engine& engine, const std::vector<SampleFrames>& samples, uin
         if (!writable)
             return writable;
         file->out.fd = scratchBeside(file->path);
-        if (shape.rate != AudioFormat::rate)
+        if (WaveWriter::needsScratch(shape))
             file->scratch.fd = scratchBeside(file->path);
-        if (file->out.fd < 0 || (shape.rate != AudioFormat::rate && file->scratch.fd < 0))
+        if (file->out.fd < 0 || (WaveWriter::needsScratch(shape) && file->scratch.fd < 0))
             return fail("couldn't write " + arguments.stems + "/: " + errorText(errno));
         file->wave = std::make_unique<WaveWriter>(file->out.fd, file->scratch.fd, shape);
         files.push_back(std::move(file));
     }
-    TrackMixer mixer(masterDb);
+    TrackMixer mixer(engine.rate(), masterDb);
     mixer.setSamples(samples);
     mixer.keepStems(samples.size());
     std::vector<std::vector<int16_t>> block(samples.size());
@@ -481,11 +481,11 @@ Status renderStems(Engine& engine, const std::vector<SampleFrames>& samples, uin
     return {};
 }
 
-// Whether a problem config.ini has is with a key of the voices, the ones
+// Whether a problem config.ini has is with a key of the voices or the rate, the ones
 // whose problems the render tells of; the rest are the program's to tell.
 bool aboutTheVoices(const std::string& problem)
 {
-    for (const char* key : {"voices.mode", "master.level"})
+    for (const char* key : {"voices.mode", "master.level", "audio.rate"})
         if (problem.rfind(std::string("config.ini: ") + key + " ", 0) == 0)
             return true;
     return false;
@@ -500,7 +500,7 @@ void prepare(Engine& engine, const Settings& settings, const Song& song)
     engine.applySong(song);
 }
 
-int run(const Arguments& arguments)
+int run(Arguments arguments)
 {
     // The same names as the program's: a song is a .preset file.
     const Status named = PresetFolder::songName(arguments.song);
@@ -527,7 +527,14 @@ int run(const Arguments& arguments)
         AtomicFile::removeStale(arguments.stems);
     }
 
-    const StartValues start;
+    // The voices and the rate are the program's, as config.ini in the run
+    // directory sets them; without the file they are the defaults.
+    Config config("config.ini");
+    const Settings settings = config.load() ? Settings(config) : Settings();
+    StartValues start;
+    start.rate = settings.rate();
+    if (arguments.rate == 0)
+        arguments.rate = start.rate;
     Song song(start.rows, start.cols);
     const Status loaded = PresetFile::load(arguments.song, song);
     if (!loaded) {
@@ -546,7 +553,8 @@ int run(const Arguments& arguments)
     // Ctrl+C, SIGTERM and SIGHUP take the unfinished WAV with them.
     AtomicFile::removeOnSignals();
     DirectoryLister lister;
-    SoundBank bank(lister, AudioFormat::rate, AUDIO_S16SYS, AudioFormat::channels, AudioFormat::bufferFrames);
+    SoundBank bank(lister, static_cast<int>(start.rate), AUDIO_S16SYS, AudioFormat::channels,
+                   static_cast<int>(AudioFormat::bufferFrames(start.rate)));
     if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
         const std::string reason = Mix_GetError();
         SDL_Quit();
@@ -562,10 +570,6 @@ int run(const Arguments& arguments)
         else
             std::fprintf(stderr, "gliderbeat-render: warning: %s; its cells stay silent\n", problem.c_str());
     }
-    // The voices are the program's, as config.ini in the run directory sets
-    // them; without the file they are the defaults.
-    Config config("config.ini");
-    const Settings settings = config.load() ? Settings(config) : Settings();
     for (const std::string& problem : settings.problems)
         if (aboutTheVoices(problem))
             std::fprintf(stderr, "gliderbeat-render: warning: %s\n", problem.c_str());
@@ -582,11 +586,11 @@ int run(const Arguments& arguments)
         const uint64_t span = SongRender::spanFrames(engine, count);
         const uint64_t frames = arguments.bars != 0 || arguments.loop ? span : span + longestSample(samples);
         const uint64_t most = WaveWriter::maxFramesOf(arguments.values);
-        return frames <= most && WaveWriter::framesAt(frames, arguments.rate) <= most;
+        return frames <= most && WaveWriter::framesAt(frames, start.rate, arguments.rate) <= most;
     };
     std::string message;
     if (!fits(generations))
-        message = tooLong(song, arguments, fits(1));
+        message = tooLong(song, arguments, start.rate, fits(1));
     else
         message = renderBoth(engine, samples, generations, arguments, settings.masterLevel);
     if (message.empty() && !arguments.stems.empty()) {

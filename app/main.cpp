@@ -179,12 +179,15 @@ int startAndRun(const char* file)
     }
     report(Channel::Progress, "font created.");
 
-    auto* soundBank = new SoundBank(*lister, AudioFormat::rate, AUDIO_S16SYS, AudioFormat::channels,
-                                    AudioFormat::bufferFrames);
+    const uint32_t rate = settings->rate();
+    auto* soundBank = new SoundBank(*lister, static_cast<int>(rate), AUDIO_S16SYS, AudioFormat::channels,
+                                    static_cast<int>(AudioFormat::bufferFrames(rate)));
     reportSamples(*soundBank);
     report(Channel::Progress, "audio done.");
 
-    auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, StartValues());
+    StartValues start;
+    start.rate = rate;
+    auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, start);
     report(Channel::Progress, "pattern " + std::to_string(sequencer->patternNumber) + " created.");
     ScreenStack.push_back(sequencer);
     openMidi(*sequencer, *settings);

@@ -3,11 +3,10 @@
 #include <SDL/SDL_mixer.h>
 
 #include "engine/mix/AudioFormat.h"
-#include "engine/time/SampleClock.h"
 #include "support/RealTimePriority.h"
 
-StreamOutput::StreamOutput(VoiceModel model, int masterDb)
-    : voices(Mixer::make(model, masterDb)), lastTicks(SDL_GetTicks())
+StreamOutput::StreamOutput(VoiceModel model, int masterDb, uint32_t rate)
+    : rate_(rate), voices(Mixer::make(model, masterDb, rate)), lastTicks(SDL_GetTicks())
 {
     int frequency = 0;
     Uint16 format = 0;
@@ -51,7 +50,7 @@ uint64_t StreamOutput::position() const
         const Uint32 now = SDL_GetTicks();
         ticksPassed += now - lastTicks;
         lastTicks = now;
-        return ticksPassed * SampleClock::rate / 1000;
+        return ticksPassed * rate_ / 1000;
     }
     return mixed.load(std::memory_order_acquire);
 }

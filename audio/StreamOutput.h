@@ -34,14 +34,15 @@ public:
     // (measured: up to 37 ms with two busy loops on two cores) still lands
     // every note on its frame. The picture, drawn when the generation is
     // due, leads the sound leaving the mixer by as much.
-    static constexpr uint32_t noteLead = 4 * AudioFormat::bufferFrames;
+    uint32_t noteLead() const { return 4 * AudioFormat::bufferFrames(rate_); }
 
     // Registers the hook when the mixer is open in 16-bit stereo of this
     // machine's byte order (SDL converts to the device's format behind it);
     // otherwise the output stays inactive: nothing is mixed, and SDL's
     // milliseconds since construction stand in for the stream's frames.
-    // The voices are the mixer of model, the tracks at masterDb.
-    explicit StreamOutput(VoiceModel model = VoiceModel::Tracks, int masterDb = TrackMixer::defaultMasterDb);
+    // The voices are the mixer of model, the tracks at masterDb, for a
+    // stream of rate frames a second, the rate the mixer was opened at.
+    StreamOutput(VoiceModel model, int masterDb, uint32_t rate);
     // Takes the hook away again.
     ~StreamOutput() override;
 
@@ -83,6 +84,7 @@ private:
     // hook has run, raises the audio thread to real-time priority.
     void tend();
 
+    uint32_t rate_;
     std::unique_ptr<Mixer> voices;
     VolumeRamp volume;
     bool registered = false;

@@ -103,7 +103,7 @@ WaveWriter::WaveWriter(int out, int scratch, const Shape& shape)
 
 bool WaveWriter::needsScratch(const Shape& shape)
 {
-    return shape.rate != AudioFormat::rate || shape.values != Values::S16;
+    return shape.rate != shape.source || shape.values != Values::S16;
 }
 
 uint64_t WaveWriter::maxFramesOf(Values values)
@@ -111,9 +111,9 @@ uint64_t WaveWriter::maxFramesOf(Values values)
     return (UINT32_MAX - 36) / frameBytes(values);
 }
 
-uint64_t WaveWriter::framesAt(uint64_t count, uint32_t rate)
+uint64_t WaveWriter::framesAt(uint64_t count, uint32_t from, uint32_t rate)
 {
-    const uint64_t source = AudioFormat::rate;
+    const uint64_t source = from;
     if (rate != 0 && count > (UINT64_MAX - source) / rate)
         return UINT64_MAX;
     return (count * rate + source / 2) / source;
@@ -135,7 +135,7 @@ bool WaveWriter::add(const int16_t* frames, uint32_t count)
 
 bool WaveWriter::keep(const int16_t* frames, uint32_t count)
 {
-    if (framesAt(kept_ + count, shape_.rate) > maxFramesOf(shape_.values)) {
+    if (framesAt(kept_ + count, shape_.source, shape_.rate) > maxFramesOf(shape_.values)) {
         errno = EFBIG;
         return false;
     }
@@ -198,7 +198,7 @@ bool WaveWriter::foldTail()
 // that the loop's first frame falls on the output's first.
 uint64_t WaveWriter::loopRoll() const
 {
-    const uint64_t source = AudioFormat::rate;
+    const uint64_t source = shape_.source;
     const uint64_t step = source / std::gcd(source, uint64_t{shape_.rate});
     return (rollFrames + step - 1) / step * step;
 }
@@ -207,18 +207,18 @@ uint64_t WaveWriter::loopRoll() const
 // for; a loop is converted as played round and round.
 bool WaveWriter::convert()
 {
-    length_ = framesAt(kept_, shape_.rate);
+    length_ = framesAt(kept_, shape_.source, shape_.rate);
     if (length_ > maxFramesOf(shape_.values)) {
         errno = EFBIG;
         return false;
     }
-    if (shape_.rate == AudioFormat::rate)
+    if (shape_.rate == shape_.source)
         return stageInto(nullptr, 0, kept_, true) && writeHeader(length_);
-    RateConverter converter(AudioFormat::rate, shape_.rate);
+    RateConverter converter(shape_.source, shape_.rate);
     if (!shape_.loop || kept_ == 0)
         return stageInto(&converter, 0, kept_, true) && writeHeader(length_);
     const uint64_t roll = loopRoll();
-    skip_ = framesAt(roll, shape_.rate);
+    skip_ = framesAt(roll, shape_.source, shape_.rate);
     return stageInto(&converter, kept_ - roll % kept_, roll, false) && stageInto(&converter, 0, kept_, false) &&
            stageInto(&converter, 0, roll, true) && writeHeader(length_);
 }

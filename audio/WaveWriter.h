@@ -27,7 +27,8 @@ public:
     struct Shape {
         uint64_t span = 0;  // frames at the stream's rate to keep; 0 keeps them all
         bool loop = false;  // what rings on past span is added onto its start
-        uint32_t rate = AudioFormat::rate;
+        uint32_t source = AudioFormat::defaultRate;  // the stream's rate, the frames added
+        uint32_t rate = AudioFormat::defaultRate;    // the file's
         Values values = Values::S16;
         // TPDF dither where converted frames are rounded to 16 bits; frames
         // at the stream's rate are 16-bit already and are not touched.
@@ -48,8 +49,8 @@ public:
     // whole WAV file. Returns false with errno set when that fails.
     bool finish();
 
-    // What count frames at the stream's rate become at rate.
-    static uint64_t framesAt(uint64_t count, uint32_t rate);
+    // What count frames at source frames a second become at rate.
+    static uint64_t framesAt(uint64_t count, uint32_t source, uint32_t rate);
 
     // Whether a render of shape goes through a scratch file: one at another
     // rate or in other values than the stream's.

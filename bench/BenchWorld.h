@@ -15,6 +15,7 @@
 #include "display/Display.h"
 #include "display/FontHandle.h"
 #include "engine/edit/Buttons.h"
+#include "engine/mix/AudioFormat.h"
 #include "engine/song/StartValues.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
@@ -31,8 +32,12 @@ struct BenchWorld {
         settings = std::make_unique<Settings>(*config);
         display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings);
         fontHandle.font = makeFont(display->image("font"));
-        soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
-        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *settings, StartValues());
+        const uint32_t rate = settings->rate();
+        soundBank = std::make_unique<SoundBank>(lister, static_cast<int>(rate), AUDIO_S16LSB, 2,
+                                                static_cast<int>(AudioFormat::bufferFrames(rate)));
+        StartValues start;
+        start.rate = rate;
+        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *settings, start);
     }
 
     ~BenchWorld()

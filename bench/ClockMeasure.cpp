@@ -11,7 +11,9 @@
 //   stopped and 10 s running that blinker, with the window at scale 1 and 3
 //   on a 1920 by 1080 screen.
 // render: seconds of audio gliderbeat-render makes per second of processor
-//   time, for a busy random song (skipped where there is no gliderbeat-render).
+//   time, for a busy random song at 22,050 and 48,000 Hz, and for one whose
+//   32 sounds (the palette's eight at four tunings) keep all 32 voices
+//   sounding (skipped where there is no gliderbeat-render).
 // Kicks are found to the sample by taking every kick found so far away from
 // the capture: the next kick starts where something is left over, however
 // much of the last one still rings.
@@ -45,7 +47,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const double rate = 22050.0;
+const double rate = 22050.0;  // of the captures: the run directory's older rate
 
 std::string loadAverage()
 {
@@ -237,7 +239,27 @@ bool measureCpu(int scale, const std::string& delay)
     return true;
 }
 
-bool measureRender()
+// A random grid on 32 sounds, the palette's eight each at four tunings, at
+// 300 beats a minute: every sound starts on every step and rings on past
+// the next, so all 32 voices sound.
+Song thirtyTwoVoices(Engine& engine)
+{
+    Song song = engine.makeSong();
+    const std::vector<SoundCell> palette = shippedPalette();
+    song.table.clear();
+    for (int32_t tune : {0, 70, -50, 120})
+        for (SoundCell sound : palette) {
+            sound.mix.tune = tune;
+            song.table.push_back(sound);
+        }
+    for (size_t i = 0; i < song.sounds.data.size(); ++i)
+        song.sounds.data[i] = static_cast<SoundNumber>(1 + std::rand() % 32);
+    song.settings.bpm = 3000;
+    song.settings.stepsPerBeat = 4;
+    return song;
+}
+
+bool measureRender(uint32_t streamRate, bool allVoices)
 {
     const fs::path renderer = fs::path(GLIDERBEAT_RUN_DIR) / "gliderbeat-render";
     if (!fs::exists(renderer)) {
@@ -245,11 +267,13 @@ bool measureRender()
         return true;
     }
     RunDirectory run;
+    RunDirectory::setRate(streamRate);
     // "randomize cells" and "randomize sounds" at start, as the mix test does.
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     engine.randomizeCells();
     engine.randomizeSounds();
-    const Status saved = PresetFile::save((run.path / "busy.preset").string(), engine.makeSong());
+    const Song song = allVoices ? thirtyTwoVoices(engine) : engine.makeSong();
+    const Status saved = PresetFile::save((run.path / "busy.preset").string(), song);
     if (!saved) {
         std::fprintf(stderr, "%s\n", saved.error().c_str());
         return false;
@@ -267,14 +291,15 @@ bool measureRender()
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::error_code failed;
-    const double audio = static_cast<double>(fs::file_size(run.path / "busy.wav", failed)) / (4 * rate);
+    const double audio = static_cast<double>(fs::file_size(run.path / "busy.wav", failed)) / (4.0 * streamRate);
     if (failed || status != 0) {
         std::fprintf(stderr, "the render failed (status %d)\n", status);
         return false;
     }
-    std::printf("render: busy random song, %s generations at tempo 200: %.1f s of audio in %.2f s of processor "
+    std::printf("render at %u Hz: %s, %s generations: %.1f s of audio in %.2f s of processor "
                 "time, %.0f s of audio per second\n",
-                generations.c_str(), audio, cpu, audio / cpu);
+                streamRate, allVoices ? "32 voices, 300 BPM" : "busy random song at tempo 200", generations.c_str(),
+                audio, cpu, audio / cpu);
     std::fflush(stdout);
     return true;
 }
@@ -321,7 +346,9 @@ int main(int argc, char** argv)
             ok = ok && measureCpu(scale, delay);
     }
     if (render)
-        ok = ok && measureRender();
+        for (uint32_t streamRate : {22050u, 48000u})
+            for (bool allVoices : {false, true})
+                ok = ok && measureRender(streamRate, allVoices);
     std::printf("load average at end: %s\n", loadAverage().c_str());
     return ok ? 0 : 1;
 }

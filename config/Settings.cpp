@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "config/Config.h"
+#include "engine/mix/AudioFormat.h"
 #include "engine/mix/TrackMixer.h"
 
 namespace {
@@ -51,6 +52,8 @@ const std::vector<Settings::Key> Settings::table = {
      [](Settings& s) -> std::string& { return s.voicesMode; }},
     {"master.level", Number, TrackMixer::defaultMasterDb, TrackMixer::masterLow, TrackMixer::masterHigh,
      "the tracks' master level in dB, before the limiter", FIELD(masterLevel)},
+    {"audio.rate", Name, 0, 0, 0, "[22050], [44100] or [48000]: frames a second the sound and the render run at",
+     nullptr, [](Settings& s) -> std::string& { return s.audioRate; }},
     {"random.seed", Name, 0, 0, 0, "[time] for new random layouts each run, or a number for the same ones", nullptr,
      [](Settings& s) -> std::string& { return s.randomSeed; }},
     {"midi.out", Name, 0, 0, 0, "[off], [alsa] or [jack]: where the notes and the clock go out", nullptr,
@@ -66,7 +69,9 @@ const std::vector<Settings::Key> Settings::table = {
 
 #undef FIELD
 
-Settings::Settings() : voicesMode("tracks"), randomSeed("0"), midiOut("off"), midiIn("off"), startSong("empty")
+Settings::Settings()
+    : voicesMode("tracks"), audioRate(std::to_string(AudioFormat::defaultRate)), randomSeed("0"), midiOut("off"),
+      midiIn("off"), startSong("empty")
 {
     for (const Key& key : table) {
         if (key.number != nullptr)
@@ -124,6 +129,11 @@ Settings::Settings(const Config& config) : Settings()
                            "] is not time or a number from 0 to 4294967295, using 0");
         randomSeed = "0";
     }
+    if (audioRate != "22050" && audioRate != "44100" && audioRate != "48000") {
+        problems.push_back(config.filename + ": audio.rate = [" + oneLine(audioRate) +
+                           "] is not 22050, 44100 or 48000, using " + std::to_string(AudioFormat::defaultRate));
+        audioRate = std::to_string(AudioFormat::defaultRate);
+    }
     // Songs keep the tracks unless the file asks for the classic voices by
     // name; anything else is the tracks, said once.
     voiceModel = voicesMode == "classic" ? VoiceModel::Classic : VoiceModel::Tracks;
@@ -132,6 +142,12 @@ Settings::Settings(const Config& config) : Settings()
                            "] is not tracks or classic, using tracks");
         voicesMode = "tracks";
     }
+}
+
+uint32_t Settings::rate() const
+{
+    const unsigned long rate = std::strtoul(audioRate.c_str(), nullptr, 10);
+    return AudioFormat::supported(static_cast<uint32_t>(rate)) ? static_cast<uint32_t>(rate) : AudioFormat::defaultRate;
 }
 
 std::optional<unsigned> Settings::seedNumber() const

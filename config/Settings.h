@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ public:
     std::string voicesMode;  // as written; voiceModel is what it means
     VoiceModel voiceModel = VoiceModel::Tracks;
     int masterLevel = 0;  // dB, the tracks' master level
+    // Frames a second of the audio stream, as written: 22050, 44100 or
+    // 48000, read once at start, before any audio thread runs; rate() is
+    // what it means.
+    std::string audioRate;
+    uint32_t rate() const;
     // "time": "randomize cells" and "randomize sounds" bring new layouts in
     // every run; a number gives the same ones for the same number, and 0
     // the ones the program has always given.

@@ -3,7 +3,7 @@
 #include <utility>
 
 Engine::Engine(const StartValues& start, std::vector<SoundCell> palette)
-    : song_(start.rows, start.cols, std::move(palette)), selectedSound_(start.selectedSound)
+    : song_(start.rows, start.cols, std::move(palette)), transport_(start.rate), selectedSound_(start.selectedSound)
 {
 }
 

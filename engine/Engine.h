@@ -172,6 +172,8 @@ public:
     // How long a generation lasts on the song's clock, or on the incoming
     // one while following it.
     SampleClock::Pace pace() const;
+    // Frames a second of the audio stream the clock counts.
+    uint32_t rate() const { return transport_.rate(); }
     // The tempo in tenths of a beat a minute: the beat clock's, or what
     // tempo()'s milliseconds come to at stepsPerBeat(), rounded.
     int32_t bpm() const { return song_.bpm(); }

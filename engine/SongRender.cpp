@@ -20,14 +20,14 @@ uint64_t SongRender::spanFrames(const Engine& engine, uint32_t generations)
     // Below tempo 1 a generation comes with every frame of the live loop;
     // offline that is every block.
     if (engine.settings().tempoPerFrame())
-        return uint64_t{generations} * blockFrames;
+        return uint64_t{generations} * blockFrames(engine);
     return SampleClock::framesOf(generations, engine.pace());
 }
 
 bool SongRender::play(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
                       const Writer& write, int masterDb, NoteSink* notes)
 {
-    const std::unique_ptr<Mixer> mixer = Mixer::make(engine.voiceModel(), masterDb);
+    const std::unique_ptr<Mixer> mixer = Mixer::make(engine.voiceModel(), masterDb, engine.rate());
     mixer->setSamples(samples);
     return play(engine, *mixer, generations, write, notes);
 }
@@ -39,7 +39,8 @@ bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const 
     NoteSink& sink = notes != nullptr ? static_cast<NoteSink&>(both) : mixer;
     if (!engine.isRunning())
         engine.start();
-    std::vector<int16_t> block(2 * blockFrames);
+    const uint32_t blockSize = blockFrames(engine);
+    std::vector<int16_t> block(2 * size_t{blockSize});
     const uint32_t ahead = mixer.lookahead();
     uint32_t played = 0;
     for (;;) {
@@ -52,7 +53,7 @@ bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const 
             if (engine.settings().tempoPerFrame())
                 break;
         }
-        uint64_t until = now + blockFrames;
+        uint64_t until = now + blockSize;
         if (played < generations) {
             if (!engine.settings().tempoPerFrame())
                 until = std::min(until, engine.nextDue() - ahead);

@@ -21,7 +21,9 @@ public:
     // them (TrackMixer::stem); returns false when they could not be kept.
     using StemsWriter = std::function<bool(uint32_t from, uint32_t count)>;
 
-    static constexpr uint32_t blockFrames = AudioFormat::bufferFrames;
+    // The frames mixed at a time: a buffer of the live stream at the
+    // engine's rate.
+    static uint32_t blockFrames(const Engine& engine) { return AudioFormat::bufferFrames(engine.rate()); }
 
     // What a render plays unless told: two whole loops in loop mode,
     // otherwise 32 generations.
@@ -32,7 +34,7 @@ public:
 
     // Starts engine, which holds the song, as the start button does, and
     // plays generations generations on the mixer of the engine's voice
-    // model (the tracks at masterDb), sound number n with samples[n] (a
+    // model (the tracks at masterDb) at the engine's rate, sound number n with samples[n] (a
     // number without an entry plays nothing), then on until the last sound
     // has ended, at least spanFrames in all. The first generation sounds at
     // frame 0 of what write gets: the silence of the mixer's look-ahead

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/mix/AudioFormat.h"
 #include "support/AtomicFile.h"
 
 namespace {
@@ -30,16 +29,16 @@ void putVariable(std::vector<uint8_t>& out, uint64_t value)
 
 }  // namespace
 
-MidiFile::MidiFile(uint64_t origin, uint32_t microsecondsPerBeat)
-    : origin_(origin), microsecondsPerBeat_(std::clamp<uint32_t>(microsecondsPerBeat, 1, 0xFFFFFF))
+MidiFile::MidiFile(uint64_t origin, uint32_t microsecondsPerBeat, uint32_t rate)
+    : origin_(origin), microsecondsPerBeat_(std::clamp<uint32_t>(microsecondsPerBeat, 1, 0xFFFFFF)), rate_(rate)
 {
 }
 
-uint32_t MidiFile::beatMicroseconds(SampleClock::Pace step, int32_t steps)
+uint32_t MidiFile::beatMicroseconds(SampleClock::Pace step, int32_t steps, uint32_t rate)
 {
-    // steps * frames / per frames at 22050 a second.
+    // steps * frames / per frames at rate a second.
     __extension__ typedef unsigned __int128 Wide;
-    const Wide over = Wide{step.per} * AudioFormat::rate;
+    const Wide over = Wide{step.per} * rate;
     const Wide beat = Wide{step.frames} * static_cast<uint64_t>(std::max(steps, 1));
     const Wide micros = (beat * 1000000 * 2 + over) / (over * 2);
     return static_cast<uint32_t>(std::min<Wide>(micros, 0xFFFFFF));
@@ -52,10 +51,10 @@ void MidiFile::send(const MidiEvent& event)
 
 uint64_t MidiFile::tickOf(uint64_t frame) const
 {
-    // frame / 22050 seconds at microsecondsPerBeat_ a beat, in 128 bits.
+    // frame / rate_ seconds at microsecondsPerBeat_ a beat, in 128 bits.
     __extension__ typedef unsigned __int128 Wide;
     const uint64_t since = frame > origin_ ? frame - origin_ : 0;
-    const Wide over = Wide{AudioFormat::rate} * microsecondsPerBeat_;
+    const Wide over = Wide{rate_} * microsecondsPerBeat_;
     return static_cast<uint64_t>((Wide{since} * ticksPerBeat * 1000000 * 2 + over) / (over * 2));
 }
 

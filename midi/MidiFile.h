@@ -22,13 +22,14 @@ public:
     static constexpr uint32_t ticksPerBar = uint32_t{ticksPerBeat} * beatsPerBar;
 
     // origin: the stream frame that is tick 0; the tempo in microseconds
-    // a beat (at least 1, at most 16,777,215).
-    MidiFile(uint64_t origin, uint32_t microsecondsPerBeat);
+    // a beat (at least 1, at most 16,777,215); rate: the stream's frames a
+    // second.
+    MidiFile(uint64_t origin, uint32_t microsecondsPerBeat, uint32_t rate);
 
     // The microseconds of a beat of steps steps, each lasting step, to the
     // nearest: the song's own tempo, milliseconds of an older song too, so
     // that its steps fall on whole ticks as nearly as a file can say.
-    static uint32_t beatMicroseconds(SampleClock::Pace step, int32_t steps);
+    static uint32_t beatMicroseconds(SampleClock::Pace step, int32_t steps, uint32_t rate);
 
     // The origin when it is known only once the messages are in.
     void setOrigin(uint64_t origin) { origin_ = origin; }
@@ -56,5 +57,6 @@ private:
     uint64_t origin_;
     uint32_t microsecondsPerBeat_;
     uint64_t end_ = 0;
+    uint32_t rate_;
     std::vector<MidiEvent> events_;
 };

@@ -26,13 +26,13 @@ std::shared_ptr<MidiPort> openSystem(const std::string& system, bool out, bool i
 
 // A clock of frames is mapped onto by a steady line, the system's clock by
 // its earliest readings.
-std::unique_ptr<StreamClock> mappingFor(const std::shared_ptr<MidiPort>& port)
+std::unique_ptr<StreamClock> mappingFor(const std::shared_ptr<MidiPort>& port, uint32_t rate)
 {
     if (port == nullptr)
         return nullptr;
     if (port->framesPerSecond() > 0)
-        return std::make_unique<StreamLine>(port->framesPerSecond());
-    return std::make_unique<StreamTime>();
+        return std::make_unique<StreamLine>(port->framesPerSecond(), rate);
+    return std::make_unique<StreamTime>(rate);
 }
 
 }  // namespace
@@ -48,8 +48,8 @@ MidiPorts::MidiPorts(const Settings& settings)
         out_ = openSystem(out, true, false, problems);
         in_ = openSystem(in, false, true, problems);
     }
-    outTime_ = mappingFor(out_);
-    inTime_ = mappingFor(in_);
+    outTime_ = mappingFor(out_, settings.rate());
+    inTime_ = mappingFor(in_, settings.rate());
     if (settings.midiConnect.empty())
         return;
     Status connected = fail("midi: no port open to connect to '" + settings.midiConnect + "'");
@@ -61,8 +61,8 @@ MidiPorts::MidiPorts(const Settings& settings)
         problems.push_back(connected.error());
 }
 
-MidiPorts::MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in)
-    : out_(std::move(out)), in_(std::move(in)), outTime_(mappingFor(out_)), inTime_(mappingFor(in_))
+MidiPorts::MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in, uint32_t rate)
+    : out_(std::move(out)), in_(std::move(in)), outTime_(mappingFor(out_, rate)), inTime_(mappingFor(in_, rate))
 {
 }
 

@@ -23,8 +23,9 @@ public:
     // and its line, which says what is missing, lands in problems; the
     // program plays on without it.
     explicit MidiPorts(const Settings& settings);
-    // Ports already open, for tests; either may be null, or both the same.
-    MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in);
+    // Ports already open, for tests; either may be null, or both the same;
+    // rate: the stream's frames a second.
+    MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in, uint32_t rate);
 
     bool sending() const { return out_ != nullptr; }
     bool receiving() const { return in_ != nullptr; }

@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/mix/AudioFormat.h"
-
-namespace {
-
-constexpr double microsecondsPerFrame = 1e6 / AudioFormat::rate;
-
-}  // namespace
-
 void StreamTime::observe(uint64_t position, int64_t nowUs)
 {
     if (!anchored_) {
@@ -23,7 +15,7 @@ void StreamTime::observe(uint64_t position, int64_t nowUs)
     // Where this reading puts the anchor frame; an earlier one is nearer
     // the truth, a later one is believed only as far as the creep allows.
     const double seen = static_cast<double>(nowUs) -
-                        static_cast<double>(static_cast<int64_t>(position - anchorFrame_)) * microsecondsPerFrame;
+                        static_cast<double>(static_cast<int64_t>(position - anchorFrame_)) * microsecondsPerFrame_;
     const double allowed = static_cast<double>(std::max<int64_t>(nowUs - lastUs_, 0)) * creep;
     lastUs_ = nowUs;
     // A reading far earlier is a clock that glitched (JACK's estimate of
@@ -37,12 +29,12 @@ void StreamTime::observe(uint64_t position, int64_t nowUs)
 int64_t StreamTime::heardAt(uint64_t frame) const
 {
     const auto frames = static_cast<double>(static_cast<int64_t>(frame - anchorFrame_) + latency_);
-    return static_cast<int64_t>(anchorUs_ + frames * microsecondsPerFrame);
+    return static_cast<int64_t>(anchorUs_ + frames * microsecondsPerFrame_);
 }
 
 uint64_t StreamTime::frameAt(int64_t us) const
 {
-    const double frames = (static_cast<double>(us) - anchorUs_) / microsecondsPerFrame;
+    const double frames = (static_cast<double>(us) - anchorUs_) / microsecondsPerFrame_;
     const double frame = static_cast<double>(anchorFrame_) + frames - latency_;
     return frame <= 0 ? 0 : static_cast<uint64_t>(frame + 0.5);
 }
@@ -56,8 +48,8 @@ double framesSince(uint64_t frame, uint64_t anchor)
 
 }  // namespace
 
-StreamLine::StreamLine(double ticksPerSecond)
-    : nominal_(ticksPerSecond / AudioFormat::rate), ticksPerSecond_(ticksPerSecond), slope_(nominal_)
+StreamLine::StreamLine(double ticksPerSecond, uint32_t rate)
+    : nominal_(ticksPerSecond / rate), ticksPerSecond_(ticksPerSecond), slope_(nominal_)
 {
 }
 

@@ -38,6 +38,9 @@ protected:
 // buffer's steps make it jitter.
 class StreamTime : public StreamClock {
 public:
+    // rate: the stream's frames a second.
+    explicit StreamTime(uint32_t rate) : microsecondsPerFrame_(1e6 / rate) {}
+
     void observe(uint64_t position, int64_t nowUs) override;
     int64_t heardAt(uint64_t frame) const override;
     uint64_t frameAt(int64_t us) const override;
@@ -51,6 +54,7 @@ public:
     static constexpr int confirmations = 8;
 
 private:
+    double microsecondsPerFrame_;
     uint64_t anchorFrame_ = 0;
     // The clock's reading at anchorFrame_: the stream's offset on the clock.
     double anchorUs_ = 0;
@@ -70,8 +74,9 @@ private:
 // behind the line only makes messages wait longer for their cycle.
 class StreamLine : public StreamClock {
 public:
-    // ticksPerSecond: the clock's rate (the server's sample rate).
-    explicit StreamLine(double ticksPerSecond);
+    // ticksPerSecond: the clock's rate (the server's sample rate); rate:
+    // the stream's frames a second.
+    StreamLine(double ticksPerSecond, uint32_t rate);
 
     void observe(uint64_t position, int64_t now) override;
     int64_t heardAt(uint64_t frame) const override;

@@ -11,25 +11,28 @@
 namespace {
 
 // How many frames ahead of the mixer a generation's sounds are queued
-// (StreamOutput::noteLead). Without a stream nothing is mixed ahead, and a
+// (StreamOutput::noteLead()). Without a stream nothing is mixed ahead, and a
 // generation comes when its time has passed. The voices' own look-ahead
 // comes on top, so that they still get the notes in time.
 uint64_t streamLead(const StreamOutput& output)
 {
-    return output.active() ? StreamOutput::noteLead + output.lookahead() : 0;
+    return output.active() ? output.noteLead() + output.lookahead() : 0;
 }
 
 // MIDI messages leave at the moment their sound is heard, so they must be
 // handed over before it: at least the stream's two buffers ahead, with or
 // without a stream.
-constexpr uint64_t midiLead = 2 * AudioFormat::bufferFrames;
+uint64_t midiLead(uint32_t rate)
+{
+    return 2 * AudioFormat::bufferFrames(rate);
+}
 
 }  // namespace
 
 uint64_t Sequencer::clockLead() const
 {
     const uint64_t lead = streamLead(output);
-    return midi != nullptr && midi->sending() ? std::max(lead, midiLead) : lead;
+    return midi != nullptr && midi->sending() ? std::max(lead, midiLead(engine.rate())) : lead;
 }
 
 void Sequencer::attachMidi(MidiPorts& ports)
@@ -57,7 +60,7 @@ int Sequencer::step()
     if (midi != nullptr) {
         // With a sound device a frame is heard about a buffer after the
         // mixer took it.
-        midi->observe(now, output.active() ? AudioFormat::bufferFrames : 0);
+        midi->observe(now, output.active() ? AudioFormat::bufferFrames(engine.rate()) : 0);
         if (midi->receiving())
             followMidi(now);
     }
@@ -96,7 +99,8 @@ uint32_t Sequencer::untilDue(uint32_t longest)
         return 0;
     const int64_t frames = static_cast<int64_t>(engine.nextDue()) -
                            static_cast<int64_t>(clockLead() + output.position());
-    const int64_t milliseconds = (frames * 1000 + SampleClock::rate - 1) / SampleClock::rate;
+    const int64_t rate = engine.rate();
+    const int64_t milliseconds = (frames * 1000 + rate - 1) / rate;
     return static_cast<uint32_t>(std::clamp<int64_t>(milliseconds, 0, longest));
 }
 

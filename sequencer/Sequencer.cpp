@@ -47,7 +47,8 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
       settings(settings),
       soundBank(soundBank),
       patternNumber(start.patternNumber),
-      output(settings.voiceModel, settings.masterLevel)
+      output(settings.voiceModel, settings.masterLevel, start.rate),
+      clockFollower(start.rate)
 {
     engine.setPatternFirst(settings.patternFirst());
     engine.setVoiceModel(settings.voiceModel);

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,7 +207,7 @@ TEST_F(AssetsTest, SoundRimsAreDistinct)
 TEST_F(AssetsTest, SamplesLoadShortAndModerate)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
-    ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512), 0);
+    ASSERT_EQ(Mix_OpenAudio(48000, AUDIO_S16LSB, 2, 1024), 0);
     const std::vector<std::string> names = committed("samples", ".wav");
     ASSERT_EQ(names.size(), 8u);
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -215,7 +217,7 @@ TEST_F(AssetsTest, SamplesLoadShortAndModerate)
         Mix_Chunk* chunk = Mix_LoadWAV((assets / "samples" / names[k]).c_str());
         ASSERT_NE(chunk, nullptr);
         const std::size_t frames = chunk->alen / 4;
-        EXPECT_LE(frames, 22050u * 3 / 10);
+        EXPECT_LE(frames, 48000u * 3 / 10);
         const Sint16* data = reinterpret_cast<const Sint16*>(chunk->abuf);
         int peak = 0;
         for (std::size_t i = 0; i < frames * 2; ++i)
@@ -225,6 +227,61 @@ TEST_F(AssetsTest, SamplesLoadShortAndModerate)
         Mix_FreeChunk(chunk);
     }
     Mix_CloseAudio();
+}
+
+// The share of a mono 16-bit WAV's energy that lies above hz, over its
+// first 2048 frames (a plain DFT), and the file's rate.
+double shareAbove(const fs::path& path, double hz, uint32_t& rate)
+{
+    const std::string bytes = readAll(path);
+    rate = 0;
+    if (bytes.size() < 44)
+        return 0;
+    for (int k = 0; k < 4; ++k)
+        rate |= uint32_t(uint8_t(bytes[24 + k])) << (8 * k);
+    std::vector<double> wave;
+    for (size_t at = 44; at + 1 < bytes.size() && wave.size() < 2048; at += 2)
+        wave.push_back(int16_t(uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8)));
+    const size_t n = wave.size();
+    double all = 0;
+    double above = 0;
+    for (size_t bin = 1; bin < n / 2; ++bin) {
+        double re = 0;
+        double im = 0;
+        for (size_t f = 0; f < n; ++f) {
+            re += wave[f] * std::cos(2 * M_PI * double(bin * f % n) / double(n));
+            im -= wave[f] * std::sin(2 * M_PI * double(bin * f % n) / double(n));
+        }
+        const double energy = re * re + im * im;
+        all += energy;
+        if (double(bin) * rate / double(n) > hz)
+            above += energy;
+    }
+    return all > 0 ? above / all : 0;
+}
+
+// The samples are made at the engine's shipped rate, and the hats and the
+// clap keep what lies above 11 kHz, which the older rate could not hold;
+// the kick has next to nothing there.
+TEST_F(AssetsTest, HatAndClapKeepTheirHighs)
+{
+    const struct {
+        const char* name;
+        double least;
+        double most;
+    } cases[] = {
+        {"3-hat.wav", 0.3, 1},
+        {"4-clap.wav", 0.01, 1},
+        {"1-kick.wav", 0, 0.001},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        uint32_t rate = 0;
+        const double share = shareAbove(assets / "samples" / test.name, 11025, rate);
+        EXPECT_EQ(rate, 48000u);
+        EXPECT_GE(share, test.least);
+        EXPECT_LE(share, test.most);
+    }
 }
 
 // The settings file names every key the program reads, with a look that
@@ -239,7 +296,8 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
                           "font.g",       "font.b",       "menu.a",       "background.r", "background.g",
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
                           "window.scale", "loop.start",   "voices.mode",  "master.level", "random.seed",
-                          "midi.out",     "midi.in",      "midi.connect", "ghosts",       "start.song"};
+                          "midi.out",     "midi.in",      "midi.connect", "ghosts",       "start.song",
+                          "audio.rate"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));
@@ -251,6 +309,8 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
     EXPECT_EQ(config.getString("midi.in"), "off");
     // A musician finds the song left at the last quit, a newcomer music.
     EXPECT_EQ(config.getString("start.song"), "last");
+    // Hats and cymbals keep what lies above 11 kHz.
+    EXPECT_EQ(config.getInt("audio.rate"), 48000);
 
     const int r = config.getInt("font.r"), g = config.getInt("font.g"), b = config.getInt("font.b");
     EXPECT_GT(r + g + b, 3 * 128);

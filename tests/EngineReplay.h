@@ -18,6 +18,15 @@ struct ButtonEvent {
     bool pressed = true;
 };
 
+// What the tests build an engine from: the frames they pin are those of the
+// older rate, unless they ask for another.
+inline StartValues testStart(uint32_t rate = 22050)
+{
+    StartValues start;
+    start.rate = rate;
+    return start;
+}
+
 // The shipped palette's names, as the program builds it from data/ and samples/.
 inline std::vector<SoundCell> shippedPalette()
 {
@@ -90,7 +99,7 @@ private:
             if (result != PressResult::NextEvent)
                 break;
         }
-        const uint64_t horizon = uint64_t{now} * SampleClock::rate / 1000;
+        const uint64_t horizon = uint64_t{now} * engine.rate() / 1000;
         while (engine.stepTo(horizon, recorder))
             if (engine.tempo() < 1)
                 break;

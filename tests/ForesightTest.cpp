@@ -78,7 +78,7 @@ protected:
         return seen(engine, recorder);
     }
 
-    Engine engine{StartValues(), shippedPalette()};
+    Engine engine{testStart(), shippedPalette()};
     StatusLine status;
 };
 
@@ -89,7 +89,7 @@ TEST_F(ForesightTest, SteppingPlaysWhatTheRunPlays)
 {
     for (const bool patternFirst : {true, false}) {
         SCOPED_TRACE(patternFirst ? "pattern first" : "pattern last");
-        engine = Engine(StartValues(), shippedPalette());
+        engine = Engine(testStart(), shippedPalette());
         engine.setPatternFirst(patternFirst);
         engine.setLoopLength(6);
         paintSong();
@@ -172,7 +172,7 @@ TEST_F(ForesightTest, ABirthBlinkerSoundsItsNewCellsAndNeverItsCentre)
 {
     for (const VoiceModel model : {VoiceModel::Tracks, VoiceModel::Classic}) {
         SCOPED_TRACE(model == VoiceModel::Tracks ? "tracks" : "classic");
-        engine = Engine(StartValues(), shippedPalette());
+        engine = Engine(testStart(), shippedPalette());
         engine.setVoiceModel(model);
         engine.setPatternFirst(true);
         engine.setTrigger(Trigger::Birth);
@@ -244,7 +244,7 @@ TEST_F(ForesightTest, ARecordedStrokeSurvivesTheLoopAndGoesWithOneUndo)
 {
     for (const bool recording : {true, false}) {
         SCOPED_TRACE(recording ? "recording" : "not recording");
-        engine = Engine(StartValues(), shippedPalette());
+        engine = Engine(testStart(), shippedPalette());
         engine.setPatternFirst(true);
         engine.setLoopLength(4);
         // A block, a still life, so that the stroke's cells stand out.

@@ -85,7 +85,7 @@ TEST(History, AHundredWholeGridEditsTakeUnderOneMegabyte)
     for (const Case& c : cases) {
         const Song full = fullSong(c.table);
         const Song empty(26, 40);
-        Engine engine(StartValues(), shippedPalette());
+        Engine engine(testStart(), shippedPalette());
         setMode(engine, Running);
         engine.applySong(empty);
         engine.clearHistory();

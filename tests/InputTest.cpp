@@ -95,7 +95,7 @@ protected:
         return count;
     }
 
-    Engine engine{StartValues(), shippedPalette()};
+    Engine engine{testStart(), shippedPalette()};
     StatusLine status;
 };
 
@@ -180,7 +180,7 @@ TEST_F(InputTest, PressesByMode)
     };
     for (const PressCase& c : cases) {
         SCOPED_TRACE(c.name);
-        engine = Engine(StartValues(), shippedPalette());
+        engine = Engine(testStart(), shippedPalette());
         Engine& e = engine;
         setMode(e, c.previousMode);
         setMode(e, c.mode);

@@ -203,7 +203,7 @@ void expectEvenGaps(const std::vector<int64_t>& frames, double spacing)
 // beats a minute and 4 steps a beat.
 void writePulseSong(const fs::path& path)
 {
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     engine.setLoopMode(0);
     for (uint32_t row = 10; row <= 11; ++row)
         for (uint32_t column = 9; column <= 10; ++column)

@@ -61,7 +61,7 @@ protected:
     }
 
     // 26 by 40 cells, as the program starts.
-    Engine engine{StartValues(), shippedPalette()};
+    Engine engine{testStart(), shippedPalette()};
 };
 
 // The blinker also pins down that every cell is computed from the previous

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "AudioCapture.h"
@@ -129,7 +130,7 @@ private:
     std::thread loops[2];
 };
 
-class LiveRender : public testing::TestWithParam<SongKind> {};
+class LiveRender : public testing::TestWithParam<std::tuple<SongKind, uint32_t>> {};
 
 // The real program, with the sample clock and the disk audio driver, plays
 // a song for some 12 s from a press of Return; the render of the same song
@@ -137,7 +138,7 @@ class LiveRender : public testing::TestWithParam<SongKind> {};
 // over at least 10 s. The busy song at 300 beats a minute plays for some
 // 14 s beside two busy loops and agrees over at least 12 s: the notes are
 // queued far enough ahead of the mixer that a frame loop kept waiting still
-// lands each on its frame.
+// lands each on its frame. So at the older rate and at the shipped one.
 TEST_P(LiveRender, PlaysWhatTheRenderWrites)
 {
     if (!haveCommand("Xvfb") || !haveCommand("xdotool"))
@@ -145,11 +146,12 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     if (!captureIsTheStream())
         GTEST_SKIP() << "the disk driver of sdl12-compat does not record the program's own stream";
 
+    const auto [kind, rate] = GetParam();
     RunDirectory run;
+    RunDirectory::setRate(rate);
     // A settings file from the time of the frame timer still gets the
     // sample clock: the key that chose the timer does nothing any more.
     std::ofstream(run.path / "config.ini", std::ios::app) << "clock.exact = [0]\n";
-    const SongKind kind = GetParam();
     const std::string songPath = "presets/" + songName(kind) + ".preset";
     if (kind != SongKind::ShippedLoop) {
         ASSERT_EQ(PresetFile::save((run.path / songPath).string(), songEngine(kind).makeSong()).error(), "");
@@ -185,10 +187,10 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
 
     // Enough generations to outlast the live run but its first second.
     const SampleClock::Pace pace = song.settings.bpm > 0
-                                       ? SampleClock::Pace::beats(song.settings.bpm, song.settings.stepsPerBeat)
-                                       : SampleClock::Pace::milliseconds(song.settings.tempo);
+                                       ? SampleClock::Pace::beats(song.settings.bpm, song.settings.stepsPerBeat, rate)
+                                       : SampleClock::Pace::milliseconds(song.settings.tempo, rate);
     const auto generations =
-        static_cast<uint32_t>((seconds - 1) * uint64_t{22050} / SampleClock::framesOf(1, pace) + 1);
+        static_cast<uint32_t>((seconds - 1) * uint64_t{rate} / SampleClock::framesOf(1, pace) + 1);
     const RenderRun render(run.path, songPath + " rendered.wav --generations " + std::to_string(generations));
     ASSERT_EQ(render.status, 0) << render.err;
 
@@ -201,18 +203,31 @@ TEST_P(LiveRender, PlaysWhatTheRenderWrites)
     const size_t span = SampleClock::framesOf(generations, pace);
     ASSERT_LT(offlineStart, span);
     const size_t compared =
-        std::min(live.size() / 2 - std::min(live.size() / 2, liveStart), span - Limiter::lookahead - offlineStart);
-    ASSERT_GE(compared, (seconds - 2u) * 22050) << "live from frame " << liveStart << " of " << live.size() / 2;
+        std::min(live.size() / 2 - std::min(live.size() / 2, liveStart), span - Limiter(rate).lookahead() - offlineStart);
+    ASSERT_GE(compared, (seconds - 2u) * rate) << "live from frame " << liveStart << " of " << live.size() / 2;
     size_t differ = 0;
     while (differ < 2 * compared && live[2 * liveStart + differ] == offline[2 * offlineStart + differ])
         ++differ;
     EXPECT_EQ(differ / 2, compared) << "the first of the frames that differ, counted from the first onset";
 }
 
+std::string caseName(const testing::TestParamInfo<std::tuple<SongKind, uint32_t>>& info)
+{
+    return songName(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(Songs, LiveRender,
-                         testing::Values(SongKind::BlinkerOnThreeKicks, SongKind::BusyRandomGrid,
-                                         SongKind::ShippedLoop, SongKind::ClickAt128, SongKind::SwingAt66,
-                                         SongKind::BusyAt300Loaded),
-                         [](const testing::TestParamInfo<SongKind>& info) { return songName(info.param); });
+                         testing::Combine(testing::Values(SongKind::BlinkerOnThreeKicks, SongKind::BusyRandomGrid,
+                                                          SongKind::ShippedLoop, SongKind::ClickAt128,
+                                                          SongKind::SwingAt66, SongKind::BusyAt300Loaded),
+                                          testing::Values(22050u)),
+                         caseName);
+// At the shipped rate: the shipped samples as made, a tempo whose steps
+// fall between frames with the swing, and the busy grid beside busy loops.
+INSTANTIATE_TEST_SUITE_P(Shipped, LiveRender,
+                         testing::Combine(testing::Values(SongKind::ShippedLoop, SongKind::SwingAt66,
+                                                          SongKind::BusyAt300Loaded),
+                                          testing::Values(48000u)),
+                         caseName);
 
 }  // namespace

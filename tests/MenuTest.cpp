@@ -87,7 +87,7 @@ protected:
                           << " instead of " << *e;
     }
 
-    Engine engine{StartValues(), shippedPalette()};
+    Engine engine{testStart(), shippedPalette()};
 };
 
 TEST_F(MenuTest, HighlightWrapsAtBothEnds)

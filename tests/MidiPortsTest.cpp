@@ -15,7 +15,11 @@
 
 namespace {
 
-constexpr double usPerFrame = 1e6 / AudioFormat::rate;
+// The mappings are checked at the older rate, whose buffers they were
+// measured with.
+constexpr uint32_t rate = AudioFormat::classicRate;
+constexpr uint32_t buffer = AudioFormat::bufferFrames(rate);
+constexpr double usPerFrame = 1e6 / rate;
 
 // The shipped config.ini with other MIDI systems: the first record of a key
 // counts, so the shipped ones are replaced.
@@ -49,14 +53,14 @@ TEST(StreamTime, FollowsTheStreamWithoutItsSteps)
         double within;  // microseconds
     };
     const Case cases[] = {
-        {"buffers", AudioFormat::bufferFrames, AudioFormat::bufferFrames, 20000, 0, 1500},
+        {"buffers", buffer, buffer, 20000, 0, 1500},
         {"milliseconds", 22, 0, 10000, 0, 300},
-        {"buffers of a fast card", AudioFormat::bufferFrames, AudioFormat::bufferFrames, 20000, -100, 1500},
-        {"buffers of a slow card", AudioFormat::bufferFrames, AudioFormat::bufferFrames, 20000, 100, 1500},
+        {"buffers of a fast card", buffer, buffer, 20000, -100, 1500},
+        {"buffers of a slow card", buffer, buffer, 20000, 100, 1500},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        StreamTime time;
+        StreamTime time(rate);
         time.setLatency(test.latency);
         std::mt19937 random(7);
         std::uniform_real_distribution<double> lateness(0, test.late);
@@ -133,10 +137,10 @@ TEST(StreamLine, LeavesOnAStraightLineWhateverTheServersCyclesDo)
         {"a slow card's server dropping cycles", -100, 50, 0, 600},
     };
     constexpr double jackRate = 48000;
-    constexpr double step = AudioFormat::rate / 8.0;
+    constexpr double step = rate / 8.0;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        StreamLine line(jackRate);
+        StreamLine line(jackRate, rate);
         std::mt19937 random(7);
         std::uniform_real_distribution<double> jitter(0, 0.002);
         std::uniform_real_distribution<double> lag(0, test.lag);
@@ -150,7 +154,7 @@ TEST(StreamLine, LeavesOnAStraightLineWhateverTheServersCyclesDo)
                 dropped += 256;
             const double steady = 5e9 + now * jackRate * (1 + test.ppm * 1e-6) - dropped;
             const double jack = steady - lag(random);
-            const auto position = static_cast<uint64_t>(std::floor(now * 1000)) * AudioFormat::rate / 1000;
+            const auto position = static_cast<uint64_t>(std::floor(now * 1000)) * rate / 1000;
             line.observe(position, static_cast<int64_t>(jack));
             for (; static_cast<double>(next) * step <= static_cast<double>(position + 1024); ++next) {
                 const double at = static_cast<double>(line.heardAt(static_cast<uint64_t>(std::llround(static_cast<double>(next) * step))));
@@ -198,7 +202,7 @@ public:
 TEST(MidiPorts, StampsMessagesWithTheStreamsTime)
 {
     auto port = std::make_shared<RecordingPort>();
-    MidiPorts ports(port, port);
+    MidiPorts ports(port, port, rate);
     const MidiEvent note{44100 + 512, {0x99, 36, 100}, 3};
     ports.send(note);
     EXPECT_TRUE(port->sent.empty());
@@ -235,11 +239,11 @@ TEST(MidiPorts, TheStartLineNamesAClientOfAnotherName)
         SCOPED_TRACE(name);
         auto port = std::make_shared<RecordingPort>();
         port->name = name;
-        EXPECT_EQ(MidiPorts(port, port).startLine(settings), line);
+        EXPECT_EQ(MidiPorts(port, port, rate).startLine(settings), line);
     }
     auto port = std::make_shared<RecordingPort>();
     port->name = "gliderbeat-02";
-    EXPECT_EQ(MidiPorts(nullptr, port).startLine(settings), "midi: out off, in jack, as gliderbeat-02.");
+    EXPECT_EQ(MidiPorts(nullptr, port, rate).startLine(settings), "midi: out off, in jack, as gliderbeat-02.");
 }
 
 // Without the sequencer's device, the ALSA ports fail with the one line

@@ -39,7 +39,9 @@ struct MidiRecorder : MidiSink {
 // steps a beat.
 Engine blocksEngine(const std::vector<SoundNumber>& sounds, int32_t bpm = 1200, int32_t steps = 4)
 {
-    Engine engine(StartValues{}, shippedPalette());
+    StartValues start;
+    start.rate = 22050;
+    Engine engine(start, shippedPalette());
     engine.setBpm(bpm);
     engine.setStepsPerBeat(steps);
     for (size_t k = 0; k < sounds.size(); ++k) {
@@ -273,7 +275,7 @@ struct FollowRun {
 
     Engine& engine;
     ClockSource& source;
-    ClockFollower follower;
+    ClockFollower follower{22050};
     NoteRecorder notes;
     uint64_t now = 0;
 };

@@ -20,6 +20,14 @@
 
 namespace {
 
+// What engine was made with, for another engine at its rate.
+StartValues startOf(const Engine& engine)
+{
+    StartValues start;
+    start.rate = engine.rate();
+    return start;
+}
+
 // Starts sample on the output's voices at frame start, as a note of the
 // engine's would.
 void playAt(StreamOutput& output, SampleFrames sample, uint64_t start)
@@ -36,7 +44,7 @@ TEST(StreamOutputWithoutDevice, CountsTheTimePassedAsFrames)
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
     {
-        StreamOutput output;
+        StreamOutput output(VoiceModel::Tracks, TrackMixer::defaultMasterDb, 22050);
         EXPECT_FALSE(output.active());
         const uint64_t before = output.position();
         SDL_Delay(200);
@@ -319,9 +327,9 @@ TEST_F(MixTest, ShippedSongsRenderLoudBelowTheCeiling)
         SCOPED_TRACE(name);
         Song song;
         ASSERT_EQ(PresetFile::load(std::string("presets/") + name, song).error(), "");
-        Engine engine(StartValues(), sequencer->engine.palette());
+        Engine engine(startOf(sequencer->engine), sequencer->engine.palette());
         engine.applySong(song);
-        TrackMixer mixer(settings->masterLevel);
+        TrackMixer mixer(engine.rate(), settings->masterLevel);
         mixer.setSamples(soundBank->framesByNumber(engine.soundTable()));
         std::vector<int16_t> out;
         ASSERT_TRUE(SongRender::play(engine, mixer, SongRender::defaultGenerations(engine),
@@ -357,9 +365,9 @@ TEST_F(MixTest, SteadyKickDoesNotPump)
         song.cells.data[cell] = 1;
         song.sounds.data[cell] = 1;
     }
-    Engine engine(StartValues(), sequencer->engine.palette());
+    Engine engine(startOf(sequencer->engine), sequencer->engine.palette());
     engine.applySong(song);
-    TrackMixer mixer(settings->masterLevel);
+    TrackMixer mixer(engine.rate(), settings->masterLevel);
     mixer.setSamples(soundBank->framesByNumber(engine.soundTable()));
     std::vector<double> reductions;  // dB, from the fourth beat on
     uint64_t written = 0;

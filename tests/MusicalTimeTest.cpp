@@ -33,7 +33,7 @@ std::vector<uint64_t> onsets(Engine& engine, uint64_t start, uint64_t frames)
 // click a generation.
 Engine clickSong()
 {
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     for (uint32_t column = 9; column <= 11; ++column)
         engine.setCell(10, column, 1);
     engine.setSound(10, 10, 1);
@@ -56,7 +56,7 @@ TEST(MusicalTime, BeatsKeepEveryGenerationWithinHalfAFrame)
 
     SampleClock clock;
     clock.start(0);
-    const SampleClock::Pace pace = SampleClock::Pace::beats(1280, 4);
+    const SampleClock::Pace pace = SampleClock::Pace::beats(1280, 4, 22050);
     for (uint64_t n = 1; n <= 10 * 3600 * 22050 / 2584; ++n)
         clock.advance(pace);
     const uint64_t n = 10 * 3600 * 22050 / 2584;
@@ -71,22 +71,27 @@ TEST(MusicalTime, GenerationLengthFollowsBeatsAndSteps)
         int32_t tenths;
         int32_t steps;
         uint64_t generations;
+        uint32_t rate;
         uint64_t frames;
     };
     const Case cases[] = {
-        {1200, 4, 32, 88200},       // two bars at 120
-        {1200, 3, 24, 88200},       // two bars in triplets
-        {750, 4, 1, 4410},          // a new song's tempo 200
-        {200, 1, 1, 66150},         // the slowest
-        {3000, 8, 1, 551},          // the fastest, 551.25 rounded
-        {1280, 4, 1000, 2583984},   // 2583984.375
+        {1200, 4, 32, 22050, 88200},      // two bars at 120
+        {1200, 3, 24, 22050, 88200},      // two bars in triplets
+        {750, 4, 1, 22050, 4410},         // a new song's tempo 200
+        {200, 1, 1, 22050, 66150},        // the slowest
+        {3000, 8, 1, 22050, 551},         // the fastest, 551.25 rounded
+        {1280, 4, 1000, 22050, 2583984},  // 2583984.375
+        {1280, 4, 1, 48000, 5625},        // exactly
+        {1330, 4, 3, 48000, 16241},       // 16240.6
+        {3000, 8, 1, 44100, 1103},        // 1102.5, halves up
+        {1200, 4, 32, 48000, 192000},     // two bars at 120
     };
     for (const Case& test : cases)
-        EXPECT_EQ(SampleClock::framesOf(test.generations, SampleClock::Pace::beats(test.tenths, test.steps)),
+        EXPECT_EQ(SampleClock::framesOf(test.generations, SampleClock::Pace::beats(test.tenths, test.steps, test.rate)),
                   test.frames)
-            << test.tenths << " tenths, " << test.steps << " steps";
+            << test.tenths << " tenths, " << test.steps << " steps at " << test.rate << " Hz";
 
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     engine.setBpm(5);
     EXPECT_EQ(engine.bpm(), 200);
     engine.setBpm(99999);
@@ -135,7 +140,7 @@ TEST(MusicalTime, PaintedPatternSoundsOnTheDownbeat)
 {
     for (bool patternFirst : {true, false}) {
         SCOPED_TRACE(patternFirst ? "pattern first" : "evolved first");
-        Engine engine(StartValues(), shippedPalette());
+        Engine engine(testStart(), shippedPalette());
         engine.setPatternFirst(patternFirst);
         engine.setCell(5, 5, 1);
         engine.setSound(5, 5, 1);
@@ -155,7 +160,7 @@ TEST(MusicalTime, PaintedPatternSoundsOnTheDownbeat)
 // steps; a release starts the count again.
 TEST(MusicalTime, TheTempoEntryStepsByBeatsTenthsAndFasterWhenHeld)
 {
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     engine.setBpm(1280);
     engine.press(ButtonMenu);
     engine.setMenuItem(4);

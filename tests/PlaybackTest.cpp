@@ -19,7 +19,7 @@ class PlaybackTest : public testing::Test {
 protected:
     PlaybackTest() { engine.setVoiceModel(VoiceModel::Classic); }
 
-    Engine engine{StartValues(), shippedPalette()};
+    Engine engine{testStart(), shippedPalette()};
     NoteRecorder ignored;
 };
 

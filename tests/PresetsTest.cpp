@@ -107,7 +107,7 @@ protected:
         setMode(engine, mode);
     }
 
-    Engine engine{StartValues(), shippedPalette()};
+    Engine engine{testStart(), shippedPalette()};
 };
 
 // A song keeps the start pattern while running (also behind the menu), the

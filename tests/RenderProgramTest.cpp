@@ -31,6 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The frames k steps at 240 ms take at the rate the run directory sets.
+uint64_t framesAt240(uint64_t k)
+{
+    return SampleClock::framesOf(k, SampleClock::Pace::milliseconds(240, 22050));
+}
+
 size_t lineCount(const std::string& text)
 {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -65,8 +71,8 @@ TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
     EXPECT_EQ(wave.channels, 2);
     EXPECT_EQ(wave.rate, 22050u);
     EXPECT_EQ(wave.bits, 16);
-    EXPECT_GT(wave.samples.size() / 2, SampleClock::framesOf(16, 240));
-    EXPECT_LT(wave.samples.size() / 2, SampleClock::framesOf(17, 240));
+    EXPECT_GT(wave.samples.size() / 2, framesAt240(16));
+    EXPECT_LT(wave.samples.size() / 2, framesAt240(17));
     EXPECT_EQ(wave.fileSize, 44 + 2 * wave.samples.size());
     EXPECT_EQ(wave.riffSize, wave.fileSize - 8);
     EXPECT_TRUE(std::any_of(wave.samples.begin(), wave.samples.end(), [](int16_t v) { return v != 0; }));
@@ -76,7 +82,7 @@ TEST_F(RenderProgram, WritesTwoLoopsOfASongAsWave)
     // The same generations give the same frames; the last one's snare
     // rings on past their span.
     const WaveFile shorter = readWaveFile((run.path / "three.wav").string());
-    const size_t span = 2 * SampleClock::framesOf(4, 240);
+    const size_t span = 2 * framesAt240(4);
     ASSERT_GT(shorter.samples.size(), span);
     EXPECT_TRUE(std::equal(shorter.samples.begin(), shorter.samples.begin() + span, wave.samples.begin()));
 }
@@ -127,6 +133,35 @@ TEST_F(RenderProgram, BarsAreExactAndALoopFoldsItsRingOutOntoItsStart)
     for (size_t i = 0; i < span; ++i)
         ASSERT_EQ(looped.samples[i], std::clamp(folded[i], -32768, 32767)) << i;
     EXPECT_NE(looped.samples, cut.samples);
+}
+
+// The render runs at config.ini's audio.rate, as the program does, and
+// writes at it unless --rate says otherwise; a rate it cannot run at is
+// said and the shipped one used.
+TEST_F(RenderProgram, RunsAtTheRateOfTheRunDirectory)
+{
+    writeClickSong(run.path / "click.preset");
+    struct Case {
+        uint32_t set;
+        uint32_t rate;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {48000, 48000, ""},
+        {44100, 44100, ""},
+        {30000, 48000, "config.ini: audio.rate = [30000] is not 22050, 44100 or 48000, using 48000"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.set);
+        RunDirectory::setRate(test.set);
+        const RenderRun bars(run.path, "click.preset bars.wav --bars 2");
+        ASSERT_EQ(bars.status, 0) << bars.err;
+        EXPECT_NE(bars.err.find(test.warning), std::string::npos) << bars.err;
+        const WaveFile wave = readWaveFile((run.path / "bars.wav").string());
+        EXPECT_EQ(wave.rate, test.rate);
+        EXPECT_EQ(wave.samples.size() / 2, 4 * test.rate) << "two bars of 2 s";
+        EXPECT_NE(wave.samples[0], 0);
+    }
 }
 
 // A song of one rhythm stamp: pattern's top-left cell at row 10, column 10
@@ -468,7 +503,7 @@ TEST_F(RenderProgram, MissingSampleIsOneWarningAndStaysSilent)
     EXPECT_NE(render.err.find("warning"), std::string::npos) << render.err;
     EXPECT_NE(render.err.find("2-snare.wav"), std::string::npos) << render.err;
     const WaveFile wave = readWaveFile((run.path / "out.wav").string());
-    EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(3, 240));
+    EXPECT_EQ(wave.samples.size() / 2, framesAt240(3));
 }
 
 // A sample that is there but cannot be read: one warning that names the
@@ -582,8 +617,8 @@ TEST_F(RenderProgram, ReadsTheVoiceModelFromConfigIni)
     const RenderRun classic(run.path, "presets/heartbeat.preset classic.wav");
     ASSERT_EQ(classic.status, 0) << classic.err;
     const size_t classicFrames = readWaveFile((run.path / "classic.wav").string()).samples.size() / 2;
-    EXPECT_GT(classicFrames, SampleClock::framesOf(16, 240));
-    EXPECT_LT(classicFrames, SampleClock::framesOf(17, 240));
+    EXPECT_GT(classicFrames, framesAt240(16));
+    EXPECT_LT(classicFrames, framesAt240(17));
 
     text.replace(at, std::strlen("voices.mode = [classic]"), "voices.mode = [loud]");
     std::ofstream(run.path / "config.ini", std::ios::trunc) << text;
@@ -592,8 +627,8 @@ TEST_F(RenderProgram, ReadsTheVoiceModelFromConfigIni)
     EXPECT_EQ(odd.err, "gliderbeat-render: warning: config.ini: voices.mode = [loud] is not tracks or classic, "
                        "using tracks\n");
     const size_t oddFrames = readWaveFile((run.path / "odd.wav").string()).samples.size() / 2;
-    EXPECT_GT(oddFrames, SampleClock::framesOf(16, 240));
-    EXPECT_LT(oddFrames, SampleClock::framesOf(17, 240));
+    EXPECT_GT(oddFrames, framesAt240(16));
+    EXPECT_LT(oddFrames, framesAt240(17));
 }
 
 // --help answers on standard output; every mistake on the command line, a

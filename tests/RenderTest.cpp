@@ -234,8 +234,8 @@ TEST_F(RenderTest, TheStatusLineStandsBesideTheBandsTexts)
     engine.setGeneration(98);
     EXPECT_EQ(sequencer->tempoText(), "300.0 bpm 1/32 swing 75");
     // An incoming clock at 133 beats a minute leads while its pulses come.
-    ClockFollower follower;
-    const double pulse = 22050.0 * 60 / 133 / 24;
+    ClockFollower follower(engine.rate());
+    const double pulse = engine.rate() * 60.0 / 133 / 24;
     for (int k = 0; k < 48; ++k)
         follower.receive(MidiEvent{static_cast<uint64_t>(std::llround(1000 + k * pulse)), {0xF8, 0, 0}, 1});
     engine.follow(follower, 1000 + static_cast<uint64_t>(48 * pulse));

@@ -195,7 +195,7 @@ TEST(ReplayTest, RecordedSessionGivesTheRecordedOutcome)
     // The program never seeds rand(), so its random layouts start from the
     // C library's default seed.
     std::srand(1);
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     // The session was recorded with a note for every living cell on a sound.
     engine.setVoiceModel(VoiceModel::Classic);
     EngineReplay replay(engine, frameLength);

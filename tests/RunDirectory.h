@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,9 @@ public:
         std::filesystem::copy(GLIDERBEAT_RUN_DIR, path, std::filesystem::copy_options::recursive);
         std::filesystem::current_path(path);
         startEmpty();
+        // The frames the tests pin are those of the older rate; a test of
+        // another asks for it.
+        setRate(22050);
     }
 
     ~RunDirectory() { std::filesystem::current_path(previous); }
@@ -37,6 +41,22 @@ public:
         if (at == std::string::npos)
             return;
         config.replace(at, shipped.size(), "start.song = [empty]");
+        std::ofstream("config.ini") << config;
+    }
+
+    // The program and the render run at rate frames a second: the shipped
+    // audio.rate's value is replaced (the first record of a key counts).
+    static void setRate(uint32_t rate)
+    {
+        std::stringstream text;
+        text << std::ifstream("config.ini").rdbuf();
+        std::string config = text.str();
+        const std::string key = "audio.rate = [";
+        const size_t at = config.find(key);
+        if (at == std::string::npos)
+            config += key + std::to_string(rate) + "]\n";
+        else
+            config.replace(at + key.size(), config.find(']', at) - at - key.size(), std::to_string(rate));
         std::ofstream("config.ini") << config;
     }
 

@@ -7,22 +7,34 @@
 
 namespace {
 
-// k generations at tempo t take round(k * t * 22.05) frames, halves up.
+// tempo milliseconds a generation at 22050 frames a second.
+SampleClock::Pace ms(int32_t tempo)
+{
+    return SampleClock::Pace::milliseconds(tempo, 22050);
+}
+
+// k generations at tempo t take round(k * t * rate / 1000) frames, halves up.
 TEST(SampleClock, FramesOfGenerationsRoundToTheNearestFrame)
 {
     struct Case {
         uint64_t generations;
         int32_t tempo;
+        uint32_t rate;
         uint64_t frames;
     };
     const Case cases[] = {
-        {1, 200, 4410},   {1, 137, 3021}, {2, 137, 6042},         {3, 137, 9063},
-        {20, 137, 60417}, {1, 10, 221},   {2, 10, 441},           {1, 1, 22},
-        {0, 137, 0},      {1000000, 137, 3020850000}, {1, 2147483647, 47352014416},
+        {1, 200, 22050, 4410},         {1, 137, 22050, 3021},   {2, 137, 22050, 6042},
+        {3, 137, 22050, 9063},         {20, 137, 22050, 60417}, {1, 10, 22050, 221},
+        {2, 10, 22050, 441},           {1, 1, 22050, 22},       {0, 137, 22050, 0},
+        {1000000, 137, 22050, 3020850000}, {1, 2147483647, 22050, 47352014416},
+        {1, 137, 44100, 6042},         {3, 137, 44100, 18125},  {1, 1, 44100, 44},
+        {1, 137, 48000, 6576},         {1000000, 137, 48000, 6576000000},
+        {1, 2147483647, 48000, 103079215056},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(SampleClock::framesOf(test.generations, test.tempo), test.frames)
-            << test.generations << " generations at tempo " << test.tempo;
+        EXPECT_EQ(SampleClock::framesOf(test.generations, SampleClock::Pace::milliseconds(test.tempo, test.rate)),
+                  test.frames)
+            << test.generations << " generations at tempo " << test.tempo << " and " << test.rate << " Hz";
 }
 
 // A run at tempo 137 for a million generations (38 hours): every generation
@@ -35,8 +47,8 @@ TEST(SampleClock, LongRunKeepsEveryGenerationOnItsFrame)
     clock.start(first);
     uint64_t previous = clock.last();
     for (uint64_t n = 1; n <= 1000000; ++n) {
-        const uint64_t due = clock.next(137);
-        clock.advance(137);
+        const uint64_t due = clock.next(ms(137));
+        clock.advance(ms(137));
         ASSERT_EQ(clock.last(), due);
         const long double exact = first + n * 3020.85L;
         ASSERT_LE(std::fabs(static_cast<long double>(due) - exact), 0.5L) << n;
@@ -51,20 +63,20 @@ TEST(SampleClock, TempoChangeAppliesFromTheNextGeneration)
 {
     SampleClock clock;
     clock.start(1000);
-    clock.advance(200);
-    clock.advance(200);
+    clock.advance(ms(200));
+    clock.advance(ms(200));
     ASSERT_EQ(clock.last(), 1000u + 2 * 4410);
-    EXPECT_EQ(clock.next(137), clock.last() + 3021);
-    clock.advance(137);
-    clock.advance(137);
-    clock.advance(137);
+    EXPECT_EQ(clock.next(ms(137)), clock.last() + 3021);
+    clock.advance(ms(137));
+    clock.advance(ms(137));
+    clock.advance(ms(137));
     EXPECT_EQ(clock.last(), 1000u + 2 * 4410 + 9063);
-    EXPECT_EQ(clock.next(200), clock.last() + 4410);
+    EXPECT_EQ(clock.next(ms(200)), clock.last() + 4410);
 
     // A new start forgets the old run.
     clock.start(50);
     EXPECT_EQ(clock.last(), 50u);
-    EXPECT_EQ(clock.next(137), 50u + 3021);
+    EXPECT_EQ(clock.next(ms(137)), 50u + 3021);
 }
 
 }  // namespace

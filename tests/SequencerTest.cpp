@@ -56,7 +56,7 @@ TEST_F(SequencerConstruction, StartsEmptyAndStopped)
 
     // The program prints the start-up lines; the screen prints nothing.
     testing::internal::CaptureStdout();
-    Sequencer another(*display, fontHandle, *soundBank, *settings, StartValues());
+    Sequencer another(*display, fontHandle, *soundBank, *settings, start);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -82,7 +82,7 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     display->colorImages.erase(display->colorImages.find("color06"), display->colorImages.end());
     const char* samples[] = {"Snare.wav", "hat.wav", "kick.wav"};
     testing::internal::CaptureStdout();
-    Sequencer fewer(*display, fontHandle, *soundBank, *settings, StartValues());
+    Sequencer fewer(*display, fontHandle, *soundBank, *settings, start);
     testing::internal::GetCapturedStdout();
     const std::vector<SoundCell>& palette = fewer.engine.palette();
     ASSERT_EQ(palette.size(), 8u);
@@ -94,7 +94,7 @@ TEST_F(SequencerConstruction, PaletteFromFewerThanEightNames)
     soundBank->chunks.clear();
     display->colorImages.clear();
     testing::internal::CaptureStdout();
-    Sequencer none(*display, fontHandle, *soundBank, *settings, StartValues());
+    Sequencer none(*display, fontHandle, *soundBank, *settings, start);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(none.engine.palette().size(), 8u);
     for (const SoundCell& entry : none.engine.palette()) {

@@ -14,6 +14,7 @@
 #include "display/BitmapFont.h"
 #include "display/Display.h"
 #include "display/FontHandle.h"
+#include "engine/mix/AudioFormat.h"
 #include "engine/song/StartValues.h"
 #include "sequencer/Sequencer.h"
 #include "support/DirectoryLister.h"
@@ -29,13 +30,18 @@ protected:
         config = std::make_unique<Config>("config.ini");
         ASSERT_EQ(config->load().error(), "");
         settings = std::make_unique<Settings>(*config);
+        // The frames these tests pin are those of the older rate.
+        settings->audioRate = "22050";
         configure(*settings);
         display = std::make_unique<Display>(320, 240, 32, SDL_NOFRAME, *settings);
         ASSERT_EQ(display->missingImage(), "");
         fontHandle.font = makeFont(display->image("font"));
         ASSERT_NE(fontHandle.font, nullptr);
-        soundBank = std::make_unique<SoundBank>(lister, 22050, AUDIO_S16LSB, 2, 512);
-        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *settings, StartValues());
+        const uint32_t rate = settings->rate();
+        soundBank = std::make_unique<SoundBank>(lister, static_cast<int>(rate), AUDIO_S16LSB, 2,
+                                                static_cast<int>(AudioFormat::bufferFrames(rate)));
+        start.rate = rate;
+        sequencer = std::make_unique<Sequencer>(*display, fontHandle, *soundBank, *settings, start);
     }
 
     // Changes the settings read from config.ini before anything is built.
@@ -82,5 +88,6 @@ protected:
     std::unique_ptr<Display> display;
     FontHandle fontHandle;
     std::unique_ptr<SoundBank> soundBank;
+    StartValues start;  // what the sequencer was made from
     std::unique_ptr<Sequencer> sequencer;
 };

@@ -47,7 +47,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 25u);
+    EXPECT_EQ(keys.size(), 26u);
 }
 
 // A file without any key gives every fallback and says nothing.
@@ -165,6 +165,33 @@ TEST(Settings, VoicesModeNamesTheVoiceModel)
         SCOPED_TRACE(test.value != nullptr ? test.value : "(missing)");
         const Settings settings = test.value != nullptr ? read({{"voices.mode", test.value}}) : read({});
         EXPECT_EQ(settings.voiceModel, test.model);
+        EXPECT_EQ(settings.problems, test.problems);
+    }
+}
+
+// audio.rate is one of the three rates the engine runs at; a missing key
+// is the shipped 48000, and any other value is said once and is 48000.
+TEST(Settings, AudioRateIsOneOfTheEnginesRates)
+{
+    struct Case {
+        const char* value;  // null: no key
+        uint32_t rate;
+        Lines problems;
+    };
+    const Case cases[] = {
+        {nullptr, 48000, {}},
+        {"22050", 22050, {}},
+        {"44100", 44100, {}},
+        {"48000", 48000, {}},
+        {"30000", 48000, {"config.ini: audio.rate = [30000] is not 22050, 44100 or 48000, using 48000"}},
+        {"8000", 48000, {"config.ini: audio.rate = [8000] is not 22050, 44100 or 48000, using 48000"}},
+        {"48000 ", 48000, {"config.ini: audio.rate = [48000 ] is not 22050, 44100 or 48000, using 48000"}},
+        {"fast", 48000, {"config.ini: audio.rate = [fast] is not 22050, 44100 or 48000, using 48000"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.value != nullptr ? test.value : "(missing)");
+        const Settings settings = test.value != nullptr ? read({{"audio.rate", test.value}}) : read({});
+        EXPECT_EQ(settings.rate(), test.rate);
         EXPECT_EQ(settings.problems, test.problems);
     }
 }

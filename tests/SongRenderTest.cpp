@@ -7,6 +7,7 @@
 #include "EngineReplay.h"
 #include "NoteRecorder.h"
 #include "engine/SongRender.h"
+#include "engine/mix/AudioFormat.h"
 #include "engine/edit/Buttons.h"
 #include "engine/mix/TrackMixer.h"
 
@@ -59,12 +60,13 @@ protected:
 };
 
 // What the live program plays, modelled without SDL as its frame loop and
-// the audio thread take turns: the mixer fills 512-frame buffers, and
-// between two buffers the loop runs zero to three frames, each queueing
-// every generation due within 1024 frames of the mixer. Taken from the
-// run's first generation on, the stream is the render's, frame for frame,
-// for a blinker, a busy random grid (more than eight sounds in a
-// generation) in loop mode, and an odd tempo whose intervals are not whole.
+// the audio thread take turns: the mixer fills buffers of the stream's
+// size, and between two buffers the loop runs zero to three frames, each
+// queueing every generation due within two buffers of the mixer. Taken
+// from the run's first generation on, the stream is the render's, frame for
+// frame, for a blinker, a busy random grid (more than eight sounds in a
+// generation) in loop mode, and an odd tempo whose intervals are not whole,
+// at the older rate and at the shipped one.
 TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
 {
     struct Case {
@@ -73,20 +75,25 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         bool busy;
         uint8_t loopMode;
         VoiceModel model;
+        uint32_t rate;
         bool scaled = false;  // sounds 5 to 8 in scales: a note a row
     };
     const Case cases[] = {
-        {"blinker", 200, false, 0, VoiceModel::Classic},
-        {"busy random grid", 200, true, 1, VoiceModel::Classic},
-        {"blinker at tempo 137", 137, false, 1, VoiceModel::Classic},
-        {"tracks: blinker", 200, false, 0, VoiceModel::Tracks},
-        {"tracks: busy random grid", 200, true, 1, VoiceModel::Tracks},
-        {"tracks: busy random grid at tempo 137", 137, true, 0, VoiceModel::Tracks},
-        {"tracks: busy random grid in scales", 137, true, 1, VoiceModel::Tracks, true},
+        {"blinker", 200, false, 0, VoiceModel::Classic, 22050},
+        {"busy random grid", 200, true, 1, VoiceModel::Classic, 22050},
+        {"blinker at tempo 137", 137, false, 1, VoiceModel::Classic, 22050},
+        {"tracks: blinker", 200, false, 0, VoiceModel::Tracks, 22050},
+        {"tracks: busy random grid", 200, true, 1, VoiceModel::Tracks, 22050},
+        {"tracks: busy random grid at tempo 137", 137, true, 0, VoiceModel::Tracks, 22050},
+        {"tracks: busy random grid in scales", 137, true, 1, VoiceModel::Tracks, 22050, true},
+        {"48 kHz: busy random grid at tempo 137", 137, true, 1, VoiceModel::Classic, 48000},
+        {"48 kHz, tracks: busy random grid at tempo 137", 137, true, 0, VoiceModel::Tracks, 48000},
+        {"48 kHz, tracks: busy random grid in scales", 137, true, 1, VoiceModel::Tracks, 48000, true},
+        {"44.1 kHz, tracks: blinker", 200, false, 0, VoiceModel::Tracks, 44100},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        Engine song(StartValues(), shippedPalette());
+        Engine song(testStart(test.rate), shippedPalette());
         song.setVoiceModel(test.model);
         if (test.busy) {
             song.randomizeCells();
@@ -106,21 +113,23 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         Engine live = song;
 
         const uint32_t generations = 40;
-        const std::unique_ptr<Mixer> liveMixer = Mixer::make(test.model, TrackMixer::defaultMasterDb);
+        const std::unique_ptr<Mixer> liveMixer = Mixer::make(test.model, TrackMixer::defaultMasterDb, test.rate);
         Mixer& mixer = *liveMixer;
         mixer.setSamples(samples);
         const uint32_t ahead = mixer.lookahead();
         const std::vector<int16_t> rendered = render(offline, generations);
-        ASSERT_EQ(rendered.size() / 2, SampleClock::framesOf(generations, test.tempo));
+        ASSERT_EQ(rendered.size() / 2,
+                  SampleClock::framesOf(generations, SampleClock::Pace::milliseconds(test.tempo, test.rate)));
+        const uint32_t buffer = AudioFormat::bufferFrames(test.rate);
 
         NoteRecorder generation;
         std::vector<int16_t> stream;
         size_t mostSounds = 0;
         uint64_t first = 0;
         live.press(ButtonStartStop);
-        for (unsigned turn = 0; turn < rendered.size() / 2 / 512 + 8; ++turn) {
+        for (unsigned turn = 0; turn < rendered.size() / 2 / buffer + 8; ++turn) {
             for (unsigned frame = 0; frame < turn % 4; ++frame) {
-                while (live.stepTo(mixer.position() + 1024 + ahead, generation)) {
+                while (live.stepTo(mixer.position() + 2 * buffer + ahead, generation)) {
                     if (first == 0)
                         first = live.transport().sampleClock().last();
                     mostSounds = std::max(mostSounds, generation.notes.size());
@@ -128,18 +137,18 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
                     generation.notes.clear();
                 }
             }
-            std::vector<int16_t> buffer(2 * 512, 0);
-            mixer.mix(buffer.data(), 512);
-            stream.insert(stream.end(), buffer.begin(), buffer.end());
+            std::vector<int16_t> frames(2 * size_t{buffer}, 0);
+            mixer.mix(frames.data(), buffer);
+            stream.insert(stream.end(), frames.begin(), frames.end());
         }
         // The tracks play a sound once a generation, so the palette's eight
         // at most, unless a scale plays it once a row.
         EXPECT_EQ(mostSounds > 8, test.busy && (test.model == VoiceModel::Classic || test.scaled));
 
-        // The first frame came after one buffer: the run starts 1024 frames
+        // The first frame came after one buffer: the run starts two buffers
         // and the voices' look-ahead ahead of it; the render's file starts
         // on that first generation.
-        ASSERT_EQ(first, 512u + 1024 + ahead);
+        ASSERT_EQ(first, 3 * buffer + ahead);
         const size_t from = 2 * first;
         ASSERT_GE(stream.size(), from + rendered.size());
         const std::vector<int16_t> heard(stream.begin() + static_cast<std::ptrdiff_t>(from),
@@ -176,7 +185,7 @@ TEST_F(SongRenderTest, LengthCoversTheGenerationsAndTheTail)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        Engine engine(StartValues(), shippedPalette());
+        Engine engine(testStart(), shippedPalette());
         engine.setVoiceModel(VoiceModel::Classic);
         blinker(engine);
         engine.setLoopMode(test.loopMode);
@@ -194,7 +203,7 @@ TEST_F(SongRenderTest, LengthCoversTheGenerationsAndTheTail)
 // each generation's start adds to the ring of the one before.
 TEST_F(SongRenderTest, TempoBelowOneAdvancesOncePerBlock)
 {
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     engine.setVoiceModel(VoiceModel::Classic);
     engine.setLoopMode(0);
     engine.setTempo(0);

@@ -74,7 +74,7 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(SoundPage::fieldName(test.field)) + " x" + std::to_string(test.presses));
-        Engine engine(StartValues(), shippedPalette());
+        Engine engine(testStart(), shippedPalette());
         SoundPage page;
         page.row = 2;
         pressTimes(page, engine, ButtonRight, test.field - SoundPage::Level);
@@ -89,7 +89,7 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
         }
     }
     // At an end a press changes nothing and asks for nothing to be heard.
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     SoundPage page;
     page.field = SoundPage::Choke;
     EXPECT_EQ(page.press(engine, ButtonCellPen), noSound);
@@ -100,7 +100,7 @@ TEST(SoundPage, ButtonsChangeEachFieldWithinItsRange)
 // whole mix as it was.
 TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
 {
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     StatusLine status;
     engine.reportTo(&status);
     SoundPage page;
@@ -138,7 +138,7 @@ TEST(SoundPage, MovesWrapAndEveryChangeIsAnUndoStep)
 // hold, not at every repeat.
 TEST(SoundPage, AHeldKeyIsOneStepAndSwitchesDoNotRepeat)
 {
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     StatusLine status;
     engine.reportTo(&status);
     engine.press(ButtonCellPen);
@@ -163,7 +163,7 @@ TEST(SoundPage, AHeldKeyIsOneStepAndSwitchesDoNotRepeat)
 
     for (int field : {SoundPage::Mute, SoundPage::Solo}) {
         SCOPED_TRACE(SoundPage::fieldName(field));
-        Engine fresh(StartValues(), shippedPalette());
+        Engine fresh(testStart(), shippedPalette());
         SoundPage switches;
         switches.field = field;
         EXPECT_EQ(switches.press(fresh, ButtonSoundPen), SoundNumber{1});
@@ -182,7 +182,7 @@ TEST(SoundPage, AHeldKeyIsOneStepAndSwitchesDoNotRepeat)
 // the mix as it was, so the song stores nothing for it.
 TEST(SoundPage, MidiFieldsStartAtTheSamplesDefault)
 {
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     SoundPage page;
     page.row = 2;
     page.field = SoundPage::Channel;

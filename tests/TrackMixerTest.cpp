@@ -15,6 +15,16 @@
 
 namespace {
 
+// The frames these cases name are those of the older rate.
+constexpr uint32_t rate = AudioFormat::classicRate;
+
+StartValues atRate()
+{
+    StartValues start;
+    start.rate = rate;
+    return start;
+}
+
 // -1 dBFS, the most the limiter lets out.
 const double ceilingDbfs = -1.0;
 const double fullScale = 32768.0;
@@ -50,7 +60,7 @@ Engine songOf(const std::vector<Track>& tracks, int32_t tempo = 200)
             song.sounds.data[cell] = static_cast<SoundNumber>(k + 1);
         }
     }
-    Engine engine(StartValues(), {});
+    Engine engine(atRate(), {});
     engine.applySong(song);
     return engine;
 }
@@ -76,7 +86,7 @@ std::vector<int16_t> sine(double hz, double amplitude, uint32_t frames)
 {
     std::vector<int16_t> out;
     for (uint32_t f = 0; f < frames; ++f) {
-        const auto value = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * f / AudioFormat::rate)));
+        const auto value = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * f / rate)));
         out.push_back(value);
         out.push_back(value);
     }
@@ -122,7 +132,7 @@ double frequencyOf(const std::vector<int16_t>& stereo, size_t from, size_t until
             ++crossings;
         }
     }
-    return (crossings - 1) / (last - first) * AudioFormat::rate;
+    return (crossings - 1) / (last - first) * rate;
 }
 
 }  // namespace
@@ -142,7 +152,7 @@ TEST(TrackMixer, BusyRandomSongSoundsEverySoundAtItsGenerationsFrame)
         song.cells.data[i] = std::rand() % 2;
         song.sounds.data[i] = static_cast<SoundNumber>(1 + std::rand() % soundCount);
     }
-    Engine engine(StartValues(), {});
+    Engine engine(atRate(), {});
     engine.applySong(song);
     Samples samples;
     for (int k = 0; k < soundCount; ++k) {
@@ -165,7 +175,7 @@ TEST(TrackMixer, BusyRandomSongSoundsEverySoundAtItsGenerationsFrame)
             if (twin.cells().data[i] == 1 && twin.sounds().data[i] != noSound)
                 sounding.insert(twin.sounds().data[i] - 1);
         most = std::max(most, sounding.size());
-        const uint64_t frame = SampleClock::framesOf(g, 200);
+        const uint64_t frame = SampleClock::framesOf(g, SampleClock::Pace::milliseconds(200, rate));
         for (int k = 0; k < soundCount; ++k) {
             SCOPED_TRACE("generation " + std::to_string(g) + ", sound " + std::to_string(k + 1));
             ASSERT_LT(2 * (frame + k), out.size());
@@ -208,7 +218,7 @@ TEST(TrackMixer, ManyCellsOnOneSoundStartItOnceAndTheLimiterHoldsThePeak)
     EXPECT_LT(peak, 32767);
     std::vector<int> onsets;
     for (uint32_t g = 0; g < generations; ++g) {
-        const uint64_t frame = SampleClock::framesOf(g, 200);
+        const uint64_t frame = SampleClock::framesOf(g, SampleClock::Pace::milliseconds(200, rate));
         onsets.push_back(peakOf(out, 0, frame, frame + 100));
         // Before each onset only the last kick's tail plays.
         if (g > 0) {
@@ -291,8 +301,8 @@ TEST(TrackMixer, TunedSineHasNoAudibleAliasing)
             im -= value * std::sin(2 * M_PI * bin * f / n);
         }
         const double magnitude = std::hypot(re, im);
-        const double hz = static_cast<double>(bin) * AudioFormat::rate / n;
-        if (std::fabs(hz - tone) < 6.0 * AudioFormat::rate / n)
+        const double hz = static_cast<double>(bin) * rate / n;
+        if (std::fabs(hz - tone) < 6.0 * rate / n)
             strongest = std::max(strongest, magnitude);
         else
             spur = std::max(spur, magnitude);
@@ -321,8 +331,8 @@ TEST(TrackMixer, AChokeCutsTheGroupsNoteWithoutAClick)
     engine.setCell(10, 10, 1);
     const std::vector<int16_t> out = render(engine, samples, 3);
 
-    const uint64_t startAt = SampleClock::framesOf(1, 200);
-    const uint64_t cutAt = SampleClock::framesOf(2, 200);
+    const uint64_t startAt = SampleClock::framesOf(1, SampleClock::Pace::milliseconds(200, rate));
+    const uint64_t cutAt = SampleClock::framesOf(2, SampleClock::Pace::milliseconds(200, rate));
     const int held = std::abs(out[2 * (cutAt - 10)]);
     ASSERT_GT(held, 6000);
     int largestStep = 0;
@@ -330,7 +340,7 @@ TEST(TrackMixer, AChokeCutsTheGroupsNoteWithoutAClick)
         if (f != startAt)  // the held note's own start
             largestStep = std::max(largestStep, std::abs(out[2 * f] - out[2 * (f - 1)]));
     EXPECT_LE(largestStep, held / 40);
-    EXPECT_EQ(peakOf(out, 0, cutAt + TrackMixer::fadeFrames), 0);
+    EXPECT_EQ(peakOf(out, 0, cutAt + TrackMixer(rate).fadeFrames()), 0);
 }
 
 // With all 32 voices busy a new note takes the oldest one's, which fades
@@ -343,7 +353,7 @@ TEST(TrackMixer, TheOldestVoiceGivesWay)
     std::vector<SampleFrames> samples(1);
     for (int k = 0; k < 33; ++k)
         samples.push_back(SampleFrames{level.data(), 20000});
-    TrackMixer mixer(0);
+    TrackMixer mixer(rate, 0);
     mixer.setSamples(samples);
     std::vector<NoteEvent> notes;
     for (int k = 1; k <= 33; ++k) {
@@ -356,7 +366,7 @@ TEST(TrackMixer, TheOldestVoiceGivesWay)
     mixer.mix(out.data(), 2000);
     EXPECT_EQ(mixer.voicesBusy(), 32);
     EXPECT_GT(out[2 * 900], 0) << "sound 1 plays on the left";
-    EXPECT_EQ(out[2 * (1000 + TrackMixer::fadeFrames)], 0) << "until sound 33 takes its voice";
+    EXPECT_EQ(out[2 * (1000 + mixer.fadeFrames())], 0) << "until sound 33 takes its voice";
     EXPECT_GT(out[2 * 1999 + 1], out[2 * 900 + 1]) << "the right gains sound 33";
 
     const NoteEvent late{5, 0, 2100};

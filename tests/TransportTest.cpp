@@ -9,7 +9,7 @@ TEST(Transport, StepsLandOnTheSampleClockWithTheSwingAndTheLoopWraps)
     SongSettings settings;
     settings.loopLength = 3;
     settings.swing = SongSettings::mostSwing;
-    Transport transport;
+    Transport transport(22050);
     transport.start();
     ASSERT_EQ(transport.take(1000, settings), Transport::Step::First);
     EXPECT_EQ(transport.sampleClock().last(), 1000u);
@@ -42,16 +42,17 @@ TEST(Transport, StepsLandOnTheSampleClockWithTheSwingAndTheLoopWraps)
 TEST(Transport, ARunAnIncomingStartBeganWaitsForThePulses)
 {
     SongSettings settings;
-    Transport transport;
-    ClockFollower follower;
+    Transport transport(22050);
+    ClockFollower follower(22050);
+    const uint64_t lostFrames = ClockFollower::lostSeconds * 22050;
     transport.start();
     transport.takeIncoming(follower, 100);
     transport.anchorStart(0, 100);
     transport.follow(follower, 100, settings);
     EXPECT_FALSE(transport.followsClock());
     EXPECT_EQ(transport.take(5000, settings), Transport::Step::None);
-    transport.takeIncoming(follower, 100 + ClockFollower::lostFrames);
-    EXPECT_EQ(transport.take(100 + ClockFollower::lostFrames, settings), Transport::Step::None);
-    transport.takeIncoming(follower, 101 + ClockFollower::lostFrames);
-    EXPECT_EQ(transport.take(101 + ClockFollower::lostFrames, settings), Transport::Step::First);
+    transport.takeIncoming(follower, 100 + lostFrames);
+    EXPECT_EQ(transport.take(100 + lostFrames, settings), Transport::Step::None);
+    transport.takeIncoming(follower, 101 + lostFrames);
+    EXPECT_EQ(transport.take(101 + lostFrames, settings), Transport::Step::First);
 }

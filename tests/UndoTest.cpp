@@ -163,7 +163,7 @@ protected:
         return s;
     }
 
-    Engine engine{StartValues(), shippedPalette()};
+    Engine engine{testStart(), shippedPalette()};
     StatusLine status;
     Session session{engine};
 };
@@ -252,7 +252,7 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
 
 TEST_F(UndoTest, TheHistoryStartsEmpty)
 {
-    Engine fresh(StartValues(), shippedPalette());
+    Engine fresh(testStart(), shippedPalette());
     StatusLine freshStatus;
     fresh.reportTo(&freshStatus);
     Session at(fresh);
@@ -429,7 +429,7 @@ TEST(UndoAfterRestore, AnEditOfThePassBeforeChangesNothing)
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
-        Engine engine(StartValues(), shippedPalette());
+        Engine engine(testStart(), shippedPalette());
         StatusLine status;
         engine.reportTo(&status);
         for (uint32_t c = 9; c <= 11; ++c)

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The stream's rate the render's frames come at.
+constexpr uint32_t streamRate = AudioFormat::classicRate;
+
 // Frames of noise loud enough that a fold clips.
 std::vector<int16_t> noise(size_t frames)
 {
@@ -42,7 +45,7 @@ std::vector<int16_t> shapedInMemory(std::vector<int16_t> frames, const WaveWrite
 // A rate the stream is not at, to convert to.
 uint32_t otherRate()
 {
-    return AudioFormat::rate == 48000 ? 44100 : 48000;
+    return streamRate == 48000 ? 44100 : 48000;
 }
 
 // Writes render block by block as shape says and reads the WAV back.
@@ -69,7 +72,7 @@ WaveFile written(const std::vector<int16_t>& render, const WaveWriter::Shape& sh
 }
 
 // A sine of frequency at the stream's rate, or at rate.
-std::vector<int16_t> sine(size_t frames, double frequency, double rate = AudioFormat::rate)
+std::vector<int16_t> sine(size_t frames, double frequency, double rate = streamRate)
 {
     std::vector<int16_t> samples(2 * frames);
     for (size_t n = 0; n < frames; ++n)
@@ -89,18 +92,18 @@ TEST(WaveWriter, StreamsWhatAWholeRenderInMemoryGives)
         size_t frames;
         WaveWriter::Shape shape;
     };
-    const uint32_t stream = AudioFormat::rate;
+    const uint32_t stream = streamRate;
     const Case cases[] = {
-        {"all of it", 20000, {0, false, stream}},
-        {"cut", 20000, {12345, false, stream}},
-        {"padded", 5000, {12345, false, stream}},
-        {"folded", 20000, {12345, true, stream}},
-        {"folded round again", 20000, {4000, true, stream}},
-        {"all of it, converted", 20000, {0, false, otherRate()}},
-        {"cut, converted", 20000, {12345, false, otherRate()}},
-        {"folded, converted", 20000, {12345, true, otherRate()}},
-        {"folded round again, converted", 30000, {4001, true, otherRate()}},
-        {"nothing", 0, {0, false, otherRate()}},
+        {"all of it", 20000, {0, false, streamRate, stream}},
+        {"cut", 20000, {12345, false, streamRate, stream}},
+        {"padded", 5000, {12345, false, streamRate, stream}},
+        {"folded", 20000, {12345, true, streamRate, stream}},
+        {"folded round again", 20000, {4000, true, streamRate, stream}},
+        {"all of it, converted", 20000, {0, false, streamRate, otherRate()}},
+        {"cut, converted", 20000, {12345, false, streamRate, otherRate()}},
+        {"folded, converted", 20000, {12345, true, streamRate, otherRate()}},
+        {"folded round again, converted", 30000, {4001, true, streamRate, otherRate()}},
+        {"nothing", 0, {0, false, streamRate, otherRate()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -113,7 +116,7 @@ TEST(WaveWriter, StreamsWhatAWholeRenderInMemoryGives)
         if (c.shape.rate == stream)
             EXPECT_EQ(wave.samples, expected);
         else
-            EXPECT_EQ(wave.samples.size(), 2 * WaveWriter::framesAt(expected.size() / 2, c.shape.rate));
+            EXPECT_EQ(wave.samples.size(), 2 * WaveWriter::framesAt(expected.size() / 2, streamRate, c.shape.rate));
     }
 }
 
@@ -121,10 +124,10 @@ TEST(WaveWriter, StreamsWhatAWholeRenderInMemoryGives)
 // keeps its images at least 70 dB down, and silence stays digital silence.
 TEST(WaveWriter, ConversionLeavesNoImagesAndSilenceSilent)
 {
-    const double tone = AudioFormat::rate * 0.23;  // 5 kHz at 22,050 Hz
-    std::vector<int16_t> render = sine(AudioFormat::rate, tone);
+    const double tone = streamRate * 0.23;  // 5 kHz at 22,050 Hz
+    std::vector<int16_t> render = sine(streamRate, tone);
     render.insert(render.end(), 2 * 8192, 0);
-    const WaveFile wave = written(render, {0, false, otherRate()});
+    const WaveFile wave = written(render, {0, false, streamRate, otherRate()});
     ASSERT_GE(wave.samples.size(), 2u * (4096 + 16384));
     EXPECT_GE(imagesBelowTone(asFloats(wave.samples), 4096, 16384, otherRate(), tone), 70.0);
     const std::vector<int16_t> end(wave.samples.end() - 2 * 2048, wave.samples.end());
@@ -136,9 +139,9 @@ TEST(WaveWriter, ConversionLeavesNoImagesAndSilenceSilent)
 // into the start.
 TEST(WaveWriter, ALoopConvertsWithoutASeam)
 {
-    const size_t span = AudioFormat::rate / 10;
+    const size_t span = streamRate / 10;
     const double tone = 30 * 10.0;  // thirty periods in the span
-    const WaveFile wave = written(sine(span, tone), {span, true, otherRate()});
+    const WaveFile wave = written(sine(span, tone), {span, true, streamRate, otherRate()});
     const std::vector<int16_t> ideal = sine(WaveWriter::framesAt(span, otherRate()), tone, otherRate());
     ASSERT_EQ(wave.samples.size(), ideal.size());
     int worst = 0;
@@ -162,6 +165,7 @@ TEST(WaveWriter, WritesTheValuesAskedFor)
         std::FILE* scratch = std::tmpfile();
         ASSERT_TRUE(out != nullptr && scratch != nullptr);
         WaveWriter::Shape shape;
+        shape.source = shape.rate = streamRate;
         shape.values = values;
         WaveWriter wave(fileno(out), fileno(scratch), shape);
         ASSERT_TRUE(wave.add(render.data(), 3000));
@@ -181,7 +185,7 @@ TEST(WaveWriter, WritesTheValuesAskedFor)
         EXPECT_EQ(read, asFloats(render));
     }
     const std::vector<int16_t> quiet = sine(4000, 440);
-    WaveWriter::Shape plain{0, false, otherRate()};
+    WaveWriter::Shape plain{0, false, streamRate, otherRate()};
     WaveWriter::Shape dithered = plain;
     dithered.dither = true;
     const WaveFile a = written(quiet, plain);

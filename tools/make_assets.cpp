@@ -28,7 +28,9 @@ const Rgb background{18, 22, 36};
 const Rgb foreground{92, 116, 168};
 const Rgb magenta{255, 0, 255};
 
-const int sampleRate = 22050;
+// The engine's shipped rate, so that the hats and the clap keep what lies
+// above 11 kHz; an engine at another rate converts them as it loads them.
+const int sampleRate = 48000;
 const double pi = 3.14159265358979323846;
 
 // An RGB picture, row 0 at the top.
@@ -453,7 +455,8 @@ std::vector<double> hat()
     return wave;
 }
 
-// Three quick hand hits and a short room tail, band-limited around 1.2 kHz.
+// Three quick hand hits and a short room tail, ringing around 1.2 kHz with
+// the air of the hands' noise above it.
 std::vector<double> clap()
 {
     std::vector<double> wave = silence(0.2);
@@ -468,7 +471,7 @@ std::vector<double> clap()
         low += f * band;
         const double high = noise.next() - low - 0.5 * band;
         band += f * high;
-        wave[i] = band * envelope;
+        wave[i] = (band + 0.15 * high) * envelope;
     }
     return wave;
 }

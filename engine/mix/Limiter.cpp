@@ -5,7 +5,9 @@
 
 #include "engine/mix/AudioFormat.h"
 
-Limiter::Limiter() : release(1.0f - std::exp(-1.0f / (releaseSeconds * AudioFormat::rate)))
+Limiter::Limiter(uint32_t rate)
+    : lookahead_(std::min(rate * 4 / 1000, longestLookahead)), recentSum(lookahead_),
+      release(1.0f - std::exp(-1.0f / (releaseSeconds * static_cast<float>(rate))))
 {
     for (float& gain : recent)
         gain = 1.0f;
@@ -18,7 +20,8 @@ Limiter::Limiter() : release(1.0f - std::exp(-1.0f / (releaseSeconds * AudioForm
 // ceiling, and the mean turns every drop into a ramp of lookahead frames.
 void Limiter::process(const float* mix, int16_t* out, uint32_t frames)
 {
-    constexpr uint32_t window = lookahead + 2;
+    const uint32_t lookahead = lookahead_;
+    const uint32_t window = lookahead + 2;
     for (uint32_t f = 0; f < frames; ++f, ++frame) {
         const float left = mix[2 * size_t{f}];
         const float right = mix[2 * size_t{f} + 1];

@@ -11,7 +11,8 @@
 // steady beat from pumping.
 class Limiter {
 public:
-    static constexpr uint32_t lookahead = AudioFormat::rate * 4 / 1000;  // 4 ms
+    // 4 ms at the highest rate: the size of the limiter's tables.
+    static constexpr uint32_t longestLookahead = AudioFormat::highestRate * 4 / 1000;
     // -1.06 dBFS: a value rounded from below it stays under -1 dBFS.
     static constexpr float ceiling = 29000.0f;
     // The gain comes back with this time constant: slower than a beat, so a
@@ -19,7 +20,11 @@ public:
     // over a beat, where 0.25 s let it swing by 2.4 dB.
     static constexpr float releaseSeconds = 1.0f;
 
-    Limiter();
+    // The limiter of a stream of rate frames a second.
+    explicit Limiter(uint32_t rate);
+
+    // Frames the mix is delayed by: 4 ms.
+    uint32_t lookahead() const { return lookahead_; }
 
     // Takes frames stereo frames of mix (interleaved, full scale 32768) and
     // writes the frames lookahead earlier, limited, into out.
@@ -38,16 +43,17 @@ private:
         float gain;
     };
 
+    uint32_t lookahead_;
     // The mix waiting to go out, lookahead frames.
-    float delayed[2 * lookahead] = {};
+    float delayed[2 * longestLookahead] = {};
     // The gains the coming frames need, smallest first, over lookahead + 1
     // frames: each entry is smaller than every one after it.
-    Held held[lookahead + 2] = {};
+    Held held[longestLookahead + 2] = {};
     uint32_t heldFirst = 0;
     uint32_t heldCount = 0;
     // The released gain of the last lookahead frames, averaged into a ramp.
-    float recent[lookahead];
-    double recentSum = lookahead;
+    float recent[longestLookahead];
+    double recentSum;
     uint32_t at = 0;  // where the next frame goes in delayed and recent
     float envelope = 1;
     float release;

@@ -21,9 +21,10 @@ struct SampleFrames {
 // queue. mix, play and swapSamples allocate and free nothing.
 class Mixer : public NoteSink {
 public:
-    // The mixer of a voice model; masterDb is the tracks' master level in dB
-    // (the classic voices have none).
-    static std::unique_ptr<Mixer> make(VoiceModel model, int masterDb);
+    // The mixer of a voice model for a stream of rate frames a second;
+    // masterDb is the tracks' master level in dB (the classic voices have
+    // none).
+    static std::unique_ptr<Mixer> make(VoiceModel model, int masterDb, uint32_t rate);
 
     // The samples the notes' sound numbers play: index 0 (no sound) and a
     // number past the end play nothing. The frames stay their owner's.

@@ -11,7 +11,7 @@
 struct NoteEvent {
     SoundNumber sound;
     uint32_t cell;      // row * cols + column
-    uint64_t frame;     // of the stream, at 22050 frames a second
+    uint64_t frame;     // of the stream, at the engine's rate
     float gain = 1;     // linear: 1 as recorded, 0 silent
     float pan = 0;      // -1 hard left to 1 hard right
     float pitch = 1;    // playback rate: 2 an octave up

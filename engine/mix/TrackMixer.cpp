@@ -20,6 +20,16 @@ int32_t fixedOf(float value)
     return static_cast<int32_t>(bits);
 }
 
+// fixedOf(value / sumScale): value already in 1/256ths, as a gain scaled
+// by sumScale (a power of two, so exactly) gives it.
+int32_t fixedOfScaled(float value)
+{
+    const double shifted = static_cast<double>(value) + 6755399441055744.0;
+    int64_t bits = 0;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int32_t>(bits);
+}
+
 // The sample's frame i on one channel, silence outside it.
 float valueAt(const int16_t* frames, uint32_t count, int64_t i, int channel)
 {
@@ -27,19 +37,31 @@ float valueAt(const int16_t* frames, uint32_t count, int64_t i, int channel)
 }
 
 // Catmull-Rom through four neighbouring values, at t (0 to 1) between the
-// middle two.
-float cubic(float before, float from, float to, float after, float t)
-{
-    const float c1 = 0.5f * (to - before);
-    const float c2 = before - 2.5f * from + 2.0f * to - 0.5f * after;
-    const float c3 = 0.5f * (after - before) + 1.5f * (from - to);
-    return ((c3 * t + c2) * t + c1) * t + from;
-}
+// middle two, as the four values' weights: worked out once a frame, they
+// serve both channels.
+struct Cubic {
+    explicit Cubic(float t)
+    {
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        before = 0.5f * (-t3 + 2.0f * t2 - t);
+        from = 0.5f * (3.0f * t3 - 5.0f * t2) + 1.0f;
+        to = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
+        after = 0.5f * (t3 - t2);
+    }
+    float operator()(float a, float b, float c, float d) const { return a * before + b * from + c * to + d * after; }
+
+    float before;
+    float from;
+    float to;
+    float after;
+};
 
 }  // namespace
 
-TrackMixer::TrackMixer(int masterDb)
-    : master(std::pow(10.0f, static_cast<float>(std::clamp(masterDb, masterLow, masterHigh)) / 20.0f))
+TrackMixer::TrackMixer(uint32_t rate, int masterDb)
+    : limiter_(rate), fadeFrames_(rate * 4 / 1000),
+      master(std::pow(10.0f, static_cast<float>(std::clamp(masterDb, masterLow, masterHigh)) / 20.0f))
 {
     pending.reserve(pendingLimit);
     bus.reserve(2 * chunkFrames);
@@ -205,7 +227,7 @@ void TrackMixer::cut(Voice& voice)
         return (a.playing ? a.fade : 0) < (b.playing ? b.fade : 0);
     });
     *slot = voice;
-    slot->fade = fadeFrames;
+    slot->fade = fadeFrames_;
     voice.playing = false;
 }
 
@@ -232,6 +254,8 @@ void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
             out[2 * size_t{f} + 1] += fixedOf(from[2 * size_t{f} + 1] * voice.right);
         }
         voice.at += uint64_t{n} << 32;
+    } else if (voice.fade == 0) {
+        renderTuned(voice, out, n);
     } else {
         renderResampled(voice, out, n, exact);
     }
@@ -246,6 +270,41 @@ void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
         voice.playing = false;
 }
 
+// The sample's four frames around each note frame are read straight from
+// it while all four lie inside; only at its two ends does a frame outside
+// count as silence. The arithmetic is renderResampled's, so a note cut
+// mid-way fades from the frames it would have played.
+void TrackMixer::renderTuned(Voice& voice, int32_t* out, uint32_t n)
+{
+    const int16_t* s = voice.frames;
+    const uint32_t count = voice.count;
+    const uint64_t step = voice.step;
+    const float gainLeft = voice.left * sumScale;
+    const float gainRight = voice.right * sumScale;
+    // From frame 1 on, and up to the frame two before the sample's end.
+    const uint64_t endInside = count >= 3 ? uint64_t{count - 2} << 32 : 0;
+    uint64_t at = voice.at;
+    for (uint32_t f = 0; f < n; ++f, at += step) {
+        const Cubic cubic(static_cast<float>(at & (unitStep - 1)) * fromFraction);
+        float left;
+        float right;
+        if (at >= unitStep && at < endInside) {
+            const int16_t* p = s + 2 * ((at >> 32) - 1);
+            left = cubic(p[0], p[2], p[4], p[6]);
+            right = cubic(p[1], p[3], p[5], p[7]);
+        } else {
+            const auto i = static_cast<int64_t>(at >> 32);
+            left = cubic(valueAt(s, count, i - 1, 0), valueAt(s, count, i, 0), valueAt(s, count, i + 1, 0),
+                         valueAt(s, count, i + 2, 0));
+            right = cubic(valueAt(s, count, i - 1, 1), valueAt(s, count, i, 1), valueAt(s, count, i + 1, 1),
+                          valueAt(s, count, i + 2, 1));
+        }
+        out[2 * size_t{f}] += fixedOfScaled(left * gainLeft);
+        out[2 * size_t{f} + 1] += fixedOfScaled(right * gainRight);
+    }
+    voice.at = at;
+}
+
 void TrackMixer::renderResampled(Voice& voice, int32_t* out, uint32_t n, bool exact)
 {
     for (uint32_t f = 0; f < n; ++f) {
@@ -256,17 +315,17 @@ void TrackMixer::renderResampled(Voice& voice, int32_t* out, uint32_t n, bool ex
             left = voice.frames[2 * i];
             right = voice.frames[2 * i + 1];
         } else {
-            const float t = static_cast<float>(voice.at & (unitStep - 1)) * fromFraction;
+            const Cubic cubic(static_cast<float>(voice.at & (unitStep - 1)) * fromFraction);
             const int16_t* s = voice.frames;
             const uint32_t c = voice.count;
             left = cubic(valueAt(s, c, i - 1, 0), valueAt(s, c, i, 0), valueAt(s, c, i + 1, 0),
-                         valueAt(s, c, i + 2, 0), t);
+                         valueAt(s, c, i + 2, 0));
             right = cubic(valueAt(s, c, i - 1, 1), valueAt(s, c, i, 1), valueAt(s, c, i + 1, 1),
-                          valueAt(s, c, i + 2, 1), t);
+                          valueAt(s, c, i + 2, 1));
         }
         float gain = 1.0f;
         if (voice.fade > 0)
-            gain = static_cast<float>(voice.fade - f) / fadeFrames;
+            gain = static_cast<float>(voice.fade - f) / fadeFrames_;
         out[2 * size_t{f}] += fixedOf(left * voice.left * gain);
         out[2 * size_t{f} + 1] += fixedOf(right * voice.right * gain);
         voice.at += voice.step;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/mix/AudioFormat.h"
 #include "engine/mix/Limiter.h"
 #include "engine/mix/Mixer.h"
 
@@ -19,7 +18,6 @@
 class TrackMixer : public Mixer {
 public:
     static constexpr int voiceCount = 32;
-    static constexpr uint32_t fadeFrames = AudioFormat::rate * 4 / 1000;  // a cut that does not click
     // The shipped master level: it lifts samples made with the headroom of
     // the classic voices (peaks at -15 dBFS) to a full mix, which the
     // limiter holds below its ceiling.
@@ -27,14 +25,18 @@ public:
     static constexpr int masterLow = -24;
     static constexpr int masterHigh = 24;
 
-    explicit TrackMixer(int masterDb = defaultMasterDb);
+    // The voices of a stream of rate frames a second.
+    explicit TrackMixer(uint32_t rate, int masterDb = defaultMasterDb);
+
+    // Frames a cut note fades over, 4 ms: a cut that does not click.
+    uint32_t fadeFrames() const { return fadeFrames_; }
 
     void swapSamples(std::vector<SampleFrames>& byNumber) override { samples.swap(byNumber); }
     // Queues the notes by frame, after any queued for the same frame.
     void play(NoteBatch notes) override;
     void mix(int16_t* stream, uint32_t frames) override;
     uint64_t position() const override { return mixed; }
-    uint32_t lookahead() const override { return Limiter::lookahead; }
+    uint32_t lookahead() const override { return limiter_.lookahead(); }
     uint64_t voicesEnd() const override;
 
     // From now on keeps each sound's voices apart too, for sound numbers
@@ -77,6 +79,8 @@ private:
     // Moves the frames of the stems that the last mix left for this one
     // to their start and clears the rest for frames frames.
     void startStems(uint32_t frames);
+    // The frames of a tuned voice that is not fading.
+    void renderTuned(Voice& voice, int32_t* out, uint32_t frames);
     // The frames of a tuned or fading voice, interpolated where the note
     // falls between the sample's frames (exact says it never does).
     void renderResampled(Voice& voice, int32_t* sum, uint32_t frames, bool exact);
@@ -96,6 +100,7 @@ private:
     std::vector<int32_t> sum;
     std::vector<float> bus;
     Limiter limiter_;
+    uint32_t fadeFrames_;
     float master;
     uint64_t mixed = 0;
     uint64_t started = 0;

@@ -10,7 +10,7 @@
 class VolumeRamp {
 public:
     static constexpr int unity = 8;
-    static constexpr uint32_t rampFrames = 256;  // 11.6 ms at 22050 Hz
+    static constexpr uint32_t rampFrames = 256;  // 11.6 ms at 22050 Hz, 5.3 ms at 48 kHz
 
     // The gain of a level in 1/65536ths; levels out of 0..8 are clamped.
     static int32_t gainOf(int level);

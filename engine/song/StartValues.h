@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/mix/AudioFormat.h"
+
 // What the sequencer starts with besides a new song's settings: the
 // program, the tests and the benchmarks all build it from these.
 struct StartValues {
@@ -9,4 +11,7 @@ struct StartValues {
     uint32_t rows = 26;
     uint32_t cols = 40;
     uint32_t selectedSound = 0;
+    // Frames a second of the audio stream the engine's clock counts
+    // (config.ini's audio.rate).
+    uint32_t rate = AudioFormat::defaultRate;
 };

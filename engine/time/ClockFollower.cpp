@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/mix/AudioFormat.h"
-
 void ClockFollower::receive(const MidiEvent& event)
 {
     if (event.size == 0)
@@ -11,7 +9,7 @@ void ClockFollower::receive(const MidiEvent& event)
     switch (event.bytes[0]) {
     case 0xF8:
         // A clock back after it was lost starts a new line.
-        if (inLine_ > 0 && event.frame > lastFrame_ + lostFrames)
+        if (inLine_ > 0 && event.frame > lastFrame_ + lostFrames_)
             inLine_ = 0;
         frames_[static_cast<size_t>(pulses_) % kept] = event.frame;
         lastFrame_ = event.frame;
@@ -31,7 +29,7 @@ void ClockFollower::receive(const MidiEvent& event)
 
 bool ClockFollower::following(uint64_t now) const
 {
-    return inLine_ >= 2 && now <= lastFrame_ + lostFrames;
+    return inLine_ >= 2 && now <= lastFrame_ + lostFrames_;
 }
 
 // Worked out relative to the last pulse, so that the doubles keep their
@@ -69,7 +67,7 @@ int32_t ClockFollower::bpm() const
     const double framesPerPulse = line().framesPerPulse;
     if (framesPerPulse <= 0)
         return 0;
-    return static_cast<int32_t>(std::lround(600.0 * AudioFormat::rate / (pulsesPerBeat * framesPerPulse)));
+    return static_cast<int32_t>(std::lround(600.0 * rate_ / (pulsesPerBeat * framesPerPulse)));
 }
 
 ClockFollower::Transport ClockFollower::takeTransport()

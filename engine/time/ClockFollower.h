@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/mix/AudioFormat.h"
 #include "engine/time/MidiEvent.h"
 
 // Where the pulses of an incoming clock fall, as a line through the last
@@ -25,7 +24,11 @@ class ClockFollower {
 public:
     static constexpr uint32_t pulsesPerBeat = 24;
     // Two seconds without a pulse and the clock counts as gone.
-    static constexpr uint64_t lostFrames = 2 * uint64_t{AudioFormat::rate};
+    static constexpr uint32_t lostSeconds = 2;
+
+    // Follows a clock whose messages are stamped with frames of a stream of
+    // rate frames a second.
+    explicit ClockFollower(uint32_t rate) : rate_(rate), lostFrames_(lostSeconds * uint64_t{rate}) {}
 
     // What Start, Continue and Stop ask of the transport.
     enum class Transport { None, Start, Stop };
@@ -53,6 +56,8 @@ private:
     // smooth the jitter, short enough to follow a tempo change in a beat.
     static constexpr size_t kept = 24;
 
+    uint32_t rate_;
+    uint64_t lostFrames_;
     std::array<uint64_t, kept> frames_{};
     int64_t pulses_ = 0;      // received; the next one's number
     size_t inLine_ = 0;       // of the kept ones, since the clock came (back)

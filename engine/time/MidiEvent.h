@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-// One MIDI message, stamped with a frame of the audio stream (22050 a
-// second): going out, the frame at which its sound is heard; coming in, the
+// One MIDI message, stamped with a frame of the audio stream (at the
+// engine's rate): going out, the frame at which its sound is heard; coming in, the
 // frame at which it arrived.
 struct MidiEvent {
     uint64_t frame = 0;

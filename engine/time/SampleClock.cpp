@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-SampleClock::Pace SampleClock::Pace::milliseconds(int32_t tempo)
+SampleClock::Pace SampleClock::Pace::milliseconds(int32_t tempo, uint32_t rate)
 {
-    // tempo * 22050 / 1000 = tempo * 441 / 20.
-    return Pace{static_cast<uint64_t>(std::max(tempo, 1)) * 441, 20};
+    // tempo * rate / 1000, exact: at 22050 that is tempo * 441 / 20.
+    return Pace{static_cast<uint64_t>(std::max(tempo, 1)) * rate, 1000};
 }
 
-SampleClock::Pace SampleClock::Pace::beats(int32_t bpmTenths, int32_t steps)
+SampleClock::Pace SampleClock::Pace::beats(int32_t bpmTenths, int32_t steps, uint32_t rate)
 {
-    // 22050 * 60 / (bpm * steps) = 22050 * 600 / (tenths * steps).
+    // rate * 60 / (bpm * steps) = rate * 600 / (tenths * steps).
     return Pace{uint64_t{rate} * 600,
                 static_cast<uint64_t>(std::max(bpmTenths, 1)) * static_cast<uint64_t>(std::max(steps, 1))};
 }

@@ -62,8 +62,8 @@ SampleClock::Pace Transport::pace(const SongSettings& settings) const
         return SampleClock::Pace{static_cast<uint64_t>(std::llround(frames * 1000)), 1000};
     }
     if (settings.bpm > 0)
-        return SampleClock::Pace::beats(settings.bpm, settings.stepsPerBeat);
-    return SampleClock::Pace::milliseconds(settings.tempo);
+        return SampleClock::Pace::beats(settings.bpm, settings.stepsPerBeat, rate_);
+    return SampleClock::Pace::milliseconds(settings.tempo, rate_);
 }
 
 uint64_t Transport::nextDue(const SongSettings& settings) const
@@ -76,7 +76,7 @@ uint64_t Transport::nextDue(const SongSettings& settings) const
 Transport::Step Transport::take(uint64_t horizon, const SongSettings& settings)
 {
     const bool first = !clock_.running;
-    if (first && !following_ && clockStarted_ && followNow_ <= clockStartedAt_ + ClockFollower::lostFrames)
+    if (first && !following_ && clockStarted_ && followNow_ <= clockStartedAt_ + ClockFollower::lostSeconds * uint64_t{rate_})
         return Step::None;
     if (following_) {
         // Each step on its own pulse: the clock is anchored anew at each.

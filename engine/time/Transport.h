@@ -15,6 +15,11 @@ enum class TransportState { Stopped, Running };
 // needs them, and what a step changes on the grid is the caller's.
 class Transport {
 public:
+    // The transport of a stream of rate frames a second.
+    explicit Transport(uint32_t rate) : rate_(rate) {}
+
+    // Frames a second of the stream its clock counts.
+    uint32_t rate() const { return rate_; }
     bool running() const { return state_ == TransportState::Running; }
     TransportState state() const { return state_; }
     // Sets the state alone, without a start's or a stop's resets: for
@@ -87,6 +92,7 @@ private:
     // of its pulse, never before the frame the last follow() saw.
     uint64_t followedDue(const SongSettings& settings) const;
 
+    uint32_t rate_;
     TransportState state_ = TransportState::Stopped;
     uint32_t generation_ = 0;
     bool patternFirst_ = false;
