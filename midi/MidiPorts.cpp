@@ -86,8 +86,9 @@ std::string MidiPorts::line(const std::string& outSystem, const std::string& inS
 std::vector<std::string> MidiPorts::tend()
 {
     std::vector<std::string> lines;
-    for (const auto& port : {out_, in_}) {
-        if (port == nullptr || (port == in_ && in_ == out_))
+    // One system for both directions is tended once.
+    for (const auto& port : {out_, in_ != out_ ? in_ : nullptr}) {
+        if (port == nullptr)
             continue;
         switch (port->tend()) {
         case MidiPort::Link::Steady: break;
