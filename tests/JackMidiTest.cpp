@@ -416,19 +416,39 @@ TEST_F(JackMidi, FollowsAClockComingIn)
 // when the server is back it says its start line again, and its ports come
 // back joined to midi.connect's port, the notes flowing. Quitting while
 // playing still sends Stop before the client closes.
-TEST_F(JackMidi, ComesBackWithTheServer)
+// A client of this process meets one server only, so this test makes none
+// on the shared one.
+TEST(JackServer, TheProgramComesBackWithTheServer)
 {
-    if (!haveCommand("jackd"))
-        GTEST_SKIP() << "needs jackd (tools/install-dependencies.sh)";
+    if (!ProgramRun::launcher().empty())
+        GTEST_SKIP() << "runs the program itself";
+    if (std::getenv("GLIDERBEAT_JACK_LEG") == nullptr)
+        GTEST_SKIP() << "runs in the JACK leg (tools/test-jack.sh)";
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("jackd"))
+        GTEST_SKIP() << "needs Xvfb, xdotool and jackd (tools/install-dependencies.sh)";
+    RunDirectory run;
+    VirtualScreen screen;
     std::ifstream read(run.path / "config.ini");
     std::string config((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+    for (const std::string key : {"midi.out = [", "midi.in = ["})
+        config.replace(config.find(key + "off]"), key.size() + 4, key + "jack]");
     config.replace(config.find("midi.connect = []"), 17, "midi.connect = [midi-test:in]");
     std::ofstream(run.path / "config.ini") << config;
+    writePulseSong(run.path / "presets/pulse.preset");
+    auto environment = screen.programEnvironment();
+    environment["SDL_AUDIODRIVER"] = "none";
+    const auto press = [&](const std::string& key) {
+        int left = 0;
+        int top = 0;
+        ASSERT_TRUE(screen.findWindow("gliderbeat", left, top));
+        screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120));
+        screen.x("xdotool key " + key);
+    };
 
     OwnServer server(run.path / "jackd.txt");
     auto watcher = server.start();
     ASSERT_TRUE(watcher->up()) << "the test's own server did not answer";
-    ProgramRun program(run.path, environment(), {"presets/pulse.preset"});
+    ProgramRun program(run.path, environment, {"presets/pulse.preset"});
     const std::string startLine = "midi: out jack, in jack.";
     const std::string stoppedLine = "midi: the JACK server stopped, playing without MIDI";
     ASSERT_TRUE(program.waitForLine(startLine)) << program.out() << program.err();
