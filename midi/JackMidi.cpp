@@ -117,13 +117,14 @@ MidiPort::Link JackMidi::tend()
     return Link::Back;
 }
 
-// Waits for the process callback to have written what was handed over, the
-// messages not yet due included.
+// Waits for the process callback to have written what was handed over: a
+// server running behind would keep the messages not yet due past the wait.
 void JackMidi::close(std::chrono::milliseconds within)
 {
     if (client == nullptr)
         return;
     const auto deadline = std::chrono::steady_clock::now() + within;
+    closing.store(true);
     while (sent.load() < handedOver && !stopped.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     jack.client_close(client);
@@ -248,11 +249,14 @@ void JackMidi::processOut(jack_nframes_t frames)
     while (toJack.pop(message))
         queue(message);
     const jack_nframes_t start = jack.last_frame_time(client);
-    // One that came too late leaves at the cycle's start.
+    // One that came too late leaves at the cycle's start; closing, the
+    // rest leave in this cycle, at its end when not due yet.
+    const bool leaving = closing.load();
     uint64_t written = 0;
-    while (waitingCount > 0 && framesAfter(waitingAt(0).when, start) < frames) {
+    while (waitingCount > 0 && (leaving || framesAfter(waitingAt(0).when, start) < frames)) {
         const Timed& due = waitingAt(0);
-        const auto offset = static_cast<jack_nframes_t>(std::max<int64_t>(framesAfter(due.when, start), 0));
+        const auto offset = static_cast<jack_nframes_t>(
+            std::clamp<int64_t>(framesAfter(due.when, start), 0, static_cast<int64_t>(frames) - 1));
         jack.midi_event_write(buffer, offset, due.bytes.data(), due.size);
         waitingFirst = (waitingFirst + 1) % waitingCapacity;
         --waitingCount;

@@ -75,6 +75,8 @@ private:
     // Set by JACK's thread when the server goes; the frame loop closes the
     // client.
     std::atomic<bool> stopped{false};
+    // Set by the frame loop when it closes: what waits leaves at once.
+    std::atomic<bool> closing{false};
     // The last cycle's first frame (high 32 bits) and the low 32 bits of
     // the system's clock in microseconds when it ran, published by the
     // process callback in one word; 0 before the first cycle.
