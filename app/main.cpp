@@ -103,7 +103,7 @@ void openMidi(Sequencer& sequencer, const Settings& settings)
     for (const std::string& problem : ports->problems)
         report(Channel::Progress, problem);
     if (ports->sending() || ports->receiving()) {
-        sequencer.attachMidi(*ports);
+        sequencer.attachMidi(*ports, [](const std::string& line) { report(Channel::Progress, line); });
         report(Channel::Progress, ports->startLine(settings));
     }
 }
@@ -199,6 +199,7 @@ int startAndRun(const char* file)
         openStartSong(*sequencer, *settings);
     while (ScreenStack[currentScreen]->run() == 0) {
     }
+    sequencer->closeMidi();
     autosave(*sequencer);
     shutdown("bye bye!");
     return 0;

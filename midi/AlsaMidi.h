@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "midi/AlsaLibrary.h"
 #include "midi/MidiPort.h"
 
 // The ALSA sequencer client "gliderbeat" with the ports "out" and "in".
@@ -13,8 +14,9 @@
 // waiting.
 class AlsaMidi : public MidiPort {
 public:
-    // Opens the ports asked for; fails with the one line to print when the
-    // sequencer's device is missing or cannot be opened.
+    // Opens the ports asked for; fails with the one line to print when ALSA
+    // is not installed, or the sequencer's device is missing or cannot be
+    // opened.
     static Result<std::unique_ptr<AlsaMidi>> open(bool out, bool in, const char* device = "/dev/snd/seq");
     ~AlsaMidi() override;
 
@@ -29,9 +31,13 @@ public:
     Status connect(const std::string& name) override;
 
 private:
-    AlsaMidi() = default;
+    explicit AlsaMidi(const AlsaLibrary& alsa) : alsa(alsa) {}
+    int makePort(const char* name, unsigned capabilities);
 
+    const AlsaLibrary& alsa;
     snd_seq_t* seq = nullptr;
+    // Read once a frame: made once.
+    snd_seq_queue_status_t* status = nullptr;
     int queue = -1;
     int outPort = -1;
     int inPort = -1;

@@ -1,9 +1,8 @@
 #include "midi/JackMidi.h"
 
-#include <jack/midiport.h>
-
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "support/RealTimePriority.h"
 
@@ -23,58 +22,132 @@ int64_t framesAfter(int64_t a, jack_nframes_t b)
 
 Result<std::unique_ptr<JackMidi>> JackMidi::open(bool out, bool in)
 {
-    jack_set_error_function(quiet);
-    jack_set_info_function(quiet);
-    std::unique_ptr<JackMidi> midi(new JackMidi);
+    const JackLibrary* jack = JackLibrary::load();
+    if (jack == nullptr)
+        return fail("midi: JACK is not installed, playing without MIDI");
+    jack->set_error_function(quiet);
+    jack->set_info_function(quiet);
+    std::unique_ptr<JackMidi> midi(new JackMidi(*jack, out, in));
+    const Status started = midi->start();
+    if (!started)
+        return fail(started.error());
+    return midi;
+}
+
+// The client, its ports and its callbacks on the server that runs now. A
+// client half made is closed again.
+Status JackMidi::start()
+{
     jack_status_t status{};
-    midi->client = jack_client_open("gliderbeat", JackNoStartServer, &status);
-    if (midi->client == nullptr) {
+    client = jack.client_open("gliderbeat", JackNoStartServer, &status);
+    if (client == nullptr) {
         if (status & JackServerFailed)
             return fail("midi: no JACK server running, playing without MIDI");
         return fail("midi: the JACK client could not be made, playing without MIDI");
     }
-    midi->toJack = jack_ringbuffer_create(capacity * sizeof(Timed));
-    midi->fromJack = jack_ringbuffer_create(capacity * sizeof(Timed));
-    if (out)
-        midi->outPort = jack_port_register(midi->client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (in)
-        midi->inPort = jack_port_register(midi->client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if ((out && midi->outPort == nullptr) || (in && midi->inPort == nullptr))
+    if (wantOut)
+        outPort = jack.port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (wantIn)
+        inPort = jack.port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if ((wantOut && outPort == nullptr) || (wantIn && inPort == nullptr)) {
+        stop();
         return fail("midi: the JACK ports could not be made, playing without MIDI");
-    jack_set_process_callback(midi->client, process, midi.get());
-    if (jack_activate(midi->client) != 0)
+    }
+    jack.set_process_callback(client, process, this);
+    jack.on_shutdown(client, serverStopped, this);
+    if (jack.activate(client) != 0) {
+        stop();
         return fail("midi: the JACK client could not start, playing without MIDI");
+    }
     // A server running real-time makes its clients' threads real-time
     // itself; one that does not (--no-realtime) leaves it to the client.
-    if (!jack_is_realtime(midi->client))
-        raiseToRealTime(jack_client_thread_id(midi->client));
-    return midi;
+    if (!jack.is_realtime(client))
+        raiseToRealTime(jack.client_thread_id(client));
+    rate = jack.get_sample_rate(client);
+    name = jack.get_client_name(client);
+    return {};
+}
+
+// Once the client is closed its threads are gone, so the frame loop may
+// empty what they owned: a new server's frames start again from nothing.
+void JackMidi::stop()
+{
+    jack.client_close(client);
+    client = nullptr;
+    outPort = inPort = nullptr;
+    Timed message{};
+    while (toJack.pop(message) || fromJack.pop(message)) {
+    }
+    waitingFirst = waitingCount = 0;
+    cycleStamp.store(0);
+    sent.store(0);
+    handedOver = 0;
+    read = false;
+    stopped.store(false);
 }
 
 JackMidi::~JackMidi()
 {
     if (client != nullptr)
-        jack_client_close(client);
-    if (toJack != nullptr)
-        jack_ringbuffer_free(toJack);
-    if (fromJack != nullptr)
-        jack_ringbuffer_free(fromJack);
+        jack.client_close(client);
+}
+
+void JackMidi::serverStopped(void* self)
+{
+    static_cast<JackMidi*>(self)->stopped.store(true);
+}
+
+MidiPort::Link JackMidi::tend()
+{
+    const auto clock = std::chrono::steady_clock::now();
+    if (client != nullptr) {
+        if (!stopped.load())
+            return Link::Steady;
+        stop();
+        nextTry = clock + retryAfter;
+        return Link::Lost;
+    }
+    if (clock < nextTry)
+        return Link::Steady;
+    nextTry = clock + retryAfter;
+    if (!start())
+        return Link::Steady;
+    for (const std::string& port : joined)
+        (void)connect(port);
+    return Link::Back;
+}
+
+// Waits for the process callback to have written what was handed over: a
+// server running behind would keep the messages not yet due past the wait.
+void JackMidi::close(std::chrono::milliseconds within)
+{
+    if (client == nullptr)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    closing.store(true);
+    while (sent.load() < handedOver && !stopped.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    jack.client_close(client);
+    client = nullptr;
 }
 
 // The frame now: the last cycle's first frame and the time since it ran,
 // but never past the next cycle's first frame. JACK's own estimate
 // (jack_frame_time) leans on a filter that a server woken late throws far
 // off; this one can only fall behind, as the server's frames do. JACK's
-// frames wrap at 32 bits; the frame loop's clock goes on past that.
+// frames wrap at 32 bits; the frame loop's clock goes on past that. With
+// the server gone it stands at its last reading.
 int64_t JackMidi::now()
 {
+    if (client == nullptr)
+        return lastNow;
     const uint64_t stamp = cycleStamp.load();
-    jack_nframes_t frame = jack_frame_time(client);
+    jack_nframes_t frame = jack.frame_time(client);
     if (stamp != 0) {
-        const auto sinceUs = static_cast<uint32_t>(static_cast<uint32_t>(jack_get_time()) - static_cast<uint32_t>(stamp));
-        const double since = static_cast<double>(sinceUs) * jack_get_sample_rate(client) / 1e6;
+        const auto sinceUs = static_cast<uint32_t>(static_cast<uint32_t>(jack.get_time()) - static_cast<uint32_t>(stamp));
+        const double since = static_cast<double>(sinceUs) * rate / 1e6;
         frame = static_cast<jack_nframes_t>(stamp >> 32) +
-                static_cast<jack_nframes_t>(std::min(since, static_cast<double>(jack_get_buffer_size(client))));
+                static_cast<jack_nframes_t>(std::min(since, static_cast<double>(jack.get_buffer_size(client))));
     }
     lastNow = read ? lastNow + framesAfter(frame, static_cast<jack_nframes_t>(lastNow)) : frame;
     read = true;
@@ -83,7 +156,7 @@ int64_t JackMidi::now()
 
 double JackMidi::framesPerSecond() const
 {
-    return jack_get_sample_rate(client);
+    return rate;
 }
 
 void JackMidi::sendAt(int64_t ticks, const MidiEvent& event)
@@ -93,18 +166,16 @@ void JackMidi::sendAt(int64_t ticks, const MidiEvent& event)
     // A message written at a frame leaves the graph the port's playback
     // latency later.
     jack_latency_range_t latency{};
-    jack_port_get_latency_range(outPort, JackPlaybackLatency, &latency);
-    const Timed message{ticks - latency.max, event.bytes, event.size};
-    if (jack_ringbuffer_write_space(toJack) >= sizeof message)
-        jack_ringbuffer_write(toJack, reinterpret_cast<const char*>(&message), sizeof message);
+    jack.port_get_latency_range(outPort, JackPlaybackLatency, &latency);
+    if (toJack.push(Timed{ticks - latency.max, event.bytes, event.size}))
+        ++handedOver;
 }
 
 bool JackMidi::take(int64_t& ticks, MidiEvent& event)
 {
     Timed message{};
-    if (jack_ringbuffer_read_space(fromJack) < sizeof message)
+    if (!fromJack.pop(message))
         return false;
-    jack_ringbuffer_read(fromJack, reinterpret_cast<char*>(&message), sizeof message);
     // Near the last reading of the clock, past as many wraps.
     ticks = lastNow + framesAfter(message.when, static_cast<jack_nframes_t>(lastNow));
     event.bytes = message.bytes;
@@ -112,36 +183,40 @@ bool JackMidi::take(int64_t& ticks, MidiEvent& event)
     return true;
 }
 
-Status JackMidi::connect(const std::string& name)
+Status JackMidi::connect(const std::string& port)
 {
-    jack_port_t* other = jack_port_by_name(client, name.c_str());
+    if (client == nullptr)
+        return fail("midi: no JACK port '" + port + "'");
+    jack_port_t* other = jack.port_by_name(client, port.c_str());
     if (other == nullptr)
-        return fail("midi: no JACK port '" + name + "'");
+        return fail("midi: no JACK port '" + port + "'");
     // Our output on our input would start and stop the program by its own
     // clock.
-    if (jack_port_is_mine(client, other))
-        return fail("midi: won't connect to our own port '" + name + "'");
-    const int flags = jack_port_flags(other);
+    if (jack.port_is_mine(client, other))
+        return fail("midi: won't connect to our own port '" + port + "'");
+    const int flags = jack.port_flags(other);
     int result = -1;
     if (outPort != nullptr && (flags & JackPortIsInput))
-        result = jack_connect(client, jack_port_name(outPort), name.c_str());
+        result = jack.connect(client, jack.port_name(outPort), port.c_str());
     else if (inPort != nullptr && (flags & JackPortIsOutput))
-        result = jack_connect(client, name.c_str(), jack_port_name(inPort));
+        result = jack.connect(client, port.c_str(), jack.port_name(inPort));
     if (result != 0)
-        return fail("midi: could not connect to JACK port '" + name + "'");
+        return fail("midi: could not connect to JACK port '" + port + "'");
+    if (std::find(joined.begin(), joined.end(), port) == joined.end())
+        joined.push_back(port);
     return {};
 }
 
 std::string JackMidi::clientName() const
 {
-    return jack_get_client_name(client);
+    return name;
 }
 
 int JackMidi::process(jack_nframes_t frames, void* self)
 {
     auto* midi = static_cast<JackMidi*>(self);
-    const uint64_t start = jack_last_frame_time(midi->client);
-    midi->cycleStamp.store(start << 32 | static_cast<uint32_t>(jack_get_time()));
+    const uint64_t start = midi->jack.last_frame_time(midi->client);
+    midi->cycleStamp.store(start << 32 | static_cast<uint32_t>(midi->jack.get_time()));
     if (midi->outPort != nullptr)
         midi->processOut(frames);
     if (midi->inPort != nullptr)
@@ -150,11 +225,13 @@ int JackMidi::process(jack_nframes_t frames, void* self)
 }
 
 // Kept in frame order by insertion: the frame loop sends in order, so a
-// message mostly lands at the end.
+// message mostly lands at the end. One that finds no room counts as sent.
 void JackMidi::queue(const Timed& message)
 {
-    if (waitingCount == waitingCapacity)
+    if (waitingCount == waitingCapacity) {
+        sent.fetch_add(1);
         return;
+    }
     size_t at = waitingCount;
     while (at > 0 && framesAfter(waitingAt(at - 1).when, static_cast<jack_nframes_t>(message.when)) > 0) {
         waitingAt(at) = waitingAt(at - 1);
@@ -166,37 +243,40 @@ void JackMidi::queue(const Timed& message)
 
 void JackMidi::processOut(jack_nframes_t frames)
 {
-    void* buffer = jack_port_get_buffer(outPort, frames);
-    jack_midi_clear_buffer(buffer);
+    void* buffer = jack.port_get_buffer(outPort, frames);
+    jack.midi_clear_buffer(buffer);
     Timed message{};
-    while (jack_ringbuffer_read_space(toJack) >= sizeof message) {
-        jack_ringbuffer_read(toJack, reinterpret_cast<char*>(&message), sizeof message);
+    while (toJack.pop(message))
         queue(message);
-    }
-    const jack_nframes_t start = jack_last_frame_time(client);
-    // One that came too late leaves at the cycle's start.
-    while (waitingCount > 0 && framesAfter(waitingAt(0).when, start) < frames) {
+    const jack_nframes_t start = jack.last_frame_time(client);
+    // One that came too late leaves at the cycle's start; closing, the
+    // rest leave in this cycle, at its end when not due yet.
+    const bool leaving = closing.load();
+    uint64_t written = 0;
+    while (waitingCount > 0 && (leaving || framesAfter(waitingAt(0).when, start) < frames)) {
         const Timed& due = waitingAt(0);
-        const auto offset = static_cast<jack_nframes_t>(std::max<int64_t>(framesAfter(due.when, start), 0));
-        jack_midi_event_write(buffer, offset, due.bytes.data(), due.size);
+        const auto offset = static_cast<jack_nframes_t>(
+            std::clamp<int64_t>(framesAfter(due.when, start), 0, static_cast<int64_t>(frames) - 1));
+        jack.midi_event_write(buffer, offset, due.bytes.data(), due.size);
         waitingFirst = (waitingFirst + 1) % waitingCapacity;
         --waitingCount;
+        ++written;
     }
+    sent.fetch_add(written);
 }
 
 void JackMidi::processIn(jack_nframes_t frames)
 {
-    void* buffer = jack_port_get_buffer(inPort, frames);
-    const jack_nframes_t start = jack_last_frame_time(client);
-    const uint32_t count = jack_midi_get_event_count(buffer);
+    void* buffer = jack.port_get_buffer(inPort, frames);
+    const jack_nframes_t start = jack.last_frame_time(client);
+    const uint32_t count = jack.midi_get_event_count(buffer);
     for (uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event{};
-        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
+        if (jack.midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
             continue;
         Timed message{start + event.time, {}, 0};
         std::memcpy(message.bytes.data(), event.buffer, event.size);
         message.size = static_cast<uint8_t>(event.size);
-        if (jack_ringbuffer_write_space(fromJack) >= sizeof message)
-            jack_ringbuffer_write(fromJack, reinterpret_cast<const char*>(&message), sizeof message);
+        (void)fromJack.push(message);
     }
 }

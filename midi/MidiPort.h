@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -31,4 +32,14 @@ public:
     // The name the system gave our client, when it may differ from the one
     // asked for (a second copy on one JACK server); empty otherwise.
     virtual std::string clientName() const { return {}; }
+
+    // What became of the system since the last frame.
+    enum class Link { Steady, Lost, Back };
+    // Once a frame: notices a system that went away, and brings it back
+    // with its ports and connections when it can. While it is gone the
+    // clock stands still and messages sent are dropped.
+    virtual Link tend() { return Link::Steady; }
+    // Hands the messages queued on to the system, waiting no longer than
+    // within, and closes the ports.
+    virtual void close(std::chrono::milliseconds within) { (void)within; }
 };

@@ -37,7 +37,7 @@ std::unique_ptr<StreamClock> mappingFor(const std::shared_ptr<MidiPort>& port, u
 
 }  // namespace
 
-MidiPorts::MidiPorts(const Settings& settings)
+MidiPorts::MidiPorts(const Settings& settings) : outSystem_(settings.midiOut), inSystem_(settings.midiIn)
 {
     const std::string& out = settings.midiOut;
     const std::string& in = settings.midiIn;
@@ -68,14 +68,49 @@ MidiPorts::MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in
 
 std::string MidiPorts::startLine(const Settings& settings) const
 {
-    std::string line = "midi: out " + (sending() ? settings.midiOut : std::string("off")) + ", in " +
-                       (receiving() ? settings.midiIn : std::string("off"));
+    return line(settings.midiOut, settings.midiIn);
+}
+
+std::string MidiPorts::line(const std::string& outSystem, const std::string& inSystem) const
+{
+    std::string line = "midi: out " + (sending() ? outSystem : std::string("off")) + ", in " +
+                       (receiving() ? inSystem : std::string("off"));
     for (const auto& port : {out_, in_}) {
         const std::string name = port != nullptr ? port->clientName() : std::string();
         if (!name.empty() && name != "gliderbeat")
             return line + ", as " + name + ".";
     }
     return line + ".";
+}
+
+std::vector<std::string> MidiPorts::tend()
+{
+    std::vector<std::string> lines;
+    // One system for both directions is tended once.
+    for (const auto& port : {out_, in_ != out_ ? in_ : nullptr}) {
+        if (port == nullptr)
+            continue;
+        switch (port->tend()) {
+        case MidiPort::Link::Steady: break;
+        case MidiPort::Link::Lost: lines.push_back("midi: the JACK server stopped, playing without MIDI"); break;
+        case MidiPort::Link::Back:
+            // A new server counts its frames from its own start.
+            if (port == out_)
+                outTime_ = mappingFor(out_);
+            if (port == in_)
+                inTime_ = mappingFor(in_);
+            lines.push_back(line(outSystem_, inSystem_));
+            break;
+        }
+    }
+    return lines;
+}
+
+void MidiPorts::close()
+{
+    for (const auto& port : {out_, in_})
+        if (port != nullptr)
+            port->close(std::chrono::milliseconds(200));
 }
 
 void MidiPorts::observe(uint64_t position, uint32_t latency)

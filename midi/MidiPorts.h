@@ -45,9 +45,21 @@ public:
     // jack, as gliderbeat-01.").
     std::string startLine(const Settings& settings) const;
 
+    // Once a frame: the lines that say a system went away ("midi: the JACK
+    // server stopped, playing without MIDI") or came back (the start line
+    // again); none most frames.
+    std::vector<std::string> tend();
+    // At the end: sends what is queued, within 200 ms, and closes the ports.
+    void close();
+
     std::vector<std::string> problems;
 
 private:
+    std::string line(const std::string& outSystem, const std::string& inSystem) const;
+
+    // The systems settings named, for the start line said again.
+    std::string outSystem_ = "off";
+    std::string inSystem_ = "off";
     std::shared_ptr<MidiPort> out_;
     std::shared_ptr<MidiPort> in_;
     // Each port's mapping, the kind its clock needs.

@@ -35,10 +35,22 @@ uint64_t Sequencer::clockLead() const
     return midi != nullptr && midi->sending() ? std::max(lead, midiLead(engine.rate())) : lead;
 }
 
-void Sequencer::attachMidi(MidiPorts& ports)
+void Sequencer::attachMidi(MidiPorts& ports, std::function<void(const std::string&)> tell)
 {
     midi = &ports;
     midiNotes = std::make_unique<MidiNotes>(ports);
+    tellMidi = std::move(tell);
+}
+
+void Sequencer::closeMidi()
+{
+    if (midi == nullptr)
+        return;
+    // Quitting while playing stops the devices that follow the clock.
+    if (midi->sending() && midiClock.running())
+        midi->send(MidiEvent{output.position() + clockLead(), {0xFC, 0, 0}, 1});
+    midi->flush();
+    midi->close();
 }
 
 void Sequencer::followMidi(uint64_t now)
@@ -58,6 +70,8 @@ int Sequencer::step()
     // has passed, so that missed steps never sound together.
     const uint64_t now = output.position();
     if (midi != nullptr) {
+        for (const std::string& line : midi->tend())
+            tellMidi(line);
         // With a sound device a frame is heard about a buffer after the
         // mixer took it.
         midi->observe(now, output.active() ? AudioFormat::bufferFrames(engine.rate()) : 0);

@@ -3,6 +3,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +59,11 @@ public:
     // longest when it is later or none is coming.
     uint32_t untilDue(uint32_t longest);
     // From now on sends the notes and the clock to ports that send, and
-    // follows a clock coming in at ports that receive.
-    void attachMidi(MidiPorts& ports);
+    // follows a clock coming in at ports that receive; tell says the lines
+    // of a system that went away or came back.
+    void attachMidi(MidiPorts& ports, std::function<void(const std::string&)> tell);
+    // Before leaving: a clock sent out stops, and what is queued leaves.
+    void closeMidi();
 
     // Drawing (Render.cpp), all onto the Display's screen.
     void clearScreen();
@@ -167,6 +171,8 @@ private:
     // The MIDI ports, when open: the notes go there through midiNotes, the
     // clock from midiClock, and a clock coming in reaches clockFollower.
     MidiPorts* midi = nullptr;
+    // Says that a MIDI system went away or came back.
+    std::function<void(const std::string&)> tellMidi;
     std::unique_ptr<MidiNotes> midiNotes;
     MidiClock midiClock;
     ClockFollower clockFollower;

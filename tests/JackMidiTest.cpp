@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -153,6 +154,70 @@ public:
     const fs::path path;
     pid_t pid = -1;
 };
+
+// A JACK server with the dummy backend under a name of its own, for a test
+// that stops it and starts it again; clients of this process meet it through
+// JACK_DEFAULT_SERVER. Stopped with SIGTERM, so that its registry entry goes
+// with it.
+class OwnServer {
+public:
+    explicit OwnServer(const fs::path& log) : name("gliderbeat-restart-" + std::to_string(getpid())), log(log)
+    {
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    }
+    ~OwnServer() { stop(); }
+
+    // Starts the server and returns a client of the tests' own on it once it
+    // answers; a client that is not up when the server does not.
+    std::unique_ptr<Watcher> start()
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            dup2(file, STDOUT_FILENO);
+            dup2(file, STDERR_FILENO);
+            execlp("jackd", "jackd", "--no-realtime", "-S", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p",
+                   "256", nullptr);
+            _exit(127);
+        }
+        auto watcher = std::make_unique<Watcher>();
+        for (int tries = 0; tries < 200 && !watcher->up(); ++tries) {
+            std::this_thread::sleep_for(50ms);
+            watcher = std::make_unique<Watcher>();
+        }
+        return watcher;
+    }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    const std::string name;
+
+private:
+    const fs::path log;
+    pid_t pid = -1;
+};
+
+// How many lines of standard output read line.
+size_t countLines(const ProgramRun& program, const std::string& line)
+{
+    const std::vector<std::string> lines = program.outLines();
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Waits until standard output holds line count times; false on timeout.
+bool waitForCount(const ProgramRun& program, const std::string& line, size_t count)
+{
+    for (int tries = 0; tries < 500 && countLines(program, line) < count; ++tries)
+        std::this_thread::sleep_for(20ms);
+    return countLines(program, line) >= count;
+}
 
 // How far frames stray from the straight line through them, fitted by least
 // squares against their index; slope is the line's frames per step.
@@ -345,6 +410,73 @@ TEST_F(JackMidi, FollowsAClockComingIn)
         ++checked;
     }
     EXPECT_GE(checked, 200u);
+}
+
+// The server stops while the program plays: it says so once and plays on;
+// when the server is back it says its start line again, and its ports come
+// back joined to midi.connect's port, the notes flowing. Quitting while
+// playing still sends Stop before the client closes.
+// A client of this process meets one server only, so this test makes none
+// on the shared one.
+TEST(JackServer, TheProgramComesBackWithTheServer)
+{
+    if (!ProgramRun::launcher().empty())
+        GTEST_SKIP() << "runs the program itself";
+    if (std::getenv("GLIDERBEAT_JACK_LEG") == nullptr)
+        GTEST_SKIP() << "runs in the JACK leg (tools/test-jack.sh)";
+    if (!haveCommand("Xvfb") || !haveCommand("xdotool") || !haveCommand("jackd"))
+        GTEST_SKIP() << "needs Xvfb, xdotool and jackd (tools/install-dependencies.sh)";
+    RunDirectory run;
+    VirtualScreen screen;
+    std::ifstream read(run.path / "config.ini");
+    std::string config((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+    for (const std::string key : {"midi.out = [", "midi.in = ["})
+        config.replace(config.find(key + "off]"), key.size() + 4, key + "jack]");
+    config.replace(config.find("midi.connect = []"), 17, "midi.connect = [midi-test:in]");
+    std::ofstream(run.path / "config.ini") << config;
+    writePulseSong(run.path / "presets/pulse.preset");
+    auto environment = screen.programEnvironment();
+    environment["SDL_AUDIODRIVER"] = "none";
+    const auto press = [&](const std::string& key) {
+        int left = 0;
+        int top = 0;
+        ASSERT_TRUE(screen.findWindow("gliderbeat", left, top));
+        screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120));
+        screen.x("xdotool key " + key);
+    };
+
+    OwnServer server(run.path / "jackd.txt");
+    auto watcher = server.start();
+    ASSERT_TRUE(watcher->up()) << "the test's own server did not answer";
+    ProgramRun program(run.path, environment, {"presets/pulse.preset"});
+    const std::string startLine = "midi: out jack, in jack.";
+    const std::string stoppedLine = "midi: the JACK server stopped, playing without MIDI";
+    ASSERT_TRUE(program.waitForLine(startLine)) << program.out() << program.err();
+    std::this_thread::sleep_for(500ms);
+    press("Return");
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(watcher->connections("gliderbeat:midi_out"), 1);
+    EXPECT_GE(framesOf(watcher->received(), 0x99).size(), 8u) << program.out() << program.err();
+
+    watcher.reset();
+    server.stop();
+    ASSERT_TRUE(program.waitForLine(stoppedLine)) << program.out() << program.err();
+    watcher = server.start();
+    ASSERT_TRUE(watcher->up()) << "the test's own server did not come back";
+    ASSERT_TRUE(waitForCount(program, startLine, 2)) << program.out() << program.err();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(watcher->connections("gliderbeat:midi_out"), 1);
+    const size_t notes = framesOf(watcher->received(), 0x99).size();
+    EXPECT_GE(notes, 8u);
+    EXPECT_TRUE(framesOf(watcher->received(), 0xFC).empty());
+
+    press("q");
+    ASSERT_EQ(program.wait(), 0) << program.err();
+    EXPECT_EQ(countLines(program, stoppedLine), 1u);
+    EXPECT_EQ(countLines(program, startLine), 2u);
+    const std::vector<Dumped> events = watcher->received();
+    ASSERT_EQ(framesOf(events, 0xFC).size(), 1u);
+    EXPECT_EQ(program.err().find("jack"), std::string::npos) << program.err();
 }
 
 // Two copies on one server: the second gets a client name of its own and

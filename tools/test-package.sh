@@ -34,6 +34,15 @@ echo "lintian $(lintian --version | sed 's/^Lintian v//'):"
 lintian --display-info --show-overrides "$deb" || true
 check "lintian finds no error and no unexplained warning" lintian --fail-on error,warning "$deb"
 
+# The MIDI ports' libraries are loaded when asked for: recommended, not
+# depended on.
+midi_recommended() {
+    ! dpkg-deb -f "$deb" Depends | grep -qE "libjack|libasound" &&
+        dpkg-deb -f "$deb" Recommends | grep -q "libjack-jackd2-0" &&
+        dpkg-deb -f "$deb" Recommends | grep -q "libasound2"
+}
+check "the package recommends JACK and ALSA rather than depending on them" midi_recommended
+
 scratch=$(mktemp -d /tmp/gliderbeat-package-XXXXXX)
 xvfb=""
 program=""

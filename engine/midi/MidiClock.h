@@ -23,6 +23,9 @@ public:
     // steps: an exact fraction, as the steps' own.
     static SampleClock::Pace pulsePace(SampleClock::Pace step, int32_t steps);
 
+    // Whether a Start went out that no Stop has followed yet.
+    bool running() const { return running_; }
+
 private:
     void begin(uint64_t frame, MidiSink& out);
 
