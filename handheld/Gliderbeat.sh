@@ -17,14 +17,14 @@ else
   controlfolder="/roms/ports/PortMaster"
 fi
 
-source $controlfolder/control.txt
+source "$controlfolder/control.txt"
 [ -f "${controlfolder}/mod_${CFW_NAME}.txt" ] && source "${controlfolder}/mod_${CFW_NAME}.txt"
 get_controls
 
 GAMEDIR=/$directory/ports/gliderbeat
 CONFDIR=$GAMEDIR/conf
 
-cd "$GAMEDIR"
+cd "$GAMEDIR" || exit 1
 > "$GAMEDIR/log.txt" && exec > >(tee "$GAMEDIR/log.txt") 2>&1
 
 # Copies the shipped file NAME (relative to the run directory) into conf/
@@ -93,7 +93,7 @@ pm_platform_helper "$GAMEDIR/gliderbeat.${DEVICE_ARCH}"
 # read the pad's own buttons as its 19 numbered buttons, in the firmware's
 # order, so SDL is told to offer it no pad at all.
 cd "$CONFDIR" && SDL12COMPAT_USE_GAME_CONTROLLERS=1 SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT=0x0000/0x0000 \
-  ../gliderbeat.${DEVICE_ARCH}
+  "../gliderbeat.${DEVICE_ARCH}"
 status=$?
 
 pm_finish
