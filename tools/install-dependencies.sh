@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   libsdl2-2.0-0  # what sdl12-compat runs on (tools/test-compat.sh)
   lintian desktop-file-utils  # the package's checks (tools/test-package.sh)
+  zip unzip jq  # the handheld port (tools/port.sh, tools/test-port.sh)
 )
 
 missing=()

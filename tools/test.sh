@@ -25,6 +25,10 @@ tools/test-package.sh
 # Cross-built for arm64 and run under qemu-user.
 tools/test-arm64.sh
 
+# The handheld port's zip, from the arm64 build above, and its launch script
+# run under qemu-user with a stub of the port collection's helpers.
+tools/test-port.sh
+
 # MIDI on a JACK server of its own, in the shipped build of the first leg;
 # last, since its timing needs a machine that is not busy with other work.
 tools/test-jack.sh build
