@@ -33,14 +33,16 @@
 namespace {
 
 const char* const usage =
-    "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
-    "                         [--midi OUT.mid]\n"
+    "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N | --chain] [--loop]\n"
+    "                         [--rate HZ] [--midi OUT.mid]\n"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
     "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
     "then the last sounds ring out. --bars N plays exactly N bars of four beats\n"
     "and cuts the ring-out; --loop adds the ring-out onto the start instead, so\n"
     "that the file loops seamlessly; --rate 44100 or 48000 writes at that rate.\n"
+    "--chain plays the song's chain of patterns once through, each pattern's\n"
+    "loop once (a song without a chain plays as without --chain).\n"
     "--midi OUT.mid writes the same notes as a Standard MIDI File beside it, at\n"
     "the song's tempo, each sound on its MIDI channel and note.\n"
     "A run starts as config.ini's loop.start says. Run it in the run directory: the samples come\n"
@@ -55,6 +57,7 @@ struct Arguments {
     uint32_t generations = 0;  // 0: as the song's loop mode says
     uint32_t bars = 0;         // 0: generations decide
     bool loop = false;
+    bool chain = false;
     uint32_t rate = AudioFormat::rate;
     bool help = false;
     bool version = false;
@@ -99,6 +102,8 @@ std::string parse(int argc, char** argv, Arguments& arguments)
                 return "--midi needs a file name";
         } else if (argument == "--loop") {
             arguments.loop = true;
+        } else if (argument == "--chain") {
+            arguments.chain = true;
         } else if (argument == "--rate") {
             if (i + 1 == argc)
                 return "--rate needs a number";
@@ -116,6 +121,8 @@ std::string parse(int argc, char** argv, Arguments& arguments)
         return "";
     if (arguments.bars != 0 && arguments.generations != 0)
         return "--bars and --generations cannot both be given";
+    if (arguments.chain && (arguments.bars != 0 || arguments.generations != 0))
+        return "--chain plays the chain's own length, without --bars or --generations";
     if (files.size() != 2)
         return files.size() < 2 ? "want a song and an output file" : "want only a song and an output file";
     arguments.song = files[0];
@@ -393,9 +400,11 @@ int run(const Arguments& arguments)
     engine.applySong(song);
     const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable());
     const uint64_t barGenerations = SongRender::barGenerations(engine, arguments.bars);
+    const bool chained = arguments.chain && !engine.chain().empty();
     const uint32_t generations = arguments.generations != 0 ? arguments.generations
-                                 : arguments.bars != 0 ? static_cast<uint32_t>(barGenerations)
-                                                       : SongRender::defaultGenerations(engine);
+                                 : arguments.bars != 0     ? static_cast<uint32_t>(barGenerations)
+                                 : chained ? static_cast<uint32_t>(std::min<uint64_t>(engine.chainSteps(), UINT32_MAX))
+                                           : SongRender::defaultGenerations(engine);
     // Bars and a loop keep the span alone; otherwise the longest sample
     // may ring on past it.
     const auto fits = [&](uint32_t count) {

@@ -256,6 +256,12 @@ public:
     // The steps one pass through the chain takes, each pattern's loop once;
     // without a chain or a loop, the loop's length.
     uint64_t chainSteps() const;
+    // Whether the song holds more than one pattern or a chain, or has been
+    // shown another pattern than its first.
+    bool patternsInUse() const
+    {
+        return !song_.song().patterns.empty() || !chain().empty() || pattern() != 1 || queuedPattern_ != 0;
+    }
     // Whether a song loaded while running waits for the loop's end.
     bool songQueued() const { return queuedSong_.has_value(); }
 
@@ -308,6 +314,7 @@ public:
 
 private:
     PressResult menuPress(Button button);
+    PressResult patternPress(Button button);
     void moveCursor(Button button);
     size_t at(uint32_t row, uint32_t column) const { return size_t{row} * cols() + column; }
     size_t cursorCell() const { return at(cursor_.row, cursor_.column); }
@@ -335,6 +342,7 @@ private:
 
     EditedSong song_;
     bool recording_ = false;
+    bool patternShift_ = false;
     uint32_t queuedPattern_ = 0;
     bool queuedStop_ = false;
     bool queuedAtBeat_ = false;

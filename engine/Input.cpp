@@ -24,6 +24,12 @@ PressResult Engine::press(Button button)
         return PressResult::Quit;
     if (menu_.overGrid())
         return menuPress(button);
+    if (button >= ButtonPattern1 && button <= ButtonPattern10) {
+        choosePattern(static_cast<uint32_t>(button - ButtonPattern1 + 1));
+        return PressResult::EndInput;
+    }
+    if (patternShift_ && (button == ButtonNextSound || button == ButtonPreviousSound || button == ButtonStartStop))
+        return patternPress(button);
     switch (button) {
     case ButtonUp:
     case ButtonLeft:
@@ -67,12 +73,27 @@ PressResult Engine::press(Button button)
         else
             stepBack();
         return PressResult::EndInput;
+    case ButtonPatternShift: patternShift_ = true; return PressResult::NextEvent;
     case ButtonRecord:
         setRecording(!recording_);
         say(recording_ ? "record: on" : "record: off");
         return PressResult::NextEvent;
     default: return PressResult::NextEvent;
     }
+}
+
+// The neighbours of the pattern on the grid, not of the one waiting, so
+// that the same press twice is the same choice twice; they wrap.
+PressResult Engine::patternPress(Button button)
+{
+    const uint32_t count = Song::mostPatterns;
+    if (button == ButtonStartStop)
+        chooseStop();
+    else if (button == ButtonNextSound)
+        choosePattern(pattern() % count + 1);
+    else
+        choosePattern((pattern() + count - 2) % count + 1);
+    return PressResult::EndInput;
 }
 
 // In the menu every button it knows ends the frame's input, so the menu
@@ -95,6 +116,8 @@ PressResult Engine::menuPress(Button button)
 // The release finishes the stroke on the cell where the cursor stopped.
 void Engine::release(Button button)
 {
+    if (button == ButtonPatternShift)
+        patternShift_ = false;
     menu_.release(button);
     if (menu_.overGrid())
         return;

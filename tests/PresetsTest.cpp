@@ -149,8 +149,9 @@ TEST_F(PresetsTest, MakeSongThenApplySongGivesBackTheSong)
             engine.stepTo(frame, notes);
 
         EXPECT_EQ(living(engine.startPattern()), composed);
-        if (!running)
+        if (!running) {
             EXPECT_EQ(engine.startPattern().data, engine.cells().data);
+        }
         EXPECT_EQ(resolvedSounds(), sounds);
         EXPECT_EQ(engine.tempo(), -7);
         EXPECT_EQ(engine.loopMode(), 0);
