@@ -33,8 +33,8 @@
 namespace {
 
 const char* const usage =
-    "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N | --chain] [--loop]\n"
-    "                         [--rate HZ] [--midi OUT.mid]\n"
+    "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
+    "                         [--midi OUT.mid] [--chain]\n"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
     "and writes it to OUT.wav (16-bit stereo, 22050 Hz). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"

@@ -84,6 +84,7 @@ public:
     void drawNote(Uint32 now);
     bool noteShown(Uint32 now) const;
     std::string statusText() const;
+    class TableFirst;
     // Ahead of the status, in a song of patterns or a chain: the pattern,
     // the chain's place and the choice waiting, which blinks ("p2 3/5 >4 ").
     std::string patternText() const;

@@ -986,8 +986,11 @@ TEST(PresetFile, PatternsAndTheChainAreWrittenAndReadBack)
     ASSERT_EQ(format(song, written), "");
     EXPECT_EQ(written, text);
 
-    for (size_t k = 0; k < 30; ++k)
-        place(song, k % 2, k % 3, SoundCell{"color01", std::to_string(k) + ".wav"});
+    // Sounds no cell carries, kept for their mix, make it version 2.
+    for (size_t k = 0; k < 30; ++k) {
+        song.table.push_back(SoundCell{"color01", std::to_string(k) + ".wav"});
+        song.table.back().mix.level = -6;
+    }
     ASSERT_EQ(format(song, written), "");
     EXPECT_EQ(written.substr(0, written.find('\n')), "gliderbeat preset 2");
     EXPECT_NE(written.find("pattern = [3]\nloop.length = [2]\ngrid = [\n.O.\n..O\n]\nsounds = [\n"),
