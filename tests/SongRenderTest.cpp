@@ -53,6 +53,23 @@ protected:
         engine.setSound(9, 10, 8);
     }
 
+    // The song as pattern 1 on a loop of 6, and a blinker of sound 8 as
+    // pattern 2 on a loop of 3, chained 1 2 2 1.
+    static void chainOfTwo(Engine& engine)
+    {
+        Song song = engine.makeSong();
+        song.settings.loopLength = 6;
+        SongPattern second{2, Grid<int32_t>(engine.rows(), engine.cols()),
+                           Grid<SoundNumber>(engine.rows(), engine.cols()), 3};
+        for (uint32_t row = 4; row <= 6; ++row) {
+            second.cells[row][5] = 1;
+            second.sounds[row][5] = 8;
+        }
+        song.patterns.push_back(second);
+        song.chain = {1, 2, 2, 1};
+        engine.applySong(song);
+    }
+
     std::vector<std::vector<int16_t>> data;
     std::vector<SampleFrames> samples;
 };
@@ -72,6 +89,7 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         bool busy;
         uint8_t loopMode;
         VoiceModel model;
+        bool chained = false;
     };
     const Case cases[] = {
         {"blinker", 200, false, 0, VoiceModel::Classic},
@@ -80,6 +98,8 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         {"tracks: blinker", 200, false, 0, VoiceModel::Tracks},
         {"tracks: busy random grid", 200, true, 1, VoiceModel::Tracks},
         {"tracks: busy random grid at tempo 137", 137, true, 0, VoiceModel::Tracks},
+        {"a chain of two patterns", 137, false, 1, VoiceModel::Classic, true},
+        {"tracks: a chain of two patterns", 200, true, 1, VoiceModel::Tracks, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -93,6 +113,8 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         }
         song.setTempo(test.tempo);
         song.setLoopMode(test.loopMode);
+        if (test.chained)
+            chainOfTwo(song);
         Engine offline = song;
         Engine live = song;
 

@@ -122,7 +122,9 @@ public:
     // wrapping at the edges (and to the start pattern while running).
     // Fails with why the pattern does not fit; nothing changes then.
     Status stampPattern(const Pattern& pattern, const Cursor& cursor, EditContext& context);
-    // The song a save stores: with composed, the start pattern as its cells.
+    // The song a save stores: with composed, the start pattern as its
+    // cells; pattern 1 in the song's own grids whichever is shown, and no
+    // empty pattern that the chain does not name (EditedSongPatterns.cpp).
     Song makeSong(bool composed) const;
 
     // Patterns (EditedSongPatterns.cpp). The one being edited and played,
