@@ -37,7 +37,7 @@ namespace {
 const char* const usage =
     "usage: gliderbeat-render SONG OUT.wav [--generations N | --bars N] [--loop] [--rate HZ]\n"
     "                         [--format s16|s24|f32] [--dither] [--midi OUT.mid]\n"
-    "                         [--stems DIR]\n"
+    "                         [--stems DIR] [--chain]\n"
     "Plays the .preset file SONG from its first generation, as gliderbeat does,\n"
     "and writes it to OUT.wav (16-bit stereo, at config.ini's audio.rate). Without\n"
     "--generations it plays two whole loops in loop mode, otherwise 32 generations;\n"
@@ -47,6 +47,8 @@ const char* const usage =
     "converted with a sinc filter. --format chooses 16-bit (the default), 24-bit\n"
     "or 32-bit float values; --dither adds TPDF dither where a converted 16-bit\n"
     "render is rounded.\n"
+    "--chain plays the song's chain of patterns once through, each pattern's\n"
+    "loop once (a song without a chain plays as without --chain).\n"
     "--midi OUT.mid writes the same notes as a Standard MIDI File beside it, at\n"
     "the song's tempo, each sound on its MIDI channel and note.\n"
     "--stems DIR writes a WAV a sound into DIR (made when missing), named after\n"
@@ -65,6 +67,7 @@ struct Arguments {
     uint32_t generations = 0;  // 0: as the song's loop mode says
     uint32_t bars = 0;         // 0: generations decide
     bool loop = false;
+    bool chain = false;
     uint32_t rate = 0;  // 0: the engine's, config.ini's audio.rate
     WaveWriter::Values values = WaveWriter::Values::S16;
     bool dither = false;
@@ -140,6 +143,8 @@ std::string parse(int argc, char** argv, Arguments& arguments)
             arguments.stems = argv[++i];
         } else if (argument == "--loop") {
             arguments.loop = true;
+        } else if (argument == "--chain") {
+            arguments.chain = true;
         } else if (argument == "--rate") {
             if (i + 1 == argc)
                 return "--rate needs a number";
@@ -157,6 +162,8 @@ std::string parse(int argc, char** argv, Arguments& arguments)
         return "";
     if (arguments.bars != 0 && arguments.generations != 0)
         return "--bars and --generations cannot both be given";
+    if (arguments.chain && (arguments.bars != 0 || arguments.generations != 0))
+        return "--chain plays the chain's own length, without --bars or --generations";
     if (files.size() != 2)
         return files.size() < 2 ? "want a song and an output file" : "want only a song and an output file";
     arguments.song = files[0];
@@ -577,9 +584,11 @@ int run(Arguments arguments)
     prepare(engine, settings, song);
     const std::vector<SampleFrames> samples = bank.framesByNumber(engine.soundTable());
     const uint64_t barGenerations = SongRender::barGenerations(engine, arguments.bars);
+    const bool chained = arguments.chain && !engine.chain().empty();
     const uint32_t generations = arguments.generations != 0 ? arguments.generations
-                                 : arguments.bars != 0 ? static_cast<uint32_t>(barGenerations)
-                                                       : SongRender::defaultGenerations(engine);
+                                 : arguments.bars != 0     ? static_cast<uint32_t>(barGenerations)
+                                 : chained ? static_cast<uint32_t>(std::min<uint64_t>(engine.chainSteps(), UINT32_MAX))
+                                           : SongRender::defaultGenerations(engine);
     // Bars and a loop keep the span alone; otherwise the longest sample
     // may ring on past it.
     const auto fits = [&](uint32_t count) {

@@ -32,6 +32,12 @@ bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
     // counter stays on it.
     if (!(step == Transport::Step::First && transport_.patternFirst()))
         advanceGeneration();
+    // A run's first step is no loop's end.
+    if (step == Transport::Step::Next && turnDue()) {
+        takeTurn();
+        if (!isRunning())
+            return true;
+    }
     sendNotes(transport_.sampleClock().last(), sink);
     return true;
 }

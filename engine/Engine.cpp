@@ -18,6 +18,12 @@ void Engine::start()
     // generation.
     if (!stepped())
         song_.keepCellsAsPattern();
+    clearQueue();
+    // A chain plays from its first pattern whichever is being edited.
+    chained_ = !chain().empty();
+    chainPlace_ = 0;
+    if (chained_)
+        song_.switchPattern(chain().front(), true);
     transport_.start();
     song_.restorePattern();
     song_.newPass();
@@ -30,6 +36,14 @@ void Engine::stop()
     song_.restorePattern();
     song_.newPass();
     transport_.stop();
+    clearQueue();
+    chained_ = false;
+    // A song that waited for the loop's end comes now.
+    if (queuedSong_) {
+        const Song song = std::move(*queuedSong_);
+        queuedSong_.reset();
+        applySong(song);
+    }
 }
 
 void Engine::say(const std::string& text)

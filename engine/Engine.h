@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -270,6 +271,36 @@ public:
     std::string menuLabel(int item) const;
     static int menuEntryCount();
 
+    // Patterns and the chain (Patterns.cpp). Chooses pattern n (1 to 16)
+    // to edit and play: stopped at once; running at the end of the loop,
+    // or at the next beat when n was already waiting. A choice while a
+    // chain plays leaves the chain until the next start. Another number
+    // does nothing.
+    void choosePattern(uint32_t n);
+    // Running: the run stops at the end of the loop, or at the next beat
+    // when a stop was already waiting. Stopped it does nothing.
+    void chooseStop();
+    uint32_t pattern() const { return song_.pattern(); }
+    // The pattern that waits for the loop's end, or 0.
+    uint32_t queuedPattern() const { return queuedPattern_; }
+    bool stopQueued() const { return queuedStop_; }
+    // Whether the choice waiting comes at the next beat.
+    bool queuedAtBeat() const { return queuedAtBeat_; }
+    // The chain's place being played, from 1, or 0 when no chain plays.
+    uint32_t chainPlace() const { return chained_ ? chainPlace_ + 1 : 0; }
+    const std::vector<uint32_t>& chain() const { return song_.song().chain; }
+    // The steps one pass through the chain takes, each pattern's loop once;
+    // without a chain or a loop, the loop's length.
+    uint64_t chainSteps() const;
+    // Whether the song holds more than one pattern or a chain, or has been
+    // shown another pattern than its first.
+    bool patternsInUse() const
+    {
+        return !song_.song().patterns.empty() || !chain().empty() || pattern() != 1 || queuedPattern_ != 0;
+    }
+    // Whether a song loaded while running waits for the loop's end.
+    bool songQueued() const { return queuedSong_.has_value(); }
+
     // Songs (SongEdits.cpp); a load and a stamp are steps of the history.
     // The song a save stores: while running the start pattern, which the
     // loop brings back, otherwise the cells as they are; the placed sounds;
@@ -277,7 +308,9 @@ public:
     Song makeSong() const;
     // Takes the song's cells as cells and start pattern, its sounds and
     // settings; the generation count starts over, and the transport's
-    // state and the view stay.
+    // state and the view stay. While running the song waits for the end of
+    // the loop (the next bar with the loop off), where its first step
+    // sounds as the next one, its swing pairs starting over there.
     void applySong(const Song& song);
     // Adds the pattern's living cells with its top-left corner at the cursor,
     // wrapping at the edges (and to the start pattern while running).
@@ -320,6 +353,7 @@ private:
     PressResult soundPagePress(Button button);
     // Buttons 10 and 11 pressed together tap the tempo (Input.cpp).
     bool shoulderChord(Button button);
+    PressResult patternPress(Button button);
     void moveCursor(Button button);
     size_t at(uint32_t row, uint32_t column) const { return size_t{row} * cols() + column; }
     size_t cursorCell() const { return at(cursor_.row, cursor_.column); }
@@ -337,8 +371,23 @@ private:
     // view for the painted pattern.
     void leaveStepped();
 
+    // Where a choice or a chain changes the pattern (Patterns.cpp).
+    bool turnDue() const;
+    void takeTurn();
+    uint32_t nextInChain();
+    // The loop starts over from its first step on the pattern on the grid.
+    void startOver();
+    void clearQueue();
+
     EditedSong song_;
     bool recording_ = false;
+    bool patternShift_ = false;
+    uint32_t queuedPattern_ = 0;
+    bool queuedStop_ = false;
+    bool queuedAtBeat_ = false;
+    bool chained_ = false;
+    uint32_t chainPlace_ = 0;
+    std::optional<Song> queuedSong_;
     Transport transport_;
     MenuState menu_;
     uint32_t selectedSound_;

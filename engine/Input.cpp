@@ -24,7 +24,7 @@ PressResult Engine::press(Button button, uint64_t frame)
     // Quitting and tapping the tempo work everywhere, the menu included.
     if (button == ButtonQuit)
         return PressResult::Quit;
-    if (button == ButtonTapTempo || shoulderChord(button)) {
+    if (button == ButtonTapTempo || (!patternShift_ && shoulderChord(button))) {
         tapTempo(frame);
         return PressResult::NextEvent;
     }
@@ -32,6 +32,12 @@ PressResult Engine::press(Button button, uint64_t frame)
         return soundPagePress(button);
     if (menu_.overGrid())
         return menuPress(button);
+    if (button >= ButtonPattern1 && button <= ButtonPattern10) {
+        choosePattern(static_cast<uint32_t>(button - ButtonPattern1 + 1));
+        return PressResult::EndInput;
+    }
+    if (patternShift_ && (button == ButtonNextSound || button == ButtonPreviousSound || button == ButtonStartStop))
+        return patternPress(button);
     switch (button) {
     case ButtonUp:
     case ButtonLeft:
@@ -75,12 +81,27 @@ PressResult Engine::press(Button button, uint64_t frame)
         else
             stepBack();
         return PressResult::EndInput;
+    case ButtonPatternShift: patternShift_ = true; return PressResult::NextEvent;
     case ButtonRecord:
         setRecording(!recording_);
         say(recording_ ? "record: on" : "record: off");
         return PressResult::NextEvent;
     default: return PressResult::NextEvent;
     }
+}
+
+// The neighbours of the pattern on the grid, not of the one waiting, so
+// that the same press twice is the same choice twice; they wrap.
+PressResult Engine::patternPress(Button button)
+{
+    const uint32_t count = Song::mostPatterns;
+    if (button == ButtonStartStop)
+        chooseStop();
+    else if (button == ButtonNextSound)
+        choosePattern(pattern() % count + 1);
+    else
+        choosePattern((pattern() + count - 2) % count + 1);
+    return PressResult::EndInput;
 }
 
 // In the menu every button it knows ends the frame's input, so the menu
@@ -105,6 +126,8 @@ void Engine::release(Button button)
 {
     if (button == ButtonNextSound || button == ButtonPreviousSound)
         shouldersHeld_ &= button == ButtonNextSound ? ~1 : ~2;
+    if (button == ButtonPatternShift)
+        patternShift_ = false;
     menu_.release(button);
     soundPage_.release(button);
     if (menu_.overGrid())

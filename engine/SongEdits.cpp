@@ -10,6 +10,10 @@ Song Engine::makeSong() const
 
 void Engine::applySong(const Song& song)
 {
+    if (isRunning()) {
+        queuedSong_ = song;
+        return;
+    }
     leaveStepped();
     song_.applySong(song, isRunning());
     setGeneration(0);

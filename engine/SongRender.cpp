@@ -48,11 +48,14 @@ bool SongRender::play(Engine& engine, Mixer& mixer, uint32_t generations, const 
         // Mixing stops lookahead frames before every generation's frame, so
         // each is queued just as the mixer's voices reach it and starts
         // exactly there.
-        while (played < generations && engine.stepTo(now + ahead, sink)) {
+        while (played < generations && engine.stepTo(now + ahead, sink) && engine.isRunning()) {
             ++played;
             if (engine.settings().tempoPerFrame())
                 break;
         }
+        // A chain that ends with a stop ends the song there.
+        if (!engine.isRunning())
+            generations = played;
         uint64_t until = now + blockSize;
         if (played < generations) {
             if (!engine.settings().tempoPerFrame())

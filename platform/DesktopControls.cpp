@@ -91,8 +91,12 @@ int DesktopControls::buttonForKey(SDLKey key, SDLMod mod, bool inMenu)
     case SDLK_t: return ButtonTapTempo;
     case SDLK_KP_MULTIPLY:
     case SDLK_ASTERISK: return ButtonRecord;
-    case SDLK_8: return shift ? ButtonRecord : -1;  // the asterisk on most layouts
-    default: return -1;
+    case SDLK_8: return shift ? ButtonRecord : ButtonPattern1 + 7;  // the asterisk on most layouts
+    case SDLK_0: return shift ? -1 : ButtonPattern10;
+    default:
+        if (key >= SDLK_1 && key <= SDLK_9 && !shift)
+            return ButtonPattern1 + (key - SDLK_1);
+        return -1;
     }
 }
 

@@ -398,7 +398,7 @@ Status readSound(const Record& record, SoundCell& sound)
 
 // The cells of version 1: a sound's letter, upper case for a living cell.
 Status readLetterCells(const std::vector<std::string>& gridLines, size_t gridLine,
-                            const std::map<long long, SoundNumber>& numbers, Song& song)
+                            const std::map<long long, SoundNumber>& numbers, SongPattern& song)
 {
     for (size_t r = 0; r < gridLines.size(); ++r) {
         for (size_t c = 0; c < gridLines[r].size(); ++c) {
@@ -424,7 +424,7 @@ Status readLetterCells(const std::vector<std::string>& gridLines, size_t gridLin
 // their sounds by number.
 Status readNumberedCells(const std::vector<std::string>& gridLines, size_t gridLine,
                               const std::vector<std::vector<std::string>>& fields, size_t soundLine,
-                              const std::map<long long, SoundNumber>& numbers, Song& song)
+                              const std::map<long long, SoundNumber>& numbers, SongPattern& song)
 {
     for (size_t r = 0; r < gridLines.size(); ++r) {
         for (size_t c = 0; c < gridLines[r].size(); ++c) {
@@ -451,23 +451,169 @@ Status readNumberedCells(const std::vector<std::string>& gridLines, size_t gridL
     return {};
 }
 
+// The grids of one part of the file: the top level's, pattern 1, or those
+// of a "pattern = [N]" section.
+struct Section {
+    uint32_t number = 1;
+    size_t line = 1;
+    std::vector<std::string> gridLines;
+    std::vector<std::vector<std::string>> soundFields;
+    size_t gridLine = 0;
+    size_t soundLine = 0;
+    uint32_t loopLength = 0;
+};
+
+// A section's own keys; every other key stays the song's wherever it stands.
+bool isSectionKey(const std::string& key)
+{
+    return key == "loop.length" || key == "grid" || key == "sounds";
+}
+
+// "pattern = [N]": a new section, each number once.
+Status readPatternRecord(const Record& record, std::vector<Section>& sections)
+{
+    long long number = 0;
+    if (!readNumber(record.value, false, 2, Song::mostPatterns, number))
+        return fail(lineText(record.line) + "pattern must be a whole number from 2 to 16");
+    for (const Section& section : sections) {
+        if (section.number == number)
+            return fail(lineText(record.line) + "pattern " + record.value + " again, first on line " +
+                        std::to_string(section.line));
+    }
+    Section section;
+    section.number = static_cast<uint32_t>(number);
+    section.line = record.line;
+    sections.push_back(section);
+    return {};
+}
+
+// "chain = [1 1 2]": pattern numbers separated by blanks.
+Status readChain(const Record& record, std::vector<uint32_t>& chain)
+{
+    const std::string& value = record.value;
+    for (size_t at = value.find_first_not_of(' '); at != std::string::npos;) {
+        const size_t end = std::min(value.find(' ', at), value.size());
+        long long number = 0;
+        if (!readNumber(value.substr(at, end - at), false, 1, Song::mostPatterns, number))
+            return fail(lineText(record.line) + "chain must list pattern numbers from 1 to 16");
+        chain.push_back(static_cast<uint32_t>(number));
+        at = value.find_first_not_of(' ', end);
+    }
+    if (chain.empty() || chain.size() > Song::longestChain)
+        return fail(lineText(record.line) + "chain must list 1 to " + std::to_string(Song::longestChain) +
+                    " patterns");
+    return {};
+}
+
+// The chain may name only patterns the file holds.
+Status checkChain(const std::vector<uint32_t>& chain, const std::vector<Section>& sections, size_t line)
+{
+    for (uint32_t number : chain) {
+        const bool held = std::any_of(sections.begin(), sections.end(),
+                                      [number](const Section& section) { return section.number == number; });
+        if (!held)
+            return fail(lineText(line) + "chain names pattern " + std::to_string(number) +
+                        ", which the file does not hold");
+    }
+    return {};
+}
+
+// One key of the song as a whole; false for a key it does not know.
+Status readSongSetting(const Record& record, Song& song, bool& known)
+{
+    const std::string at = lineText(record.line);
+    long long number = 0;
+    known = true;
+    if (record.key == "tempo") {
+        if (!readNumber(record.value, true, INT32_MIN, INT32_MAX, number))
+            return fail(at + "tempo must be a whole number from -2147483648 to 2147483647");
+        song.settings.tempo = static_cast<int32_t>(number);
+    } else if (record.key == "bpm") {
+        if (!readTenths(record.value, number) || number < SongSettings::lowestBpm ||
+            number > SongSettings::highestBpm)
+            return fail(at + "bpm must be a number from 20.0 to 300.0 with at most one decimal");
+        song.settings.bpm = static_cast<int32_t>(number);
+    } else if (record.key == "steps.per.beat") {
+        if (!readNumber(record.value, false, 1, SongSettings::mostStepsPerBeat, number))
+            return fail(at + "steps.per.beat must be a whole number from 1 to 8");
+        song.settings.stepsPerBeat = static_cast<int32_t>(number);
+    } else if (record.key == "swing") {
+        if (!readNumber(record.value, false, SongSettings::straight, SongSettings::mostSwing, number))
+            return fail(at + "swing must be a whole number from 50 to 75");
+        song.settings.swing = static_cast<int32_t>(number);
+    } else if (record.key == "loop.mode") {
+        if (record.value != "0" && record.value != "1")
+            return fail(at + "loop.mode must be 0 or 1");
+        song.settings.loopMode = static_cast<uint8_t>(record.value[0] - '0');
+    } else if (record.key == "trigger") {
+        if (record.value != "alive" && record.value != "birth")
+            return fail(at + "trigger must be alive or birth");
+        song.settings.trigger = record.value == "birth" ? Trigger::Birth : Trigger::Alive;
+    } else if (record.key == "chain") {
+        return readChain(record, song.chain);
+    } else if (record.key == "chain.end") {
+        if (record.value != "loop" && record.value != "stop")
+            return fail(at + "chain.end must be loop or stop");
+        song.chainStops = record.value == "stop";
+    } else {
+        known = false;
+    }
+    return {};
+}
+
+// One key of a section: its loop length, grid or (version 2) sounds.
+Status readSectionRecord(const Record& record, int version, size_t rows, size_t cols, Section& section)
+{
+    long long number = 0;
+    if (record.key == "loop.length") {
+        if (!readNumber(record.value, false, 0, UINT32_MAX, number))
+            return fail(lineText(record.line) + "loop.length must be a whole number from 0 to 4294967295");
+        section.loopLength = static_cast<uint32_t>(number);
+    } else if (record.key == "grid") {
+        section.gridLine = record.valueLine + 1;
+        return readGrid(record, rows, cols, section.gridLines);
+    } else if (record.key == "sounds" && version == 2) {
+        section.soundLine = record.valueLine + 1;
+        return readSoundLayer(record, rows, cols, section.soundFields);
+    }
+    return {};
+}
+
+// Every section has its loop length, grid and, in version 2, sounds.
+Status checkSections(const std::vector<Section>& sections, const std::map<std::string, size_t>& seen,
+                     int version, size_t lastLine)
+{
+    for (const char* key : {"tempo", "loop.mode", "loop.length", "grid", "sounds"}) {
+        if (seen.count(key) == 0 && (version == 2 || std::string(key) != "sounds"))
+            return fail(lineText(lastLine) + "no " + key + " in the file");
+    }
+    for (size_t k = 1; k < sections.size(); ++k) {
+        const std::string prefix = std::to_string(sections[k].number) + ":";
+        for (const char* key : {"loop.length", "grid", "sounds"}) {
+            if (seen.count(prefix + key) == 0 && (version == 2 || std::string(key) != "sounds"))
+                return fail(lineText(lastLine) + "no " + key + " in pattern " +
+                            std::to_string(sections[k].number));
+        }
+    }
+    return {};
+}
+
 // Reads every record into song, which the caller throws away on failure.
 Status parseRecords(const std::string& text, size_t start, int version, Song& song)
 {
     const size_t cols = song.cells.cols;
     const size_t rows = cols == 0 ? 0 : song.cells.data.size() / cols;
     RecordReader reader(text, start, 2);
-    std::map<std::string, size_t> seen;  // key to its line
+    // Keys to their line; a section's own keys after its number and ":".
+    std::map<std::string, size_t> seen;
     // Sounds by their letter (version 1) or number (version 2).
     std::map<long long, SoundCell> legend;
     // Their mixes, and the line of each one's first record.
     std::map<long long, SoundMix> mixes;
     std::map<long long, std::string> mixKeys;
     std::map<long long, size_t> mixLines;
-    std::vector<std::string> gridLines;
-    std::vector<std::vector<std::string>> soundFields;
-    size_t gridLine = 0;
-    size_t soundLine = 0;
+    std::vector<Section> sections(1);
+    size_t chainLine = 0;
     size_t lastLine = 1;
     Record record;
     for (;;) {
@@ -478,39 +624,32 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
             break;
         lastLine = record.line;
         const std::string at = lineText(record.line);
-        if (!seen.emplace(record.key, record.line).second)
-            return fail(at + record.key + " again, first on line " + std::to_string(seen[record.key]));
+        if (record.key == "pattern") {
+            const Status pattern = readPatternRecord(record, sections);
+            if (!pattern)
+                return pattern;
+            continue;
+        }
+        const bool inSection = sections.size() > 1 && isSectionKey(record.key);
+        const std::string seenKey = inSection ? std::to_string(sections.back().number) + ":" + record.key : record.key;
+        if (!seen.emplace(seenKey, record.line).second)
+            return fail(at + record.key + " again, first on line " + std::to_string(seen[seenKey]));
+        if (record.key == "chain")
+            chainLine = record.line;
         long long number = 0;
-        if (record.key == "tempo") {
-            if (!readNumber(record.value, true, INT32_MIN, INT32_MAX, number))
-                return fail(at + "tempo must be a whole number from -2147483648 to 2147483647");
-            song.settings.tempo = static_cast<int32_t>(number);
-        } else if (record.key == "bpm") {
-            if (!readTenths(record.value, number) || number < SongSettings::lowestBpm ||
-                number > SongSettings::highestBpm)
-                return fail(at + "bpm must be a number from 20.0 to 300.0 with at most one decimal");
-            song.settings.bpm = static_cast<int32_t>(number);
-        } else if (record.key == "steps.per.beat") {
-            if (!readNumber(record.value, false, 1, SongSettings::mostStepsPerBeat, number))
-                return fail(at + "steps.per.beat must be a whole number from 1 to 8");
-            song.settings.stepsPerBeat = static_cast<int32_t>(number);
-        } else if (record.key == "swing") {
-            if (!readNumber(record.value, false, SongSettings::straight, SongSettings::mostSwing, number))
-                return fail(at + "swing must be a whole number from 50 to 75");
-            song.settings.swing = static_cast<int32_t>(number);
-        } else if (record.key == "loop.mode") {
-            if (record.value != "0" && record.value != "1")
-                return fail(at + "loop.mode must be 0 or 1");
-            song.settings.loopMode = static_cast<uint8_t>(record.value[0] - '0');
-        } else if (record.key == "loop.length") {
-            if (!readNumber(record.value, false, 0, UINT32_MAX, number))
-                return fail(at + "loop.length must be a whole number from 0 to 4294967295");
-            song.settings.loopLength = static_cast<uint32_t>(number);
-        } else if (record.key == "trigger") {
-            if (record.value != "alive" && record.value != "birth")
-                return fail(at + "trigger must be alive or birth");
-            song.settings.trigger = record.value == "birth" ? Trigger::Birth : Trigger::Alive;
-        } else if (isSoundKey(record.key, version)) {
+        bool known = false;
+        if (isSectionKey(record.key)) {
+            const Status section = readSectionRecord(record, version, rows, cols, sections.back());
+            if (!section)
+                return section;
+            continue;
+        }
+        const Status setting = readSongSetting(record, song, known);
+        if (!setting)
+            return setting;
+        if (known)
+            continue;
+        if (isSoundKey(record.key, version)) {
             const std::string label = record.key.substr(6);
             if (version == 1 && !isLegendLetter(label[0]))
                 return fail(at + "sound letters are a to z without o");
@@ -533,16 +672,6 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
                 return mix;
             mixKeys.emplace(number, record.key);
             mixLines.emplace(number, record.line);
-        } else if (record.key == "grid") {
-            gridLine = record.valueLine + 1;
-            const Status grid = readGrid(record, rows, cols, gridLines);
-            if (!grid)
-                return grid;
-        } else if (record.key == "sounds" && version == 2) {
-            soundLine = record.valueLine + 1;
-            const Status layer = readSoundLayer(record, rows, cols, soundFields);
-            if (!layer)
-                return layer;
         }
         // Any other key belongs to a later version and is skipped.
     }
@@ -552,10 +681,12 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
         song.settings.tempo = tempoOfBeats(song.settings);
         seen.emplace("tempo", lastLine);
     }
-    for (const char* key : {"tempo", "loop.mode", "loop.length", "grid", "sounds"}) {
-        if (seen.count(key) == 0 && (version == 2 || std::string(key) != "sounds"))
-            return fail(lineText(lastLine) + "no " + key + " in the file");
-    }
+    const Status complete = checkSections(sections, seen, version, lastLine);
+    if (!complete)
+        return complete;
+    const Status chain = checkChain(song.chain, sections, chainLine);
+    if (!chain)
+        return chain;
 
     for (const auto& [label, mix] : mixes) {
         const auto sound = legend.find(label);
@@ -574,9 +705,26 @@ Status parseRecords(const std::string& text, size_t start, int version, Song& so
         song.table.push_back(sound);
         numbers[label] = static_cast<SoundNumber>(song.table.size());
     }
-    if (version == 1)
-        return readLetterCells(gridLines, gridLine, numbers, song);
-    return readNumberedCells(gridLines, gridLine, soundFields, soundLine, numbers, song);
+    std::stable_sort(sections.begin() + 1, sections.end(),
+                     [](const Section& a, const Section& b) { return a.number < b.number; });
+    for (Section& section : sections) {
+        SongPattern pattern{section.number, Grid<int32_t>(rows, cols), Grid<SoundNumber>(rows, cols),
+                            section.loopLength};
+        const Status cells = version == 1 ? readLetterCells(section.gridLines, section.gridLine, numbers, pattern)
+                                          : readNumberedCells(section.gridLines, section.gridLine,
+                                                              section.soundFields, section.soundLine, numbers,
+                                                              pattern);
+        if (!cells)
+            return cells;
+        if (section.number != 1) {
+            song.patterns.push_back(std::move(pattern));
+            continue;
+        }
+        song.cells = std::move(pattern.cells);
+        song.sounds = std::move(pattern.sounds);
+        song.settings.loopLength = section.loopLength;
+    }
+    return {};
 }
 
 // Names go between "[" and "]" on one line, and the colour ends at the
@@ -590,6 +738,81 @@ Status unwritable(const SoundCell& sound)
     if (sound.color.find('\0') != std::string::npos || sound.sample.find('\0') != std::string::npos)
         return fail("can't write a name holding a NUL byte");
     return {};
+}
+
+// Numbers the sounds of layer into numbers by their place in used, which
+// gains the sounds it did not hold yet.
+Status numberSounds(const Song& song, const Grid<SoundNumber>& layer, std::vector<const SoundCell*>& used,
+                    std::vector<size_t>& numbers)
+{
+    numbers.assign(layer.data.size(), 0);
+    for (size_t i = 0; i < layer.data.size(); ++i) {
+        const SoundCell* sound = song.sound(layer.data[i]);
+        if (sound == nullptr)
+            continue;
+        size_t index = 0;
+        while (index < used.size() && *used[index] != *sound)
+            ++index;
+        if (index == used.size()) {
+            const Status writable = unwritable(*sound);
+            if (!writable)
+                return writable;
+            used.push_back(sound);
+        }
+        numbers[i] = index + 1;
+    }
+    return {};
+}
+
+// The grid record, and in version 2 the sounds record after it.
+std::string gridRecords(const Grid<int32_t>& cells, const std::vector<size_t>& numbers, bool lettered,
+                        size_t soundCount)
+{
+    const size_t cols = cells.cols;
+    const size_t rows = cols == 0 ? 0 : cells.data.size() / cols;
+    std::string out = "grid = [\n";
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t c = 0; c < cols; ++c) {
+            const bool alive = cells[r][c] != 0;
+            const size_t number = numbers[r * cols + c];
+            if (number == 0 || !lettered)
+                out += alive ? 'O' : '.';
+            else
+                out += alive ? static_cast<char>(std::toupper(letterOf(number - 1))) : letterOf(number - 1);
+        }
+        out += '\n';
+    }
+    out += "]\n";
+    if (lettered)
+        return out;
+    // Numbers stand right-aligned in columns of one width, so that the rows
+    // line up with the grid's.
+    const size_t width = std::to_string(soundCount).size();
+    out += "sounds = [\n";
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t c = 0; c < cols; ++c) {
+            const size_t number = numbers[r * cols + c];
+            const std::string field = number == 0 ? "." : std::to_string(number);
+            out += std::string(width - field.size() + (c == 0 ? 0 : 1), ' ') + field;
+        }
+        out += '\n';
+    }
+    out += "]\n";
+    return out;
+}
+
+// Nothing for a song without a chain, so that it reads as it always did.
+std::string chainRecords(const Song& song)
+{
+    if (song.chain.empty())
+        return {};
+    std::string out = "chain = [";
+    for (size_t k = 0; k < song.chain.size(); ++k)
+        out += (k == 0 ? "" : " ") + std::to_string(song.chain[k]);
+    out += "]\n";
+    if (song.chainStops)
+        out += "chain.end = [stop]\n";
+    return out;
 }
 
 }  // namespace
@@ -625,27 +848,17 @@ Status PresetFile::parse(const std::string& file, Song& song)
 
 Result<std::string> PresetFile::format(const Song& song)
 {
-    const size_t cols = song.cells.cols;
-    const size_t rows = cols == 0 ? 0 : song.cells.data.size() / cols;
-
     // The sounds the cells use, numbered from 1 in the order they first
-    // appear, row by row; 0 for a cell without one.
+    // appear, row by row, pattern by pattern; 0 for a cell without one.
     std::vector<const SoundCell*> used;
-    std::vector<size_t> numbers(song.sounds.data.size(), 0);
-    for (size_t i = 0; i < song.sounds.data.size(); ++i) {
-        const SoundCell* sound = song.sound(song.sounds.data[i]);
-        if (sound == nullptr)
-            continue;
-        size_t index = 0;
-        while (index < used.size() && *used[index] != *sound)
-            ++index;
-        if (index == used.size()) {
-            const Status writable = unwritable(*sound);
-            if (!writable)
-                return fail(writable.error());
-            used.push_back(sound);
-        }
-        numbers[i] = index + 1;
+    std::vector<std::vector<size_t>> numbers;
+    std::vector<const Grid<SoundNumber>*> layers{&song.sounds};
+    for (const SongPattern& pattern : song.patterns)
+        layers.push_back(&pattern.sounds);
+    for (const Grid<SoundNumber>* layer : layers) {
+        const Status numbered = numberSounds(song, *layer, used, numbers.emplace_back());
+        if (!numbered)
+            return fail(numbered.error());
     }
     // A sound no cell carries keeps its mix too, so that a pen picked up
     // after a load paints it as it was set.
@@ -686,33 +899,15 @@ Result<std::string> PresetFile::format(const Song& song)
         out += "sound." + label + " = [" + used[index]->color + " " + used[index]->sample + "]\n";
         out += mixRecords(label, used[index]->mix);
     }
-    out += "grid = [\n";
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < cols; ++c) {
-            const bool alive = song.cells[r][c] != 0;
-            const size_t number = numbers[r * cols + c];
-            if (number == 0 || !lettered)
-                out += alive ? 'O' : '.';
-            else
-                out += alive ? static_cast<char>(std::toupper(letterOf(number - 1))) : letterOf(number - 1);
-        }
-        out += '\n';
-    }
-    out += "]\n";
-    if (!lettered) {
-        // Numbers stand right-aligned in columns of one width, so that the
-        // rows line up with the grid's.
-        const size_t width = std::to_string(used.size()).size();
-        out += "sounds = [\n";
-        for (size_t r = 0; r < rows; ++r) {
-            for (size_t c = 0; c < cols; ++c) {
-                const size_t number = numbers[r * cols + c];
-                const std::string field = number == 0 ? "." : std::to_string(number);
-                out += std::string(width - field.size() + (c == 0 ? 0 : 1), ' ') + field;
-            }
-            out += '\n';
-        }
-        out += "]\n";
+    out += gridRecords(song.cells, numbers[0], lettered, used.size());
+    // The chain stands before the first section, which would take it for
+    // its own otherwise in a reader's eyes.
+    out += chainRecords(song);
+    for (size_t k = 0; k < song.patterns.size(); ++k) {
+        const SongPattern& pattern = song.patterns[k];
+        out += "pattern = [" + std::to_string(pattern.number) + "]\n";
+        out += "loop.length = [" + std::to_string(pattern.loopLength) + "]\n";
+        out += gridRecords(pattern.cells, numbers[k + 1], lettered, used.size());
     }
     // Whatever is written must load again.
     if (out.size() > maxSongFileSize)

@@ -61,6 +61,22 @@ void Sequencer::followMidi(uint64_t now)
     engine.follow(clockFollower, now);
 }
 
+// A song that waited for the loop's end brings its sounds with its first
+// step: the stream is offered their samples before the notes that use them.
+class Sequencer::TableFirst : public NoteSink {
+public:
+    TableFirst(Sequencer& sequencer, NoteSink& next) : sequencer(sequencer), next(next) {}
+    void play(NoteBatch notes) override
+    {
+        sequencer.refreshSounds();
+        next.play(notes);
+    }
+
+private:
+    Sequencer& sequencer;
+    NoteSink& next;
+};
+
 int Sequencer::step()
 {
     output.setVolume(volume);
@@ -90,7 +106,8 @@ int Sequencer::step()
     const bool sounding = engine.isRunning() || engine.transport().stepPending();
     const uint64_t horizon = sounding ? now + clockLead() : 0;
     int advanced = 0;
-    while (engine.stepTo(horizon, *sink)) {
+    TableFirst tableFirst(*this, *sink);
+    while (engine.stepTo(horizon, tableFirst)) {
         advanced = 1;
         if (engine.settings().tempoPerFrame())
             break;

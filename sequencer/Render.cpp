@@ -231,15 +231,38 @@ void Sequencer::drawMenuPanel()
 
 std::string Sequencer::statusText() const
 {
+    const std::string lead = patternText();
     if (engine.stepped())
-        return "STEP " + std::to_string(engine.stepInLoop() + 1) +
+        return lead + "STEP " + std::to_string(engine.stepInLoop() + 1) +
                (engine.loopMode() != 0 ? "/" + std::to_string(engine.loopLength()) : std::string());
     if (!engine.isRunning())
-        return "STOPPED";
+        return lead + "STOPPED";
     char text[40];
     uint32_t shown = engine.transport().generation() + 1;  // wraps to 0 after the largest count
-    std::snprintf(text, sizeof text, "RUNNING - GENERATION %010" PRIu32, shown);
-    return text;
+    // Beside the pattern the generation's count gives way to its number alone.
+    std::snprintf(text, sizeof text, lead.empty() ? "RUNNING - GENERATION %010" PRIu32 : "RUNNING %" PRIu32, shown);
+    return lead + text;
+}
+
+bool Sequencer::blinkOn() const
+{
+    return SDL_GetTicks() / 250 % 2 == 0;
+}
+
+std::string Sequencer::patternText() const
+{
+    if (!engine.patternsInUse())
+        return "";
+    std::string text = "p" + std::to_string(engine.pattern());
+    if (engine.chainPlace() != 0)
+        text += " " + std::to_string(engine.chainPlace()) + "/" + std::to_string(engine.chain().size());
+    const bool waiting = engine.queuedPattern() != 0 || engine.stopQueued();
+    if (waiting) {
+        const std::string choice = (engine.queuedAtBeat() ? ">>" : ">") +
+                                   (engine.stopQueued() ? std::string("stop") : std::to_string(engine.queuedPattern()));
+        text += " " + (blinkOn() ? choice : std::string(choice.size(), ' '));
+    }
+    return text + " ";
 }
 
 std::string Sequencer::tempoText() const

@@ -92,7 +92,10 @@ int Sequencer::frame(int frameDelay)
     // A note changes the picture when it comes and when its time is up.
     const bool noteChanged =
         status.count() != noteCountDrawn || (noteOnScreen && !noteShown(SDL_GetTicks()));
-    if (frameDelay <= 0 || pictureStale || advanced || noteChanged) {
+    const bool waiting = engine.queuedPattern() != 0 || engine.stopQueued();
+    const bool blinked = waiting && blinkOn() != blinkDrawn;
+    if (frameDelay <= 0 || pictureStale || advanced || noteChanged || blinked) {
+        blinkDrawn = blinkOn();
         drawFrame();
         display.present();
         pictureStale = false;

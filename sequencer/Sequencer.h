@@ -87,6 +87,12 @@ public:
     void drawNote(Uint32 now);
     bool noteShown(Uint32 now) const;
     std::string statusText() const;
+    class TableFirst;
+    // Ahead of the status, in a song of patterns or a chain: the pattern,
+    // the chain's place and the choice waiting, which blinks ("p2 3/5 >4 ").
+    std::string patternText() const;
+    // Whether a waiting choice shows in this half of its blink, by SDL's clock.
+    bool blinkOn() const;
     // The top band's right end: "128.0 bpm 1/16", the step as a note value,
     // and "swing 66" when not straight; "133.0 ext 1/16" while an incoming
     // clock leads.
@@ -189,6 +195,7 @@ private:
     mutable std::vector<int32_t> lanePattern;
     mutable SongSettings laneSettings;
     bool noteOnScreen = false;
+    bool blinkDrawn = false;
 
     Uint32 backgroundColor() const;
     Uint32 foregroundColor() const;

@@ -121,7 +121,7 @@ TEST_F(DesktopControlsTest, KeysPressAndReleaseTheirButtons)
         // Shift+8, a plain 8 being nothing.
         {SDLK_n, none, false, 5},         {SDLK_b, none, false, 3},          {SDLK_g, none, false, 1},
         {SDLK_KP_MULTIPLY, none, false, 19}, {SDLK_ASTERISK, none, false, 19}, {SDLK_8, KMOD_LSHIFT, false, 19},
-        {SDLK_8, none, false, -1},
+        {SDLK_8, none, false, ButtonPattern1 + 7},
         // Tap tempo, in the menu too.
         {SDLK_t, none, false, 20},        {SDLK_t, none, true, 20},
     };

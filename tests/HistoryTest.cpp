@@ -90,8 +90,17 @@ TEST(History, AHundredWholeGridEditsTakeUnderOneMegabyte)
         engine.applySong(empty);
         engine.clearHistory();
         const size_t before = heapInUse();
-        for (int k = 0; k < 100; ++k)
+        // Each song waits for the end of the loop, where it comes in.
+        NoteRecorder notes;
+        uint64_t frame = 0;
+        for (int k = 0; k < 100; ++k) {
             engine.applySong(k % 2 == 0 ? full : empty);
+            while (engine.songQueued()) {
+                engine.stepTo(frame, notes);
+                frame += 100000;
+                notes.notes.clear();
+            }
+        }
         const size_t used = heapInUse() - before;
         ASSERT_EQ(engine.history().undoCount(), 100u);
         std::printf("100 song loads while running, %s: %zu bytes\n", c.name, used);

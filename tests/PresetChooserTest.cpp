@@ -331,6 +331,12 @@ TEST_F(PresetChooserTest, LoadAnswersUntilTheNextPress)
         chooser().highlighted = i;
         press(ButtonStartStop);
         EXPECT_EQ(chooser().message, cases[i].message);
+        // A song waits for the loop's end while running; a stop brings it.
+        EXPECT_EQ(engine.songQueued(), cases[i].outcome == Replaced);
+        if (engine.songQueued()) {
+            engine.stop();
+            engine.setTransportState(TransportState::Running);
+        }
         EXPECT_EQ(engine.cells().data != before, cases[i].outcome != Unchanged);
         EXPECT_EQ(engine.cells()[20][20], cases[i].outcome == Replaced ? 0 : 1);
         EXPECT_EQ(modeOf(engine), Menu);
@@ -651,6 +657,11 @@ TEST_F(SequencerPresetFiles, SaveThenLoadGivesBackTheSong)
     const Result<size_t> loaded = sequencer->loadFile("presets/song.preset");
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     const size_t missing = loaded.value();
+    // Running, the song waits for the loop's end; a stop brings it at once.
+    EXPECT_TRUE(engine.songQueued());
+    engine.stop();
+    setMode(engine, Running);
+    setMode(engine, Menu);
 
     EXPECT_EQ(missing, 0u);
     EXPECT_EQ(living(engine.cells()), composed);

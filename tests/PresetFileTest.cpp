@@ -943,3 +943,102 @@ TEST_F(PresetSave, RefusesWhatIsNotAFolderOrAFile)
     EXPECT_TRUE(fs::is_empty("presets/song.preset"));
     EXPECT_EQ(namesIn("presets"), std::set<std::string>{"song.preset"});
 }
+
+// A song of patterns writes its top level as before (pattern 1), the chain
+// after it and a section per pattern; read back, each pattern has its own
+// grid, sounds and loop length, and written again it is the same text. A
+// sound only a later pattern uses is named with the others, and a song of
+// more than 25 sounds gives every section its sound layer.
+TEST(PresetFile, PatternsAndTheChainAreWrittenAndReadBack)
+{
+    const std::string text =
+        "gliderbeat preset 1\n"
+        "tempo = [200]\n"
+        "loop.mode = [1]\n"
+        "loop.length = [4]\n"
+        "sound.a = [color01 1-kick.wav]\n"
+        "sound.b = [color02 2-snare.wav]\n"
+        "grid = [\n"
+        "A..\n"
+        "...\n"
+        "]\n"
+        "chain = [1 1 3 1]\n"
+        "chain.end = [stop]\n"
+        "pattern = [3]\n"
+        "loop.length = [2]\n"
+        "grid = [\n"
+        ".B.\n"
+        "..O\n"
+        "]\n";
+    Song song(2, 3);
+    ASSERT_EQ(PresetFile::parse(text, song).error(), "");
+    EXPECT_EQ(song.settings.loopLength, 4u);
+    EXPECT_EQ(song.chain, (std::vector<uint32_t>{1, 1, 3, 1}));
+    EXPECT_TRUE(song.chainStops);
+    ASSERT_EQ(song.patterns.size(), 1u);
+    const SongPattern& third = song.patterns[0];
+    EXPECT_EQ(third.number, 3u);
+    EXPECT_EQ(third.loopLength, 2u);
+    EXPECT_EQ(third.cells.data, (std::vector<int32_t>{0, 1, 0, 0, 0, 1}));
+    ASSERT_NE(song.sound(third.sounds[0][1]), nullptr);
+    EXPECT_EQ(song.sound(third.sounds[0][1])->sample, "2-snare.wav");
+    std::string written;
+    ASSERT_EQ(format(song, written), "");
+    EXPECT_EQ(written, text);
+
+    // Sounds no cell carries, kept for their mix, make it version 2.
+    for (size_t k = 0; k < 30; ++k) {
+        song.table.push_back(SoundCell{"color01", std::to_string(k) + ".wav"});
+        song.table.back().mix.level = -6;
+    }
+    ASSERT_EQ(format(song, written), "");
+    EXPECT_EQ(written.substr(0, written.find('\n')), "gliderbeat preset 2");
+    EXPECT_NE(written.find("pattern = [3]\nloop.length = [2]\ngrid = [\n.O.\n..O\n]\nsounds = [\n"),
+              std::string::npos)
+        << written;
+    Song loaded(2, 3);
+    ASSERT_EQ(PresetFile::parse(written, loaded).error(), "");
+    expectSameSong(loaded, song);
+    ASSERT_EQ(loaded.patterns.size(), 1u);
+    EXPECT_EQ(loaded.patterns[0].cells.data, third.cells.data);
+    EXPECT_EQ(loaded.sound(loaded.patterns[0].sounds[0][1])->sample, "2-snare.wav");
+    std::string again;
+    ASSERT_EQ(format(loaded, again), "");
+    EXPECT_EQ(again, written);
+}
+
+TEST(PresetFile, RefusesMalformedPatternsAndChains)
+{
+    const std::string head =
+        "gliderbeat preset 1\ntempo = [1]\nloop.mode = [1]\nloop.length = [8]\ngrid = [\n...\n]\n";  // lines 1-7
+    const std::string section = "loop.length = [2]\ngrid = [\n.O.\n]\n";
+    struct Case {
+        const char* title;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"pattern 1", head + "pattern = [1]\n", "line 8: pattern must be a whole number from 2 to 16"},
+        {"pattern 17", head + "pattern = [17]\n", "line 8: pattern must be a whole number from 2 to 16"},
+        {"a pattern twice", head + "pattern = [2]\n" + section + "pattern = [2]\n",
+         "line 13: pattern 2 again, first on line 8"},
+        {"a key twice in a section", head + "pattern = [2]\n" + section + "loop.length = [3]\n",
+         "line 13: loop.length again, first on line 9"},
+        {"a section without a grid", head + "pattern = [2]\nloop.length = [2]\n", "line 9: no grid in pattern 2"},
+        {"a section without a loop", head + "pattern = [2]\ngrid = [\n...\n]\n",
+         "line 9: no loop.length in pattern 2"},
+        {"a chain of a pattern not held", head + "chain = [1 2]\n",
+         "line 8: chain names pattern 2, which the file does not hold"},
+        {"an empty chain", head + "chain = []\n", "line 8: chain must list 1 to 256 patterns"},
+        {"a chain of a word", head + "chain = [1 x]\n", "line 8: chain must list pattern numbers from 1 to 16"},
+        {"a chain's end", head + "chain.end = [halt]\n", "line 8: chain.end must be loop or stop"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        Song song = sentinelSong(1, 3);
+        const Song before = song;
+        EXPECT_EQ(PresetFile::parse(test.text, song).error(), test.message);
+        expectSameSong(song, before);
+        EXPECT_TRUE(song.patterns.empty());
+    }
+}

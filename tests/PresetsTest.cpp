@@ -10,6 +10,7 @@
 
 #include "EngineModes.h"
 #include "EngineReplay.h"
+#include "NoteRecorder.h"
 #include "TemporaryDirectory.h"
 #include "engine/Engine.h"
 #include "engine/song/Pattern.h"
@@ -87,6 +88,8 @@ protected:
     {
         Song earlier;
         earlier.table.push_back(foreign);
+        // Stopped, so that the song comes at once.
+        setMode(engine, Stopped);
         engine.applySong(earlier);
         Engine& e = engine;
         e.setCell(0, 0, 1);
@@ -138,14 +141,23 @@ TEST_F(PresetsTest, MakeSongThenApplySongGivesBackTheSong)
         engine.setLoopLength(8);
         engine.setGeneration(33);
         engine.applySong(song);
+        // While running the song waits for the end of the loop.
+        const bool running = engine.isRunning();
+        EXPECT_EQ(engine.songQueued(), running);
+        NoteRecorder notes;
+        for (uint64_t frame = 0; engine.songQueued() && frame < 100000; frame += 1000)
+            engine.stepTo(frame, notes);
 
-        EXPECT_EQ(living(engine.cells()), composed);
-        EXPECT_EQ(engine.startPattern().data, engine.cells().data);
+        EXPECT_EQ(living(engine.startPattern()), composed);
+        if (!running) {
+            EXPECT_EQ(engine.startPattern().data, engine.cells().data);
+        }
         EXPECT_EQ(resolvedSounds(), sounds);
         EXPECT_EQ(engine.tempo(), -7);
         EXPECT_EQ(engine.loopMode(), 0);
         EXPECT_EQ(engine.loopLength(), 4294967295u);
-        EXPECT_EQ(engine.transport().generation(), 0u);
+        // Its first step is the run's first again.
+        EXPECT_EQ(engine.stepInLoop(), 0u);
         EXPECT_EQ(modeOf(engine), test.mode);
         EXPECT_EQ(transportMode(engine), test.mode == Menu ? test.previousMode : test.mode);
     }

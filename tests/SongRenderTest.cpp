@@ -55,6 +55,23 @@ protected:
         engine.setSound(9, 10, 8);
     }
 
+    // The song as pattern 1 on a loop of 6, and a blinker of sound 8 as
+    // pattern 2 on a loop of 3, chained 1 2 2 1.
+    static void chainOfTwo(Engine& engine)
+    {
+        Song song = engine.makeSong();
+        song.settings.loopLength = 6;
+        SongPattern second{2, Grid<int32_t>(engine.rows(), engine.cols()),
+                           Grid<SoundNumber>(engine.rows(), engine.cols()), 3};
+        for (uint32_t row = 4; row <= 6; ++row) {
+            second.cells[row][5] = 1;
+            second.sounds[row][5] = 8;
+        }
+        song.patterns.push_back(second);
+        song.chain = {1, 2, 2, 1};
+        engine.applySong(song);
+    }
+
     std::vector<std::vector<int16_t>> data;
     std::vector<SampleFrames> samples;
 };
@@ -77,6 +94,7 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         VoiceModel model;
         uint32_t rate;
         bool scaled = false;  // sounds 5 to 8 in scales: a note a row
+        bool chained = false;
     };
     const Case cases[] = {
         {"blinker", 200, false, 0, VoiceModel::Classic, 22050},
@@ -90,6 +108,9 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         {"48 kHz, tracks: busy random grid at tempo 137", 137, true, 0, VoiceModel::Tracks, 48000},
         {"48 kHz, tracks: busy random grid in scales", 137, true, 1, VoiceModel::Tracks, 48000, true},
         {"44.1 kHz, tracks: blinker", 200, false, 0, VoiceModel::Tracks, 44100},
+        {"a chain of two patterns", 137, false, 1, VoiceModel::Classic, 22050, false, true},
+        {"tracks: a chain of two patterns", 200, true, 1, VoiceModel::Tracks, 22050, false, true},
+        {"48 kHz, tracks: a chain of two patterns", 200, true, 1, VoiceModel::Tracks, 48000, false, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -109,6 +130,8 @@ TEST_F(SongRenderTest, LiveLoopPlaysWhatTheRenderWrites)
         }
         song.setTempo(test.tempo);
         song.setLoopMode(test.loopMode);
+        if (test.chained)
+            chainOfTwo(song);
         Engine offline = song;
         Engine live = song;
 

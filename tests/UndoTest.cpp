@@ -219,6 +219,10 @@ TEST_F(UndoTest, EveryEditIsOneStepUndoneAndRedoneStoppedAndRunning)
 {
     for (bool running : {false, true}) {
         for (const EditCase& edit : edits) {
+            // A song loaded while running waits for the loop's end
+            // (SongPatternsTest); undoing it is tested stopped.
+            if (running && std::string(edit.name) == "load song")
+                continue;
             SCOPED_TRACE(testing::Message() << edit.name << (running ? " while running" : " while stopped"));
             engine.applySong(composedSong());
             engine.clearHistory();

@@ -109,14 +109,6 @@ void EditedSong::randomizeSounds(bool running)
     keepEdit(EditKind::RandomizeSounds, before, running);
 }
 
-Song EditedSong::makeSong(bool composed) const
-{
-    Song song = song_;
-    if (composed)
-        song.cells = startPattern_;
-    return song;
-}
-
 void EditedSong::applySong(const Song& song, bool running)
 {
     const State before = beginEdit(running);
@@ -146,12 +138,25 @@ void EditedSong::applySong(const Song& song, bool running)
     ++tableChanges_;
     startPattern_ = song.cells;
     restorePattern();
-    for (size_t i = 0; i < song_.sounds.data.size() && i < song.sounds.data.size(); ++i) {
-        const SoundNumber number = song.sounds.data[i];
-        song_.sounds.data[i] = number < renumbered.size() ? renumbered[number] : noSound;
-    }
+    const auto renumber = [&renumbered](const Grid<SoundNumber>& from, Grid<SoundNumber>& to) {
+        for (size_t i = 0; i < to.data.size() && i < from.data.size(); ++i) {
+            const SoundNumber number = from.data[i];
+            to.data[i] = number < renumbered.size() ? renumbered[number] : noSound;
+        }
+    };
+    renumber(song.sounds, song_.sounds);
     song_.settings = song.settings;
+    const bool patterned = !song_.patterns.empty() || pattern_ != 1 || !song.patterns.empty();
+    song_.patterns = song.patterns;
+    for (SongPattern& pattern : song_.patterns)
+        renumber(pattern.sounds, pattern.sounds);
+    song_.chain = song.chain;
+    song_.chainStops = song.chainStops;
+    pattern_ = 1;
     keepEdit(EditKind::LoadSong, before, running);
+    // An undo of the load would bring back one grid of the songs' several.
+    if (patterned)
+        history_ = History();
 }
 
 void EditedSong::setSoundMix(SoundNumber number, const SoundMix& mix, bool running, bool sameHold)

@@ -128,8 +128,24 @@ public:
     // wrapping at the edges (and to the start pattern while running).
     // Fails with why the pattern does not fit; nothing changes then.
     Status stampPattern(const Pattern& pattern, const Cursor& cursor, EditContext& context);
-    // The song a save stores: with composed, the start pattern as its cells.
+    // The song a save stores: with composed, the start pattern as its
+    // cells; pattern 1 in the song's own grids whichever is shown, and no
+    // empty pattern that the chain does not name (EditedSongPatterns.cpp).
     Song makeSong(bool composed) const;
+
+    // Patterns (EditedSongPatterns.cpp). The one being edited and played,
+    // 1 to 16, is on the grid; the song's others wait in song().patterns.
+    uint32_t pattern() const { return pattern_; }
+    // Whether the song holds pattern n, the one on the grid included.
+    bool holdsPattern(uint32_t n) const;
+    // The loop length pattern n plays for; one the song does not hold yet
+    // has the length of the one on the grid.
+    uint32_t loopLengthOf(uint32_t n) const;
+    // Puts pattern n on the grid as the pattern a run starts from, keeping
+    // the one there (its start pattern when composed) with its sounds and
+    // loop length. One the song does not hold yet starts empty. The history
+    // starts over: its steps belong to the grid they were made on.
+    void switchPattern(uint32_t n, bool composed);
 
     // The history (EditedSongHistory.cpp). Each takes one step back or
     // makes it again and returns it, or null when there is none; the
@@ -167,4 +183,5 @@ private:
     int cellPen_ = PenIdle;
     int soundPen_ = PenIdle;
     History history_;
+    uint32_t pattern_ = 1;
 };
