@@ -46,11 +46,11 @@ SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, in
         if (entry.name == "." || entry.name == "..")
             continue;
         loadOrder.push_back(entry.name);
-        chunks[entry.name] = deviceOpen ? load(entry.name) : nullptr;
+        chunks[entry.name] = deviceOpen ? readSample(entry.name) : nullptr;
     }
 }
 
-Mix_Chunk* SoundBank::load(const std::string& name)
+Mix_Chunk* SoundBank::readSample(const std::string& name)
 {
     const Result<std::vector<int16_t>> frames = SampleFile::load("samples/" + name, static_cast<uint32_t>(frequency));
     if (!frames) {
@@ -77,7 +77,7 @@ Mix_Chunk* SoundBank::load(const std::string& name)
     const auto found = chunks.find(name);
     if (found != chunks.end())
         return found->second;
-    Mix_Chunk* chunk = SampleFolder::staysInside(name) ? loadSample("samples/" + name) : nullptr;
+    Mix_Chunk* chunk = deviceOpen && SampleFolder::staysInside(name) ? readSample(name) : nullptr;
     chunks[name] = chunk;
     return chunk;
 }

@@ -67,5 +67,5 @@ public:
 private:
     // The sample samples/name as the stream plays it, or null with its
     // problem noted.
-    Mix_Chunk* load(const std::string& name);
+    Mix_Chunk* readSample(const std::string& name);
 };

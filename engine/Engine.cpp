@@ -3,7 +3,8 @@
 #include <utility>
 
 Engine::Engine(const StartValues& start, std::vector<SoundCell> palette)
-    : song_(start.rows, start.cols, std::move(palette)), transport_(start.rate), selectedSound_(start.selectedSound)
+    : song_(start.rows, start.cols, std::move(palette)), transport_(start.rate), selectedSound_(start.selectedSound),
+      taps_(start.rate)
 {
 }
 

@@ -397,7 +397,7 @@ private:
     SoundPage soundPage_;
     // What the page asked to hear, until playAuditions: noSound for nothing.
     SoundNumber audition_ = noSound;
-    TapTempo taps_{SampleClock::rate};
+    TapTempo taps_{AudioFormat::defaultRate};
     int shouldersHeld_ = 0;  // bit 0 button 10, bit 1 button 11
     uint32_t selectionBeforeShoulder_ = 0;
 };

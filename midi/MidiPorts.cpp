@@ -37,7 +37,8 @@ std::unique_ptr<StreamClock> mappingFor(const std::shared_ptr<MidiPort>& port, u
 
 }  // namespace
 
-MidiPorts::MidiPorts(const Settings& settings) : outSystem_(settings.midiOut), inSystem_(settings.midiIn)
+MidiPorts::MidiPorts(const Settings& settings)
+    : outSystem_(settings.midiOut), inSystem_(settings.midiIn), rate_(settings.rate())
 {
     const std::string& out = settings.midiOut;
     const std::string& in = settings.midiIn;
@@ -48,8 +49,8 @@ MidiPorts::MidiPorts(const Settings& settings) : outSystem_(settings.midiOut), i
         out_ = openSystem(out, true, false, problems);
         in_ = openSystem(in, false, true, problems);
     }
-    outTime_ = mappingFor(out_, settings.rate());
-    inTime_ = mappingFor(in_, settings.rate());
+    outTime_ = mappingFor(out_, rate_);
+    inTime_ = mappingFor(in_, rate_);
     if (settings.midiConnect.empty())
         return;
     Status connected = fail("midi: no port open to connect to '" + settings.midiConnect + "'");
@@ -62,7 +63,8 @@ MidiPorts::MidiPorts(const Settings& settings) : outSystem_(settings.midiOut), i
 }
 
 MidiPorts::MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in, uint32_t rate)
-    : out_(std::move(out)), in_(std::move(in)), outTime_(mappingFor(out_, rate)), inTime_(mappingFor(in_, rate))
+    : out_(std::move(out)), in_(std::move(in)), rate_(rate), outTime_(mappingFor(out_, rate)),
+      inTime_(mappingFor(in_, rate))
 {
 }
 
@@ -96,9 +98,9 @@ std::vector<std::string> MidiPorts::tend()
         case MidiPort::Link::Back:
             // A new server counts its frames from its own start.
             if (port == out_)
-                outTime_ = mappingFor(out_);
+                outTime_ = mappingFor(out_, rate_);
             if (port == in_)
-                inTime_ = mappingFor(in_);
+                inTime_ = mappingFor(in_, rate_);
             lines.push_back(line(outSystem_, inSystem_));
             break;
         }

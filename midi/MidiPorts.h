@@ -62,6 +62,7 @@ private:
     std::string inSystem_ = "off";
     std::shared_ptr<MidiPort> out_;
     std::shared_ptr<MidiPort> in_;
+    uint32_t rate_ = 0;  // the stream's frames a second
     // Each port's mapping, the kind its clock needs.
     std::unique_ptr<StreamClock> outTime_;
     std::unique_ptr<StreamClock> inTime_;

@@ -92,7 +92,7 @@ private:
                 engine.release(static_cast<Button>(event.button));
                 continue;
             }
-            const uint64_t at = uint64_t{event.time} * SampleClock::rate / 1000;
+            const uint64_t at = uint64_t{event.time} * engine.rate() / 1000;
             const PressResult result = engine.press(static_cast<Button>(event.button), at);
             if (result == PressResult::Quit)
                 return false;

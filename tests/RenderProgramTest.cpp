@@ -520,7 +520,7 @@ TEST_F(RenderProgram, AnUnreadableSampleSaysWhyAndStaysSilent)
               "gliderbeat-render: warning: samples/2-snare.wav: 12-bit packed PCM is not supported; its cells stay "
               "silent\n");
     const WaveFile wave = readWaveFile((run.path / "out.wav").string());
-    EXPECT_EQ(wave.samples.size() / 2, SampleClock::framesOf(3, 240));
+    EXPECT_EQ(wave.samples.size() / 2, framesAt240(3));
 }
 
 // A song of one sound on a blinker's steady middle: played for one

@@ -96,7 +96,7 @@ std::vector<Heard> rendered(Engine& engine, uint32_t generations)
 // The steps expected: sound by sound from frame 0, each on the beat clock.
 std::vector<Heard> expected(const std::vector<SoundNumber>& sounds)
 {
-    const SampleClock::Pace pace = SampleClock::Pace::beats(1200, 4);
+    const SampleClock::Pace pace = SampleClock::Pace::beats(1200, 4, AudioFormat::defaultRate);
     std::vector<Heard> heard;
     for (size_t k = 0; k < sounds.size(); ++k)
         heard.push_back(Heard{SampleClock::framesOf(k, pace), {sounds[k]}});
@@ -152,7 +152,7 @@ TEST_P(SongPatterns, AChoiceWhileRunningWaitsForTheLoopsEnd)
         Engine engine = engineWith(patternSong({6, 2, 2}, {}), GetParam());
         NoteRecorder notes;
         engine.start();
-        const SampleClock::Pace pace = SampleClock::Pace::beats(1200, 4);
+        const SampleClock::Pace pace = SampleClock::Pace::beats(1200, 4, AudioFormat::defaultRate);
         uint64_t horizon = 0;
         // The choice is made during the second step, as a press comes
         // between two of them.
@@ -209,7 +209,7 @@ TEST_P(SongPatterns, ASongLoadedWhileRunningStartsAtTheLoopsEnd)
         next.settings.swing = 66;
         NoteRecorder notes;
         engine.start();
-        const SampleClock::Pace pace = SampleClock::Pace::beats(1200, 4);
+        const SampleClock::Pace pace = SampleClock::Pace::beats(1200, 4, AudioFormat::defaultRate);
         uint64_t horizon = 0;
         for (uint32_t step = 0; step < 20; ++step) {
             engine.stepTo(horizon, notes);

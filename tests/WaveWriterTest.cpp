@@ -142,7 +142,7 @@ TEST(WaveWriter, ALoopConvertsWithoutASeam)
     const size_t span = streamRate / 10;
     const double tone = 30 * 10.0;  // thirty periods in the span
     const WaveFile wave = written(sine(span, tone), {span, true, streamRate, otherRate()});
-    const std::vector<int16_t> ideal = sine(WaveWriter::framesAt(span, otherRate()), tone, otherRate());
+    const std::vector<int16_t> ideal = sine(WaveWriter::framesAt(span, streamRate, otherRate()), tone, otherRate());
     ASSERT_EQ(wave.samples.size(), ideal.size());
     int worst = 0;
     for (size_t i = 0; i < ideal.size(); ++i)
