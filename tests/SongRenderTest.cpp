@@ -246,7 +246,7 @@ TEST_F(SongRenderTest, TempoBelowOneAdvancesOncePerBlock)
 // stem is the sound alone.
 TEST_F(SongRenderTest, StemsAddUpToTheMixBeforeTheLimiter)
 {
-    Engine engine(StartValues(), shippedPalette());
+    Engine engine(testStart(), shippedPalette());
     blinker(engine);
     engine.setCell(3, 3, 1);
     engine.setSound(3, 3, 4);
@@ -258,7 +258,7 @@ TEST_F(SongRenderTest, StemsAddUpToTheMixBeforeTheLimiter)
     SoundMix eighth = engine.soundTable()[7].mix;
     eighth.choke = 1;
     engine.setSoundMix(8, eighth);
-    TrackMixer mixer(0);
+    TrackMixer mixer(engine.rate(), 0);
     mixer.setSamples(samples);
     mixer.keepStems(samples.size());
 

@@ -12,7 +12,7 @@ namespace {
 
 Engine makeEngine()
 {
-    return Engine(StartValues(), shippedPalette());
+    return Engine(testStart(), shippedPalette());
 }
 
 }  // namespace
