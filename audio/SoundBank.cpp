@@ -50,6 +50,12 @@ SoundBank::SoundBank(DirectoryLister& lister, int frequency, uint16_t format, in
     }
 }
 
+SoundBank::~SoundBank()
+{
+    for (const auto& [name, chunk] : chunks)
+        Mix_FreeChunk(chunk);
+}
+
 Mix_Chunk* SoundBank::readSample(const std::string& name)
 {
     const Result<std::vector<int16_t>> frames = SampleFile::load("samples/" + name, static_cast<uint32_t>(frequency));

@@ -14,12 +14,16 @@ class DirectoryLister;
 
 // Opens the mixer and loads every entry of "samples" under its file name,
 // converted to the mixer's rate in 16-bit stereo. The bank owns its samples
-// and never releases them.
+// and frees them when it goes.
 class SoundBank {
 public:
     // Opens the audio device and loads the samples; see deviceOpen and
     // loadOrder. Never stops the program and prints nothing.
     SoundBank(DirectoryLister& lister, int frequency, uint16_t format, int channels, int chunkSize);
+    // Frees the samples; nothing may play them any more.
+    ~SoundBank();
+    SoundBank(const SoundBank&) = delete;
+    SoundBank& operator=(const SoundBank&) = delete;
 
     // The sample loaded under name, or null for an unknown name or a failed
     // load; the bank keeps ownership.
