@@ -63,15 +63,8 @@ protected:
 
     void TearDown() override
     {
-        // The program never frees its samples; the test does, so the leak
-        // checker sees only what the libraries keep.
-        if (bank) {
-            for (auto& [name, chunk] : bank->chunks) {
-                if (chunk != nullptr) {
-                    Mix_FreeChunk(chunk);
-                }
-            }
-        }
+        // The bank frees its samples before the mixer closes.
+        bank.reset();
         Mix_CloseAudio();
         SDL_Quit();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
