@@ -22,7 +22,7 @@
 #include "AudioCapture.h"
 #include "RenderRun.h"
 #include "RunDirectory.h"
-#include "Spectrum.h"
+#include "ToneImages.h"
 #include "engine/mix/Limiter.h"
 #include "engine/time/SampleClock.h"
 #include "preset/PatternFile.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Spectrum.h"
+#include "ToneImages.h"
 #include "TemporaryDirectory.h"
 #include "audio/RateConverter.h"
 #include "audio/SampleFile.h"

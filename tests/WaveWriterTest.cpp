@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AudioCapture.h"
-#include "Spectrum.h"
+#include "ToneImages.h"
 #include "TemporaryDirectory.h"
 #include "audio/WaveWriter.h"
 #include "engine/SongRender.h"
