@@ -317,12 +317,9 @@ int scratchBeside(const std::string& path)
     return copy;
 }
 
-// Renders into a temporary file beside out, block by block, cut to the
-// bars, folded into a loop and at the rate asked for, and renames it over
-// out once whole, if out is still what was checked; fails with why out was
-// not written.
-Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
-              const Arguments& arguments, int masterDb, NoteSink* notes)
+// The span, the loop and the rates a WAV of the song is written with; the
+// stems are written in the same shape as the mix.
+WaveWriter::Shape waveShape(const Engine& engine, uint32_t generations, const Arguments& arguments)
 {
     WaveWriter::Shape shape;
     if (arguments.bars != 0 || arguments.loop)
@@ -330,6 +327,17 @@ Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t
     shape.loop = arguments.loop;
     shape.source = engine.rate();
     shape.rate = arguments.rate;
+    return shape;
+}
+
+// Renders into a temporary file beside out, block by block, cut to the
+// bars, folded into a loop and at the rate asked for, and renames it over
+// out once whole, if out is still what was checked; fails with why out was
+// not written.
+Status render(Engine& engine, const std::vector<SampleFrames>& samples, uint32_t generations,
+              const Arguments& arguments, int masterDb, NoteSink* notes)
+{
+    WaveWriter::Shape shape = waveShape(engine, generations, arguments);
     shape.values = arguments.values;
     shape.dither = arguments.dither;
     const auto stillWritable = [&arguments] { return checkOutput(arguments.song, arguments.out); };
@@ -440,12 +448,7 @@ Status renderStems(Engine& engine, const std::vector<SampleFrames>& samples, uin
 {
     if (engine.voiceModel() != VoiceModel::Tracks)
         return fail("--stems needs the tracks' voices (voices.mode in config.ini)");
-    WaveWriter::Shape shape;
-    if (arguments.bars != 0 || arguments.loop)
-        shape.span = SongRender::spanFrames(engine, generations);
-    shape.loop = arguments.loop;
-    shape.source = engine.rate();
-    shape.rate = arguments.rate;
+    const WaveWriter::Shape shape = waveShape(engine, generations, arguments);
     std::vector<std::unique_ptr<StemFile>> files;
     for (const SoundNumber number : soundsUsed(engine)) {
         auto file = std::make_unique<StemFile>();
