@@ -55,6 +55,44 @@ void toggleRecording(Engine& e)
     e.setRecording(!e.recording());
 }
 
+// The pattern playing, and the choice waiting for the loop's end.
+std::string patternLabel(const Engine& e)
+{
+    std::string text = "pattern: " + std::to_string(e.pattern());
+    if (e.stopQueued())
+        text += " > stop";
+    else if (e.queuedPattern() != 0)
+        text += " > " + std::to_string(e.queuedPattern());
+    return text;
+}
+
+// Walks round stop, 1, ..., 16 from the choice waiting, so that presses in
+// a row walk the choice while the loop plays on; stopped, the pattern
+// changes at once and a stop is no choice.
+void stepPattern(Engine& e, int step)
+{
+    const int count = static_cast<int>(Song::mostPatterns);
+    const uint32_t waiting = e.queuedPattern() != 0 ? e.queuedPattern() : e.pattern();
+    const int from = e.stopQueued() ? 0 : static_cast<int>(waiting);
+    int next = (from + step + count + 1) % (count + 1);
+    if (next == 0 && !e.isRunning())
+        next = step > 0 ? 1 : count;
+    if (next == 0)
+        e.chooseStop();
+    else
+        e.choosePattern(static_cast<uint32_t>(next));
+}
+
+// The choice waiting, chosen again, comes at the next beat.
+PressResult hurryPattern(Engine& e)
+{
+    if (e.stopQueued())
+        e.chooseStop();
+    else if (e.queuedPattern() != 0)
+        e.choosePattern(e.queuedPattern());
+    return PressResult::EndInput;
+}
+
 const MenuEntry entries[] = {
     {[](const Engine&) { return fixed("clear cells"); },
      [](Engine& e) { e.clearCells(); return PressResult::EndInput; }, nullptr, nullptr},
@@ -86,6 +124,7 @@ const MenuEntry entries[] = {
      [](Engine& e) { toggleTrigger(e); return PressResult::EndInput; }, toggleTrigger, toggleTrigger},
     {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
      [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
+    {patternLabel, hurryPattern, [](Engine& e) { stepPattern(e, 1); }, [](Engine& e) { stepPattern(e, -1); }},
     {[](const Engine&) { return fixed("sounds ..."); },
      [](Engine&) { return PressResult::OpenSoundPage; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("load preset ..."); },

@@ -27,6 +27,16 @@ inline StartValues testStart(uint32_t rate = 22050)
     return start;
 }
 
+// The menu's entry whose label starts with text, so that a test reaching
+// an entry does not count rows.
+inline int menuRow(const Engine& engine, const std::string& text)
+{
+    for (int row = 0; row < Engine::menuEntryCount(); ++row)
+        if (engine.menuLabel(row).rfind(text, 0) == 0)
+            return row;
+    return -1;
+}
+
 // The shipped palette's names, as the program builds it from data/ and samples/.
 inline std::vector<SoundCell> shippedPalette()
 {

@@ -16,6 +16,8 @@ namespace {
 
 enum Action { Activate, Increase, Decrease };
 
+constexpr int patternRow = 11;
+
 // Everything a menu entry may change.
 struct MenuState {
     std::vector<int32_t> cells;
@@ -97,8 +99,8 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
         bool up;
         int32_t to;
     };
-    const Case cases[] = {{0, true, 14}, {14, false, 0}, {5, true, 4}, {5, false, 6}, {13, false, 14}, {1, true, 0}};
-    ASSERT_EQ(Engine::menuEntryCount(), 15);
+    const Case cases[] = {{0, true, 15}, {15, false, 0}, {5, true, 4}, {5, false, 6}, {14, false, 15}, {1, true, 0}};
+    ASSERT_EQ(Engine::menuEntryCount(), 16);
     for (const Case& test : cases) {
         engine.setMenuItem(test.from);
         if (test.up)
@@ -156,10 +158,13 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
         {{10, Decrease}, [](MenuState& m) { m.recording = true; }},
     };
     const std::map<int, PressResult> answers = {
-        {11, PressResult::OpenSoundPage}, {12, PressResult::OpenLoadList}, {13, PressResult::OpenSaveList},
-        {14, PressResult::Quit}};
-    for (int item = 0; item <= 14; ++item) {
+        {12, PressResult::OpenSoundPage}, {13, PressResult::OpenLoadList}, {14, PressResult::OpenSaveList},
+        {15, PressResult::Quit}};
+    for (int item = 0; item <= 15; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
+            // Walking the patterns shows another grid; it has a test of its own.
+            if (item == patternRow && action != Activate)
+                continue;
             SCOPED_TRACE(testing::Message() << "entry " << item << ", action " << action);
             arrange();
             engine.setMenuItem(item);
@@ -196,9 +201,10 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
     const std::vector<std::string> defaults = {
         "clear cells",     "clear sounds",     "loop mode: on",   "loop length: 08", "tempo: 75.0 bpm",
         "steps per beat: 4", "swing: 50%",     "randomize cells", "randomize sounds", "trigger: alive",
-        "record: off",     "sounds ...",       "load preset ...", "save preset ...", "exit program!",
+        "record: off",     "pattern: 1",       "sounds ...",      "load preset ...", "save preset ...",
+        "exit program!",
     };
-    for (int item = 0; item <= 14; ++item)
+    for (int item = 0; item <= 15; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
     // The loop length stops at 1 and at the longest loop, a song's 0 going
@@ -240,6 +246,51 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
         for (Action action : test.actions)
             perform(action);
         EXPECT_EQ(engine.menuLabel(test.item), test.label);
+    }
+}
+
+// The pattern entry: stopped, a press shows the next pattern at once and
+// skips the stop; running, presses walk the choice that waits for the
+// loop's end, and activating it again brings it at the next beat.
+TEST_F(MenuTest, PatternEntryChoosesThePatternToPlay)
+{
+    struct Case {
+        bool running;
+        std::vector<Action> actions;
+        std::string label;
+        uint32_t pattern;
+        bool atBeat;
+    };
+    const Case cases[] = {
+        {false, {Increase}, "pattern: 2", 2, false},
+        {false, {Increase, Increase}, "pattern: 3", 3, false},
+        {false, {Decrease}, "pattern: 16", 16, false},
+        {false, {Activate}, "pattern: 1", 1, false},
+        {true, {Increase}, "pattern: 1 > 2", 1, false},
+        {true, {Increase, Increase, Decrease}, "pattern: 1 > 2", 1, false},
+        {true, {Increase, Activate}, "pattern: 1 > 2", 1, true},
+        {true, {Decrease}, "pattern: 1 > stop", 1, false},
+        {true, {Decrease, Activate}, "pattern: 1 > stop", 1, true},
+        {true, {Decrease, Increase}, "pattern: 1 > 1", 1, false},
+        {true, {Activate}, "pattern: 1", 1, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        Engine e{testStart(), shippedPalette()};
+        if (test.running)
+            e.start();
+        e.setMenuItem(patternRow);
+        ASSERT_EQ(e.menuLabel(patternRow), "pattern: 1");
+        for (Action action : test.actions) {
+            if (action == Activate)
+                EXPECT_EQ(e.activateMenuItem(), PressResult::EndInput);
+            else
+                action == Increase ? e.increaseSetting() : e.decreaseSetting();
+        }
+        EXPECT_EQ(e.menuLabel(patternRow), test.label);
+        EXPECT_EQ(e.pattern(), test.pattern);
+        EXPECT_EQ(e.queuedAtBeat(), test.atBeat);
+        EXPECT_EQ(e.isRunning(), test.running);
     }
 }
 

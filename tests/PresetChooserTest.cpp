@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EngineModes.h"
+#include "EngineReplay.h"
 #include "SequencerWorld.h"
 #include "display/Utf8.h"
 #include "engine/edit/Buttons.h"
@@ -262,7 +263,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     Engine& engine = s.engine;
     setMode(engine, Running);
     setMode(engine, Menu);
-    engine.setMenuItem(12);
+    engine.setMenuItem(menuRow(engine, "load preset"));
 
     pushButton(ButtonSelect);
     pushButton(ButtonDown);
@@ -272,7 +273,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(s.chooser.highlighted, 0u) << "the press behind the opening waits for the next frame";
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_EQ(s.chooser.highlighted, 1u);
-    EXPECT_EQ(engine.menu().item(), 12) << "the menu's highlight does not move under the chooser";
+    EXPECT_EQ(engine.menu().item(), menuRow(engine, "load preset")) << "the menu's highlight does not move under the chooser";
 
     pushButton(ButtonNextSound);  // no use here: the next event is handled in the same frame
     pushButton(ButtonMenu);
@@ -282,7 +283,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(transportMode(engine), Running);
     EXPECT_EQ(engine.selectedSound(), 0u);
 
-    engine.setMenuItem(13);
+    engine.setMenuItem(menuRow(engine, "save preset"));
     pushButton(ButtonStartStop);
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_EQ(engine.view(), View::Chooser);
