@@ -16,12 +16,12 @@ const int titleY = 25;
 const int rowX = 70;
 const int rowY = 40;
 const int rowSpacing = 15;  // the chooser's rows
-// The menu's entries, closer and higher, so that all fifteen stand above
+// The menu's entries, closer and higher, so that all seventeen stand above
 // the bottom edge; its title stands right of the first entry.
-const int entrySpacing = 12;
-const int entryY = 28;
-const int entryCursorY = 29;
+const int entrySpacing = 11;
+const int entryY = 22;
+const int entryCursorY = 23;
 const int menuTitleX = 232;
-const int menuTitleY = 28;
+const int menuTitleY = 22;
 
 }  // namespace MenuPanel
