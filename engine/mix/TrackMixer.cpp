@@ -57,6 +57,71 @@ struct Cubic {
     float after;
 };
 
+// Four floats, and two, in one register: the compilers' own vector types,
+// which map onto SSE on x86-64 and NEON on arm64.
+using Floats4 = float __attribute__((vector_size(16)));
+using Floats2 = float __attribute__((vector_size(8)));
+using Doubles2 = double __attribute__((vector_size(16)));
+using Shorts8 = int16_t __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Ints2 = int32_t __attribute__((vector_size(8)));
+
+// Cubic's weights for both channels, before and from in one vector and
+// to and after in the other, each as (p t^3 + q t^2 + r t) / 2 + s: with
+// the coefficients of Cubic the same products and sums in the same order,
+// so the same values.
+struct CubicPairs {
+    explicit CubicPairs(float t)
+    {
+        const Floats4 t1 = Floats4{} + t;
+        const Floats4 t2 = t1 * t1;
+        const Floats4 t3 = t2 * t1;
+        early = (Floats4{-1, -1, 3, 3} * t3 + Floats4{2, 2, -5, -5} * t2 + Floats4{-1, -1, 0, 0} * t1) * 0.5f +
+                Floats4{0, 0, 1, 1};
+        late = (Floats4{-3, -3, 1, 1} * t3 + Floats4{4, 4, -1, -1} * t2 + Floats4{1, 1, 0, 0} * t1) * 0.5f;
+    }
+
+    Floats4 early;
+    Floats4 late;
+};
+
+// The two values of each lane's 16 bits, as floats: the low half and the
+// high half of the eight.
+Floats4 lowFrames(Shorts8 values)
+{
+    // Each value in the upper 16 bits of a lane, shifted down with its sign
+    // (the machines are little-endian).
+    const auto doubled = __builtin_shufflevector(values, values, 0, 0, 1, 1, 2, 2, 3, 3);
+    return __builtin_convertvector(Ints4(doubled) >> 16, Floats4);
+}
+
+Floats4 highFrames(Shorts8 values)
+{
+    const auto doubled = __builtin_shufflevector(values, values, 4, 4, 5, 5, 6, 6, 7, 7);
+    return __builtin_convertvector(Ints4(doubled) >> 16, Floats4);
+}
+
+// The cubic through the four stereo frames from p on, both channels at
+// once, times the two gains, added onto out as fixedOfScaled adds each:
+// the same products and sums in the same order as Cubic's.
+void addCubic(const CubicPairs& cubic, const int16_t* p, Floats2 gains, int32_t* out)
+{
+    Shorts8 values;
+    std::memcpy(&values, p, sizeof values);
+    const Floats4 first = lowFrames(values) * cubic.early;
+    const Floats4 second = highFrames(values) * cubic.late;
+    Floats2 value = __builtin_shufflevector(first, first, 0, 1) + __builtin_shufflevector(first, first, 2, 3);
+    value = value + __builtin_shufflevector(second, second, 0, 1);
+    value = value + __builtin_shufflevector(second, second, 2, 3);
+    const Doubles2 shifted = __builtin_convertvector(value * gains, Doubles2) + 6755399441055744.0;
+    Ints4 bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    Ints2 sum;
+    std::memcpy(&sum, out, sizeof sum);
+    sum += __builtin_shufflevector(bits, bits, 0, 2);
+    std::memcpy(out, &sum, sizeof sum);
+}
+
 }  // namespace
 
 TrackMixer::TrackMixer(uint32_t rate, int masterDb)
@@ -281,24 +346,22 @@ void TrackMixer::renderTuned(Voice& voice, int32_t* out, uint32_t n)
     const uint64_t step = voice.step;
     const float gainLeft = voice.left * sumScale;
     const float gainRight = voice.right * sumScale;
+    const Floats2 gains{gainLeft, gainRight};
     // From frame 1 on, and up to the frame two before the sample's end.
     const uint64_t endInside = count >= 3 ? uint64_t{count - 2} << 32 : 0;
     uint64_t at = voice.at;
     for (uint32_t f = 0; f < n; ++f, at += step) {
-        const Cubic cubic(static_cast<float>(at & (unitStep - 1)) * fromFraction);
-        float left;
-        float right;
+        const float t = static_cast<float>(at & (unitStep - 1)) * fromFraction;
         if (at >= unitStep && at < endInside) {
-            const int16_t* p = s + 2 * ((at >> 32) - 1);
-            left = cubic(p[0], p[2], p[4], p[6]);
-            right = cubic(p[1], p[3], p[5], p[7]);
-        } else {
-            const auto i = static_cast<int64_t>(at >> 32);
-            left = cubic(valueAt(s, count, i - 1, 0), valueAt(s, count, i, 0), valueAt(s, count, i + 1, 0),
-                         valueAt(s, count, i + 2, 0));
-            right = cubic(valueAt(s, count, i - 1, 1), valueAt(s, count, i, 1), valueAt(s, count, i + 1, 1),
-                          valueAt(s, count, i + 2, 1));
+            addCubic(CubicPairs(t), s + 2 * ((at >> 32) - 1), gains, out + 2 * size_t{f});
+            continue;
         }
+        const Cubic cubic(t);
+        const auto i = static_cast<int64_t>(at >> 32);
+        const float left = cubic(valueAt(s, count, i - 1, 0), valueAt(s, count, i, 0), valueAt(s, count, i + 1, 0),
+                                 valueAt(s, count, i + 2, 0));
+        const float right = cubic(valueAt(s, count, i - 1, 1), valueAt(s, count, i, 1), valueAt(s, count, i + 1, 1),
+                                  valueAt(s, count, i + 2, 1));
         out[2 * size_t{f}] += fixedOfScaled(left * gainLeft);
         out[2 * size_t{f} + 1] += fixedOfScaled(right * gainRight);
     }
