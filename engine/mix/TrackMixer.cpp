@@ -36,27 +36,6 @@ float valueAt(const int16_t* frames, uint32_t count, int64_t i, int channel)
     return i >= 0 && i < count ? frames[2 * i + channel] : 0.0f;
 }
 
-// Catmull-Rom through four neighbouring values, at t (0 to 1) between the
-// middle two, as the four values' weights: worked out once a frame, they
-// serve both channels.
-struct Cubic {
-    explicit Cubic(float t)
-    {
-        const float t2 = t * t;
-        const float t3 = t2 * t;
-        before = 0.5f * (-t3 + 2.0f * t2 - t);
-        from = 0.5f * (3.0f * t3 - 5.0f * t2) + 1.0f;
-        to = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
-        after = 0.5f * (t3 - t2);
-    }
-    float operator()(float a, float b, float c, float d) const { return a * before + b * from + c * to + d * after; }
-
-    float before;
-    float from;
-    float to;
-    float after;
-};
-
 // Four floats, and two, in one register: the compilers' own vector types,
 // which map onto SSE on x86-64 and NEON on arm64.
 using Floats4 = float __attribute__((vector_size(16)));
@@ -65,51 +44,68 @@ using Doubles2 = double __attribute__((vector_size(16)));
 using Shorts8 = int16_t __attribute__((vector_size(16)));
 using Ints4 = int32_t __attribute__((vector_size(16)));
 using Ints2 = int32_t __attribute__((vector_size(8)));
+using Unsigned4 = uint32_t __attribute__((vector_size(16)));
 
-// Cubic's weights for both channels, before and from in one vector and
-// to and after in the other, each as (p t^3 + q t^2 + r t) / 2 + s: with
-// the coefficients of Cubic the same products and sums in the same order,
-// so the same values.
-struct CubicPairs {
-    explicit CubicPairs(float t)
+// Catmull-Rom through four neighbouring values, at t (0 to 1) between the
+// middle two, as the four values' weights: worked out once a frame, they
+// serve both channels. Of a float, or of four frames' floats at once with
+// the same products and sums, so the same values.
+template <typename Value>
+struct CubicOf {
+    explicit CubicOf(Value t)
     {
-        const Floats4 t1 = Floats4{} + t;
-        const Floats4 t2 = t1 * t1;
-        const Floats4 t3 = t2 * t1;
-        early = (Floats4{-1, -1, 3, 3} * t3 + Floats4{2, 2, -5, -5} * t2 + Floats4{-1, -1, 0, 0} * t1) * 0.5f +
-                Floats4{0, 0, 1, 1};
-        late = (Floats4{-3, -3, 1, 1} * t3 + Floats4{4, 4, -1, -1} * t2 + Floats4{1, 1, 0, 0} * t1) * 0.5f;
+        const Value t2 = t * t;
+        const Value t3 = t2 * t;
+        before = 0.5f * (-t3 + 2.0f * t2 - t);
+        from = 0.5f * (3.0f * t3 - 5.0f * t2) + 1.0f;
+        to = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
+        after = 0.5f * (t3 - t2);
     }
+    Value operator()(Value a, Value b, Value c, Value d) const { return a * before + b * from + c * to + d * after; }
 
-    Floats4 early;
-    Floats4 late;
+    Value before;
+    Value from;
+    Value to;
+    Value after;
 };
+using Cubic = CubicOf<float>;
 
-// The two values of each lane's 16 bits, as floats: the low half and the
-// high half of the eight.
-Floats4 lowFrames(Shorts8 values)
+// The fractions of four positions as floats in 0 to 1, each rounded once
+// as a conversion of the 32 bits would round it: the two halves convert
+// exactly, and their sum rounds.
+Floats4 fractionsOf(Unsigned4 fractions)
+{
+    const Floats4 high = __builtin_convertvector(Ints4(fractions >> 16), Floats4);
+    const Floats4 low = __builtin_convertvector(Ints4(fractions & 0xFFFF), Floats4);
+    return (high * 65536.0f + low) * fromFraction;
+}
+
+// The left and right values of the frames in eight 16-bit values, as
+// floats: the first two frames, and the last two.
+Floats4 firstFrames(Shorts8 values)
 {
     // Each value in the upper 16 bits of a lane, shifted down with its sign
     // (the machines are little-endian).
-    const auto doubled = __builtin_shufflevector(values, values, 0, 0, 1, 1, 2, 2, 3, 3);
-    return __builtin_convertvector(Ints4(doubled) >> 16, Floats4);
+    return __builtin_convertvector(Ints4(__builtin_shufflevector(values, values, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16,
+                                   Floats4);
 }
 
-Floats4 highFrames(Shorts8 values)
+Floats4 lastFrames(Shorts8 values)
 {
-    const auto doubled = __builtin_shufflevector(values, values, 4, 4, 5, 5, 6, 6, 7, 7);
-    return __builtin_convertvector(Ints4(doubled) >> 16, Floats4);
+    return __builtin_convertvector(Ints4(__builtin_shufflevector(values, values, 4, 4, 5, 5, 6, 6, 7, 7)) >> 16,
+                                   Floats4);
 }
 
 // The cubic through the four stereo frames from p on, both channels at
 // once, times the two gains, added onto out as fixedOfScaled adds each:
-// the same products and sums in the same order as Cubic's.
-void addCubic(const CubicPairs& cubic, const int16_t* p, Floats2 gains, int32_t* out)
+// early holds the weights before, before, from, from and late to, to,
+// after, after, so the products and sums are Cubic's in its order.
+void addCubic(Floats4 early, Floats4 late, const int16_t* p, Floats2 gains, int32_t* out)
 {
     Shorts8 values;
     std::memcpy(&values, p, sizeof values);
-    const Floats4 first = lowFrames(values) * cubic.early;
-    const Floats4 second = highFrames(values) * cubic.late;
+    const Floats4 first = firstFrames(values) * early;
+    const Floats4 second = lastFrames(values) * late;
     Floats2 value = __builtin_shufflevector(first, first, 0, 1) + __builtin_shufflevector(first, first, 2, 3);
     value = value + __builtin_shufflevector(second, second, 0, 1);
     value = value + __builtin_shufflevector(second, second, 2, 3);
@@ -120,6 +116,29 @@ void addCubic(const CubicPairs& cubic, const int16_t* p, Floats2 gains, int32_t*
     std::memcpy(&sum, out, sizeof sum);
     sum += __builtin_shufflevector(bits, bits, 0, 2);
     std::memcpy(out, &sum, sizeof sum);
+}
+
+// Four frames of a tuned voice from at on, all of whose neighbours lie in
+// the sample s: their weights are worked out together.
+void addCubics(const int16_t* s, uint64_t at, uint64_t step, Floats2 gains, int32_t* out)
+{
+    const auto low = static_cast<uint32_t>(at);
+    const auto stride = static_cast<uint32_t>(step);
+    // The fractions wrap round as the positions' low 32 bits do.
+    const CubicOf<Floats4> cubic(fractionsOf(Unsigned4{low, low + stride, low + 2 * stride, low + 3 * stride}));
+    const Floats4& b = cubic.before;
+    const Floats4& f = cubic.from;
+    const Floats4& t = cubic.to;
+    const Floats4& a = cubic.after;
+    const auto frame = [&](uint64_t position) { return s + 2 * ((position >> 32) - 1); };
+    addCubic(__builtin_shufflevector(b, f, 0, 0, 4, 4), __builtin_shufflevector(t, a, 0, 0, 4, 4), frame(at), gains,
+             out);
+    addCubic(__builtin_shufflevector(b, f, 1, 1, 5, 5), __builtin_shufflevector(t, a, 1, 1, 5, 5),
+             frame(at + step), gains, out + 2);
+    addCubic(__builtin_shufflevector(b, f, 2, 2, 6, 6), __builtin_shufflevector(t, a, 2, 2, 6, 6),
+             frame(at + 2 * step), gains, out + 4);
+    addCubic(__builtin_shufflevector(b, f, 3, 3, 7, 7), __builtin_shufflevector(t, a, 3, 3, 7, 7),
+             frame(at + 3 * step), gains, out + 6);
 }
 
 }  // namespace
@@ -350,13 +369,15 @@ void TrackMixer::renderTuned(Voice& voice, int32_t* out, uint32_t n)
     // From frame 1 on, and up to the frame two before the sample's end.
     const uint64_t endInside = count >= 3 ? uint64_t{count - 2} << 32 : 0;
     uint64_t at = voice.at;
-    for (uint32_t f = 0; f < n; ++f, at += step) {
-        const float t = static_cast<float>(at & (unitStep - 1)) * fromFraction;
-        if (at >= unitStep && at < endInside) {
-            addCubic(CubicPairs(t), s + 2 * ((at >> 32) - 1), gains, out + 2 * size_t{f});
+    uint32_t f = 0;
+    while (f < n) {
+        if (n - f >= 4 && at >= unitStep && at + 3 * step < endInside) {
+            addCubics(s, at, step, gains, out + 2 * size_t{f});
+            at += 4 * step;
+            f += 4;
             continue;
         }
-        const Cubic cubic(t);
+        const Cubic cubic(static_cast<float>(at & (unitStep - 1)) * fromFraction);
         const auto i = static_cast<int64_t>(at >> 32);
         const float left = cubic(valueAt(s, count, i - 1, 0), valueAt(s, count, i, 0), valueAt(s, count, i + 1, 0),
                                  valueAt(s, count, i + 2, 0));
@@ -364,6 +385,8 @@ void TrackMixer::renderTuned(Voice& voice, int32_t* out, uint32_t n)
                                   valueAt(s, count, i + 2, 1));
         out[2 * size_t{f}] += fixedOfScaled(left * gainLeft);
         out[2 * size_t{f} + 1] += fixedOfScaled(right * gainRight);
+        at += step;
+        ++f;
     }
     voice.at = at;
 }
