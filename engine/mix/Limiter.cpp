@@ -5,6 +5,17 @@
 
 #include "engine/mix/AudioFormat.h"
 
+namespace {
+
+// index % window for an index below twice the window, without a division
+// on every frame.
+uint32_t wrapped(uint32_t index, uint32_t window)
+{
+    return index < window ? index : index - window;
+}
+
+}  // namespace
+
 Limiter::Limiter(uint32_t rate)
     : lookahead_(std::min(rate * 4 / 1000, longestLookahead)), recentSum(lookahead_),
       release(1.0f - std::exp(-1.0f / (releaseSeconds * static_cast<float>(rate))))
@@ -27,12 +38,12 @@ void Limiter::process(const float* mix, int16_t* out, uint32_t frames)
         const float right = mix[2 * size_t{f} + 1];
         const float peak = std::max(std::fabs(left), std::fabs(right));
         const float needed = peak > ceiling ? ceiling / peak : 1.0f;
-        while (heldCount > 0 && held[(heldFirst + heldCount - 1) % window].gain >= needed)
+        while (heldCount > 0 && held[wrapped(heldFirst + heldCount - 1, window)].gain >= needed)
             --heldCount;
-        held[(heldFirst + heldCount) % window] = Held{frame, needed};
+        held[wrapped(heldFirst + heldCount, window)] = Held{frame, needed};
         ++heldCount;
         while (held[heldFirst].frame + lookahead + 1 <= frame) {
-            heldFirst = (heldFirst + 1) % window;
+            heldFirst = wrapped(heldFirst + 1, window);
             --heldCount;
         }
         const float hold = held[heldFirst].gain;
