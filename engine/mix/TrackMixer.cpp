@@ -118,6 +118,33 @@ void addCubic(Floats4 early, Floats4 late, const int16_t* p, Floats2 gains, int3
     std::memcpy(out, &sum, sizeof sum);
 }
 
+// fixedOfScaled of four values at once.
+Ints4 fixedOfScaled4(Floats4 values)
+{
+    const Doubles2 early = __builtin_convertvector(__builtin_shufflevector(values, values, 0, 1), Doubles2) +
+                           6755399441055744.0;
+    const Doubles2 late = __builtin_convertvector(__builtin_shufflevector(values, values, 2, 3), Doubles2) +
+                          6755399441055744.0;
+    Ints4 first;
+    Ints4 second;
+    std::memcpy(&first, &early, sizeof first);
+    std::memcpy(&second, &late, sizeof second);
+    return __builtin_shufflevector(first, second, 0, 2, 4, 6);
+}
+
+// Adds the four stereo frames from p on, times gains (left, right, left,
+// right, already scaled by sumScale), onto out.
+void addFrames(const int16_t* p, Floats4 gains, int32_t* out)
+{
+    Shorts8 values;
+    std::memcpy(&values, p, sizeof values);
+    Ints4 sum[2];
+    std::memcpy(sum, out, sizeof sum);
+    sum[0] += fixedOfScaled4(firstFrames(values) * gains);
+    sum[1] += fixedOfScaled4(lastFrames(values) * gains);
+    std::memcpy(out, sum, sizeof sum);
+}
+
 // Four frames of a tuned voice from at on, all of whose neighbours lie in
 // the sample s: their weights are worked out together.
 void addCubics(const int16_t* s, uint64_t at, uint64_t step, Floats2 gains, int32_t* out)
@@ -333,7 +360,11 @@ void TrackMixer::render(Voice& voice, int32_t* out, uint32_t frames)
         // Most notes play as recorded and uncut: frame by frame, no
         // interpolation and no fade.
         const int16_t* from = voice.frames + 2 * (voice.at >> 32);
-        for (uint32_t f = 0; f < n; ++f) {
+        const Floats4 gains = Floats4{voice.left, voice.right, voice.left, voice.right} * sumScale;
+        uint32_t f = 0;
+        for (; f + 4 <= n; f += 4)
+            addFrames(from + 2 * size_t{f}, gains, out + 2 * size_t{f});
+        for (; f < n; ++f) {
             out[2 * size_t{f}] += fixedOf(from[2 * size_t{f}] * voice.left);
             out[2 * size_t{f} + 1] += fixedOf(from[2 * size_t{f} + 1] * voice.right);
         }
