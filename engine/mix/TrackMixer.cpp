@@ -145,6 +145,24 @@ void addFrames(const int16_t* p, Floats4 gains, int32_t* out)
     std::memcpy(out, sum, sizeof sum);
 }
 
+// bus[i] = sum[i] * scale + stream[i] for count values, eight at a time
+// while eight are left.
+void fillBus(const int32_t* sum, const int16_t* stream, float scale, float* bus, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Ints4 sums[2];
+        Shorts8 values;
+        std::memcpy(sums, sum + i, sizeof sums);
+        std::memcpy(&values, stream + i, sizeof values);
+        const Floats4 mixed[2] = {__builtin_convertvector(sums[0], Floats4) * scale + firstFrames(values),
+                                  __builtin_convertvector(sums[1], Floats4) * scale + lastFrames(values)};
+        std::memcpy(bus + i, mixed, sizeof mixed);
+    }
+    for (; i < count; ++i)
+        bus[i] = static_cast<float>(sum[i]) * scale + stream[i];
+}
+
 // Four frames of a tuned voice from at on, all of whose neighbours lie in
 // the sample s: their weights are worked out together.
 void addCubics(const int16_t* s, uint64_t at, uint64_t step, Floats2 gains, int32_t* out)
@@ -224,8 +242,7 @@ void TrackMixer::mixChunk(int16_t* stream, uint32_t frames)
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(next));
     const float scale = master / sumScale;
-    for (size_t i = 0; i < bus.size(); ++i)
-        bus[i] = static_cast<float>(sum[i]) * scale + stream[i];
+    fillBus(sum.data(), stream, scale, bus.data(), bus.size());
     limiter_.process(bus.data(), stream, frames);
     mixed += frames;
 }
