@@ -97,10 +97,9 @@ Floats4 lastFrames(Shorts8 values)
 }
 
 // The cubic through the four stereo frames from p on, both channels at
-// once, times the two gains, added onto out as fixedOfScaled adds each:
-// early holds the weights before, before, from, from and late to, to,
-// after, after, so the products and sums are Cubic's in its order.
-void addCubic(Floats4 early, Floats4 late, const int16_t* p, Floats2 gains, int32_t* out)
+// once: early holds the weights before, before, from, from and late to,
+// to, after, after, so the products and sums are Cubic's in its order.
+Floats2 cubicPair(Floats4 early, Floats4 late, const int16_t* p)
 {
     Shorts8 values;
     std::memcpy(&values, p, sizeof values);
@@ -108,8 +107,19 @@ void addCubic(Floats4 early, Floats4 late, const int16_t* p, Floats2 gains, int3
     const Floats4 second = lastFrames(values) * late;
     Floats2 value = __builtin_shufflevector(first, first, 0, 1) + __builtin_shufflevector(first, first, 2, 3);
     value = value + __builtin_shufflevector(second, second, 0, 1);
-    value = value + __builtin_shufflevector(second, second, 2, 3);
-    const Doubles2 shifted = __builtin_convertvector(value * gains, Doubles2) + 6755399441055744.0;
+    return value + __builtin_shufflevector(second, second, 2, 3);
+}
+
+Floats2 cubicPair(const Cubic& cubic, const int16_t* p)
+{
+    return cubicPair(Floats4{cubic.before, cubic.before, cubic.from, cubic.from},
+                     Floats4{cubic.to, cubic.to, cubic.after, cubic.after}, p);
+}
+
+// Adds fixedOfScaled of both values onto out.
+void addPair(Floats2 values, int32_t* out)
+{
+    const Doubles2 shifted = __builtin_convertvector(values, Doubles2) + 6755399441055744.0;
     Ints4 bits;
     std::memcpy(&bits, &shifted, sizeof bits);
     Ints2 sum;
@@ -176,14 +186,21 @@ void addCubics(const int16_t* s, uint64_t at, uint64_t step, Floats2 gains, int3
     const Floats4& t = cubic.to;
     const Floats4& a = cubic.after;
     const auto frame = [&](uint64_t position) { return s + 2 * ((position >> 32) - 1); };
-    addCubic(__builtin_shufflevector(b, f, 0, 0, 4, 4), __builtin_shufflevector(t, a, 0, 0, 4, 4), frame(at), gains,
-             out);
-    addCubic(__builtin_shufflevector(b, f, 1, 1, 5, 5), __builtin_shufflevector(t, a, 1, 1, 5, 5),
-             frame(at + step), gains, out + 2);
-    addCubic(__builtin_shufflevector(b, f, 2, 2, 6, 6), __builtin_shufflevector(t, a, 2, 2, 6, 6),
-             frame(at + 2 * step), gains, out + 4);
-    addCubic(__builtin_shufflevector(b, f, 3, 3, 7, 7), __builtin_shufflevector(t, a, 3, 3, 7, 7),
-             frame(at + 3 * step), gains, out + 6);
+    addPair(cubicPair(__builtin_shufflevector(b, f, 0, 0, 4, 4), __builtin_shufflevector(t, a, 0, 0, 4, 4), frame(at)) *
+                gains,
+            out);
+    addPair(cubicPair(__builtin_shufflevector(b, f, 1, 1, 5, 5), __builtin_shufflevector(t, a, 1, 1, 5, 5),
+                      frame(at + step)) *
+                gains,
+            out + 2);
+    addPair(cubicPair(__builtin_shufflevector(b, f, 2, 2, 6, 6), __builtin_shufflevector(t, a, 2, 2, 6, 6),
+                      frame(at + 2 * step)) *
+                gains,
+            out + 4);
+    addPair(cubicPair(__builtin_shufflevector(b, f, 3, 3, 7, 7), __builtin_shufflevector(t, a, 3, 3, 7, 7),
+                      frame(at + 3 * step)) *
+                gains,
+            out + 6);
 }
 
 }  // namespace
@@ -439,29 +456,33 @@ void TrackMixer::renderTuned(Voice& voice, int32_t* out, uint32_t n)
     voice.at = at;
 }
 
+// The arithmetic is renderTuned's, the fade's gain after the voice's.
 void TrackMixer::renderResampled(Voice& voice, int32_t* out, uint32_t n, bool exact)
 {
-    for (uint32_t f = 0; f < n; ++f) {
-        float left;
-        float right;
-        const int64_t i = static_cast<int64_t>(voice.at >> 32);
+    const int16_t* s = voice.frames;
+    const uint32_t count = voice.count;
+    const Floats2 gains{voice.left, voice.right};
+    const uint64_t endInside = count >= 3 ? uint64_t{count - 2} << 32 : 0;
+    for (uint32_t f = 0; f < n; ++f, voice.at += voice.step) {
+        const uint64_t at = voice.at;
+        const auto i = static_cast<int64_t>(at >> 32);
+        Floats2 value;
         if (exact) {
-            left = voice.frames[2 * i];
-            right = voice.frames[2 * i + 1];
+            value = Floats2{static_cast<float>(s[2 * i]), static_cast<float>(s[2 * i + 1])};
         } else {
-            const Cubic cubic(static_cast<float>(voice.at & (unitStep - 1)) * fromFraction);
-            const int16_t* s = voice.frames;
-            const uint32_t c = voice.count;
-            left = cubic(valueAt(s, c, i - 1, 0), valueAt(s, c, i, 0), valueAt(s, c, i + 1, 0),
-                         valueAt(s, c, i + 2, 0));
-            right = cubic(valueAt(s, c, i - 1, 1), valueAt(s, c, i, 1), valueAt(s, c, i + 1, 1),
-                          valueAt(s, c, i + 2, 1));
+            const Cubic cubic(static_cast<float>(at & (unitStep - 1)) * fromFraction);
+            if (at >= unitStep && at < endInside) {
+                value = cubicPair(cubic, s + 2 * (i - 1));
+            } else {
+                value = Floats2{cubic(valueAt(s, count, i - 1, 0), valueAt(s, count, i, 0),
+                                      valueAt(s, count, i + 1, 0), valueAt(s, count, i + 2, 0)),
+                                cubic(valueAt(s, count, i - 1, 1), valueAt(s, count, i, 1),
+                                      valueAt(s, count, i + 1, 1), valueAt(s, count, i + 2, 1))};
+            }
         }
         float gain = 1.0f;
         if (voice.fade > 0)
             gain = static_cast<float>(voice.fade - f) / fadeFrames_;
-        out[2 * size_t{f}] += fixedOf(left * voice.left * gain);
-        out[2 * size_t{f} + 1] += fixedOf(right * voice.right * gain);
-        voice.at += voice.step;
+        addPair(value * gains * gain * sumScale, out + 2 * size_t{f});
     }
 }
