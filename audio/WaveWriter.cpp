@@ -56,9 +56,12 @@ bool writeBytes(int fd, uint64_t offset, const std::vector<uint8_t>& bytes)
 bool writeFrames(int fd, uint64_t start, uint64_t at, const int16_t* frames, uint64_t count,
                  std::vector<uint8_t>& bytes)
 {
-    bytes.clear();
-    for (uint64_t i = 0; i < 2 * count; ++i)
-        put16(bytes, static_cast<uint16_t>(frames[i]));
+    bytes.resize(static_cast<size_t>(4 * count));
+    for (size_t i = 0; i < 2 * count; ++i) {
+        const auto value = static_cast<uint16_t>(frames[i]);
+        bytes[2 * i] = static_cast<uint8_t>(value);
+        bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+    }
     return writeBytes(fd, start + 4 * at, bytes);
 }
 

@@ -376,3 +376,67 @@ TEST(TrackMixer, TheOldestVoiceGivesWay)
     mixer.mix(more.data(), 512);
     EXPECT_EQ(mixer.voicesBusy(), 32);
 }
+
+// Catmull-Rom through a stereo sample at a position in frames, its
+// neighbours outside it silent, worked out plainly in double; the note
+// ends with the sample.
+double cubicAt(const std::vector<int16_t>& frames, double position, int channel)
+{
+    const auto count = static_cast<int64_t>(frames.size() / 2);
+    if (position < 0 || position >= static_cast<double>(count))
+        return 0.0;
+    const auto i = static_cast<int64_t>(std::floor(position));
+    const double t = position - static_cast<double>(i);
+    const auto at = [&](int64_t k) { return k >= 0 && k < count ? frames[2 * static_cast<size_t>(k) + channel] : 0.0; };
+    const double a = at(i - 1), b = at(i), c = at(i + 1), d = at(i + 2);
+    return b + 0.5 * t * (c - a + t * (2 * a - 5 * b + 4 * c - d + t * (3 * (b - c) + d - a)));
+}
+
+// A note at its pitch or tuned plays, on each channel, the cubic of its
+// sample at its pace, from its first frame to past its last, whatever
+// blocks the stream is mixed in; and every way of cutting the stream into
+// blocks gives the same frames.
+TEST(TrackMixer, ANotePlaysItsSampleAtItsPaceInAnyBlocks)
+{
+    const uint32_t highRate = AudioFormat::highestRate;
+    std::vector<int16_t> sample(2 * 700);
+    for (size_t f = 0; f < 700; ++f) {
+        sample[2 * f] = static_cast<int16_t>(std::lround(6000 * std::sin(0.07 * static_cast<double>(f))));
+        sample[2 * f + 1] = static_cast<int16_t>(std::lround(4000 * std::cos(0.31 * static_cast<double>(f)) + 1000));
+    }
+    const uint64_t start = 300;
+    const size_t length = 2000;
+    struct Case {
+        float pitch;
+        float pan;
+    };
+    for (const Case c : {Case{1.0f, 0.0f}, Case{1.5f, -0.5f}, Case{0.75f, 0.3f}, Case{2.3f, 0.9f}}) {
+        std::vector<int16_t> first;
+        for (uint32_t blockFrames : {4096u, 1u, 3u, 64u}) {
+            TrackMixer mixer(highRate, 0);
+            mixer.setSamples({SampleFrames{}, SampleFrames{sample.data(), 700}});
+            NoteEvent note{1, 0, start};
+            note.gain = 0.5f;
+            note.pan = c.pan;
+            note.pitch = c.pitch;
+            mixer.play(NoteBatch{&note, 1});
+            std::vector<int16_t> out(2 * length, 0);
+            for (size_t done = 0; done < length; done += blockFrames)
+                mixer.mix(out.data() + 2 * done, static_cast<uint32_t>(std::min<size_t>(blockFrames, length - done)));
+            if (first.empty()) {
+                first = out;
+                const double angle = (c.pan + 1.0) * 0.78539816;
+                const double gains[2] = {0.5 * std::cos(angle), 0.5 * std::sin(angle)};
+                for (size_t f = 0; f < length; ++f)
+                    for (int channel = 0; channel < 2; ++channel) {
+                        const double position = (static_cast<double>(f) - static_cast<double>(start)) * c.pitch;
+                        const double expected = cubicAt(sample, position, channel) * gains[channel];
+                        ASSERT_NEAR(out[2 * f + static_cast<size_t>(channel)], expected, 1.0)
+                            << "pitch " << c.pitch << ", frame " << f << ", channel " << channel;
+                    }
+            } else {
+                EXPECT_EQ(out, first) << "pitch " << c.pitch << " in blocks of " << blockFrames;
+            }
+        }
+    }
+}

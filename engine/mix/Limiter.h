@@ -43,6 +43,11 @@ private:
         float gain;
     };
 
+    // The gain of the frame going out as a frame of mix (left, right) comes
+    // in; slot is the frame's place in recent.
+    float nextGain(float left, float right, uint32_t slot);
+    void applyGains(float* slots, const float* mix, const float* gains, int16_t* out, uint32_t frames);
+
     uint32_t lookahead_;
     // The mix waiting to go out, lookahead frames.
     float delayed[2 * longestLookahead] = {};
