@@ -1,6 +1,6 @@
 #include "audio/RateConverter.h"
 
-#include <soxr.h>
+#include <samplerate.h>
 
 #include <algorithm>
 #include <new>
@@ -11,35 +11,25 @@ namespace {
 // comes out of them.
 const size_t passFrames = 4096;
 
-// The highest ratio either way a converter is made for.
-const double widestRatio = 256.0;
-
 }  // namespace
 
 bool RateConverter::converts(uint32_t from, uint32_t to)
 {
-    if (from == 0 || to == 0)
-        return false;
-    const double ratio = static_cast<double>(to) / from;
-    return ratio <= widestRatio && ratio >= 1.0 / widestRatio;
+    return from != 0 && to != 0 && src_is_valid_ratio(static_cast<double>(to) / from) != 0;
 }
 
-// soxr's high quality: a linear-phase filter good to 20 bits, more than
-// the stream's 16, at a small part of the cost of the longest sincs.
 RateConverter::RateConverter(uint32_t from, uint32_t to)
     : from_(from), to_(to), ratio_(static_cast<double>(to) / from)
 {
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_error_t error = nullptr;
-    state_ = soxr_create(from, to, channels, &error, &io, &quality, nullptr);
-    if (state_ == nullptr || error != nullptr)
+    int error = 0;
+    state_ = src_new(SRC_SINC_BEST_QUALITY, channels, &error);
+    if (state_ == nullptr)
         throw std::bad_alloc();
 }
 
 RateConverter::~RateConverter()
 {
-    soxr_delete(state_);
+    src_delete(state_);
 }
 
 uint64_t RateConverter::framesAt(uint64_t count, uint32_t from, uint32_t to)
@@ -54,35 +44,34 @@ bool RateConverter::convert(const float* frames, size_t count, bool last, std::v
     const size_t room = static_cast<size_t>(passFrames * ratio_) + 16;
     block_.resize(channels * room);
     taken_ += count;
-    while (count > 0) {
+    // libsamplerate gives nothing, not even the filter's end, for no input
+    // at all; it wants some pointer even for no frames.
+    const float none[channels] = {};
+    if (frames == nullptr)
+        frames = none;
+    for (;;) {
         const size_t now = std::min(count, passFrames);
-        size_t used = 0;
-        size_t made = 0;
-        if (soxr_process(state_, frames, now, &used, block_.data(), room, &made) != nullptr)
+        SRC_DATA data{};
+        data.data_in = frames;
+        data.input_frames = static_cast<long>(now);
+        data.data_out = block_.data();
+        data.output_frames = static_cast<long>(room);
+        data.end_of_input = last && now == count ? 1 : 0;
+        data.src_ratio = ratio_;
+        if (src_process(state_, &data) != 0)
             return false;
-        if (used == 0 && made == 0)
-            return false;
-        keep(made, out);
-        frames += channels * used;
-        count -= used;
-    }
-    // A null input tells the filter that no more comes: it gives its end
-    // until it has nothing left.
-    for (size_t made = 1; last && made > 0;) {
-        made = 0;
-        if (soxr_process(state_, nullptr, 0, nullptr, block_.data(), room, &made) != nullptr)
-            return false;
-        keep(made, out);
+        out.insert(out.end(), block_.begin(), block_.begin() + channels * data.output_frames_gen);
+        given_ += static_cast<uint64_t>(data.output_frames_gen);
+        frames += channels * data.input_frames_used;
+        count -= static_cast<size_t>(data.input_frames_used);
+        // Done once the input is used up and, at the end, the filter has
+        // nothing more to give.
+        if (count == 0 && (!last || data.output_frames_gen == 0))
+            break;
     }
     if (last)
         endAtLength(out);
     return true;
-}
-
-void RateConverter::keep(size_t made, std::vector<float>& out)
-{
-    out.insert(out.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(channels * made));
-    given_ += made;
 }
 
 // The filter gives a few frames more or fewer than the rates make of the

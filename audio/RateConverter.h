@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-struct soxr;
+struct SRC_STATE_tag;
 
 // Converts interleaved stereo frames from one rate to another with
-// libsoxr's high-quality band-limited filter, block by block as they
-// come: a tone near the top of the band keeps its images far below it, as
-// a linear interpolation never does. The output is aligned with the input (frame 0
+// libsamplerate's best sinc filter, block by block as they come: a tone
+// near the top of the band keeps its images far below it, as a linear
+// interpolation never does. The output is aligned with the input (frame 0
 // at time 0), and after the last block it holds round(count * to / from)
 // frames.
 class RateConverter {
@@ -36,11 +36,9 @@ public:
     static uint64_t framesAt(uint64_t count, uint32_t from, uint32_t to);
 
 private:
-    // Appends the first made frames of block_ to out.
-    void keep(size_t made, std::vector<float>& out);
     void endAtLength(std::vector<float>& out);
 
-    soxr* state_;
+    SRC_STATE_tag* state_;
     uint32_t from_;
     uint32_t to_;
     double ratio_;

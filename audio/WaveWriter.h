@@ -12,7 +12,7 @@ class RateConverter;
 // Writes a render of 16-bit stereo frames at the stream's rate into a WAV
 // file block by block as they come, in a memory that does not grow with
 // the render's length: cut to a span, with what rings on past the span
-// added onto its start (a loop), at another rate (libsoxr's band-limited
+// added onto its start (a loop), at another rate (libsamplerate's best sinc
 // filter, which leaves no images of its own) and in 16-bit, 24-bit or float
 // values. Only what rings on past the span is held until the end; the
 // frames at the stream's rate go to the file itself, or to a scratch file

@@ -37,9 +37,9 @@ done
 # pkg-config files of those the build uses. The list of packages is what apt
 # would install on an empty arm64 system.
 runtime=(libsdl1.2debian libsdl-mixer1.2 libsdl-ttf2.0-0 libstdc++6 libasound2 libjack-jackd2-0 libsndfile1
-  libsoxr0)
+  libsamplerate0)
 development=(libsdl1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libgtest-dev libgmock-dev
-  libasound2-dev libjack-jackd2-dev libsndfile1-dev libsoxr-dev
+  libasound2-dev libjack-jackd2-dev libsndfile1-dev libsamplerate0-dev
   libflac-dev libogg-dev libvorbis-dev libopus-dev libmpg123-dev)  # what sndfile.pc requires
 # The mark of a finished sysroot names its packages: a sysroot made for
 # another list is made again.
