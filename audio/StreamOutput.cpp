@@ -38,15 +38,20 @@ void StreamOutput::play(NoteBatch batch)
         mix_.queue(batch);
 }
 
+// Without a stream the time passed moves the position on from where the
+// last one left it: a JACK server gone, with no sound device behind it,
+// does not set the song back.
 uint64_t StreamOutput::position() const
 {
-    if (!active()) {
-        const Uint32 now = SDL_GetTicks();
-        ticksPassed += now - lastTicks;
+    const Uint32 now = SDL_GetTicks();
+    if (active()) {
+        ticksPassed = 0;
         lastTicks = now;
-        return ticksPassed * rate_ / 1000;
+        return mix_.position();
     }
-    return mix_.position();
+    ticksPassed += now - lastTicks;
+    lastTicks = now;
+    return mix_.position() + ticksPassed * rate_ / 1000;
 }
 
 void StreamOutput::setVolume(int newLevel)

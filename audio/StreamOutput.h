@@ -58,8 +58,8 @@ public:
     // Queues a generation's notes on the voices (StreamMix::queue).
     void play(NoteBatch notes) override;
 
-    // Frames of the stream mixed so far, or the frames of the time passed
-    // when no stream runs.
+    // Frames of the stream mixed so far, and while no stream runs the
+    // frames of the time passed since one last did.
     uint64_t position() const;
 
     // The volume level, 0 to 8.
@@ -78,8 +78,8 @@ private:
     pthread_t audioThread{};
     std::atomic<bool> audioThreadSeen{false};
     bool raised = false;
-    // The time passed without a stream, kept whole across the wrap of SDL's
-    // 32-bit milliseconds.
+    // The time passed without a stream since it last ran, kept whole across
+    // the wrap of SDL's 32-bit milliseconds.
     mutable Uint32 lastTicks;
     mutable uint64_t ticksPassed = 0;
 };
