@@ -389,6 +389,8 @@ void JackMidi::processAudio(jack_nframes_t frames)
     jack_nframes_t done = 0;
     while (mix != nullptr && done < frames) {
         const jack_nframes_t count = std::min<jack_nframes_t>(frames - done, sliceFrames);
+        // The voices add into what the slice holds, as into SDL's silence.
+        std::fill(slice.begin(), slice.begin() + 2 * count, int16_t{0});
         if (!mix->mix(StreamMix::Driver::Jack, slice.data(), count))
             break;
         for (jack_nframes_t i = 0; i < count; ++i) {
