@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/Report.h"
@@ -21,6 +22,7 @@
 #include "display/ScreenSize.h"
 #include "engine/mix/AudioFormat.h"
 #include "engine/song/StartValues.h"
+#include "midi/JackMidi.h"
 #include "midi/MidiPorts.h"
 #include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
@@ -93,19 +95,51 @@ void openStartSong(Sequencer& sequencer, const Settings& settings)
         report(Channel::Problem, problem);
 }
 
-// The MIDI ports config.ini asks for. One that cannot open is one line, and
-// the program plays on without it.
-void openMidi(Sequencer& sequencer, const Settings& settings)
+// With audio.out = [jack], the JACK client that mixes the stream (and
+// carries the MIDI that goes through JACK), opened before anything is made
+// at the stream's rate: the engine runs at the server's, when it is one of
+// its own. Null, after a line, when JACK is not installed; a server that
+// does not answer is one line and waited for, the sound going through SDL.
+std::shared_ptr<JackMidi> openJackAudio(const Settings& settings, uint32_t& rate)
 {
-    if (settings.midiOut == "off" && settings.midiIn == "off")
+    if (settings.audioOut != "jack")
+        return nullptr;
+    std::string problem;
+    std::shared_ptr<JackMidi> jack =
+        JackMidi::openWithAudio(settings.midiOut == "jack", settings.midiIn == "jack", settings.audioPorts(), problem);
+    if (!problem.empty())
+        report(Channel::Progress, problem);
+    if (jack != nullptr && jack->up() && AudioFormat::supported(static_cast<uint32_t>(jack->framesPerSecond())))
+        rate = static_cast<uint32_t>(jack->framesPerSecond());
+    return jack;
+}
+
+// Hands the stream to the JACK client, and says where it goes.
+void playThroughJack(JackMidi& jack, Sequencer& sequencer)
+{
+    jack.playAudio(sequencer.output.stream());
+    if (!jack.up())
         return;
-    auto* ports = new MidiPorts(settings);
+    report(Channel::Progress, jack.audioLine());
+    for (const std::string& problem : jack.audioProblems)
+        report(Channel::Progress, problem);
+}
+
+// The MIDI ports config.ini asks for. One that cannot open is one line, and
+// the program plays on without it. A JACK client that mixes the stream is
+// tended with them.
+void openMidi(Sequencer& sequencer, const Settings& settings, const std::shared_ptr<JackMidi>& jack, uint32_t rate)
+{
+    if (settings.midiOut == "off" && settings.midiIn == "off" && jack == nullptr)
+        return;
+    auto* ports = new MidiPorts(settings, jack, rate);
     for (const std::string& problem : ports->problems)
         report(Channel::Progress, problem);
-    if (ports->sending() || ports->receiving()) {
+    const bool midi = ports->sending() || ports->receiving();
+    if (midi || jack != nullptr)
         sequencer.attachMidi(*ports, [](const std::string& line) { report(Channel::Progress, line); });
+    if (midi && (jack == nullptr || jack->up()))
         report(Channel::Progress, ports->startLine(settings));
-    }
 }
 
 // Leaving never loses the song; a failed save is reported, the exit goes on.
@@ -179,7 +213,8 @@ int startAndRun(const char* file)
     }
     report(Channel::Progress, "font created.");
 
-    const uint32_t rate = settings->rate();
+    uint32_t rate = settings->rate();
+    const std::shared_ptr<JackMidi> jack = openJackAudio(*settings, rate);
     auto* soundBank = new SoundBank(*lister, static_cast<int>(rate), AUDIO_S16SYS, AudioFormat::channels,
                                     static_cast<int>(AudioFormat::bufferFrames(rate)));
     reportSamples(*soundBank);
@@ -190,7 +225,9 @@ int startAndRun(const char* file)
     auto* sequencer = new Sequencer(*display, *font, *soundBank, *settings, start);
     report(Channel::Progress, "pattern " + std::to_string(sequencer->patternNumber) + " created.");
     ScreenStack.push_back(sequencer);
-    openMidi(*sequencer, *settings);
+    if (jack != nullptr)
+        playThroughJack(*jack, *sequencer);
+    openMidi(*sequencer, *settings, jack, rate);
     if (file != nullptr && !loadArgument(*sequencer, file)) {
         SDL_Quit();
         return 2;

@@ -6,7 +6,7 @@
 #include "support/RealTimePriority.h"
 
 StreamOutput::StreamOutput(VoiceModel model, int masterDb, uint32_t rate)
-    : rate_(rate), voices(Mixer::make(model, masterDb, rate)), lastTicks(SDL_GetTicks())
+    : rate_(rate), mix_(model, masterDb, rate), lastTicks(SDL_GetTicks())
 {
     int frequency = 0;
     Uint16 format = 0;
@@ -17,53 +17,52 @@ StreamOutput::StreamOutput(VoiceModel model, int masterDb, uint32_t rate)
     registered = true;
 }
 
-// Once the hook is gone (SDL_mixer takes the audio lock to remove it) the
-// tables are the frame loop's alone.
+// SDL_mixer takes the audio lock to remove the hook, so that the mixing
+// is no longer in use once it returns.
 StreamOutput::~StreamOutput()
 {
     if (registered)
         Mix_SetPostMix(nullptr, nullptr);
-    delete offered.exchange(nullptr);
-    delete retired.exchange(nullptr);
 }
 
 void StreamOutput::setSamples(const std::vector<SampleFrames>& byNumber)
 {
     tend();
-    // A table offered before and not yet taken is never seen by the hook.
-    delete offered.exchange(new SampleTable(byNumber));
+    mix_.setSamples(byNumber);
 }
 
 void StreamOutput::play(NoteBatch batch)
 {
     tend();
-    if (!registered)
-        return;
-    for (const NoteEvent& note : batch)
-        if (!notes.push(note))
-            return;
+    if (active())
+        mix_.queue(batch);
 }
 
+// Without a stream the time passed moves the position on from where the
+// last one left it: a JACK server gone, with no sound device behind it,
+// does not set the song back.
 uint64_t StreamOutput::position() const
 {
-    if (!registered) {
-        const Uint32 now = SDL_GetTicks();
-        ticksPassed += now - lastTicks;
+    const Uint32 now = SDL_GetTicks();
+    if (active()) {
+        ticksPassed = 0;
         lastTicks = now;
-        return ticksPassed * rate_ / 1000;
+        return mix_.position();
     }
-    return mixed.load(std::memory_order_acquire);
+    ticksPassed += now - lastTicks;
+    lastTicks = now;
+    return mix_.position() + ticksPassed * rate_ / 1000;
 }
 
 void StreamOutput::setVolume(int newLevel)
 {
     tend();
-    level.store(newLevel, std::memory_order_relaxed);
+    mix_.setVolume(newLevel);
 }
 
 void StreamOutput::tend()
 {
-    delete retired.exchange(nullptr);
+    mix_.tend();
     if (!raised && audioThreadSeen.load(std::memory_order_acquire)) {
         raised = true;
         raiseToRealTime(audioThread);
@@ -77,34 +76,7 @@ void StreamOutput::hook(void* self, Uint8* stream, int length)
         output.audioThread = pthread_self();
         output.audioThreadSeen.store(true, std::memory_order_release);
     }
-    output.takeSamples();
-    output.takeNotes();
-    output.volume.setLevel(output.level.load(std::memory_order_relaxed));
-    auto* frames = reinterpret_cast<int16_t*>(stream);
-    const auto count = static_cast<uint32_t>(length / 4);
-    output.voices->mix(frames, count);
-    output.volume.apply(frames, count);
-    output.mixed.store(output.voices->position(), std::memory_order_release);
-}
-
-// The table given back waits in retired until the frame loop frees it; a
-// new one is taken only once that has happened.
-void StreamOutput::takeSamples()
-{
-    if (retired.load(std::memory_order_acquire) != nullptr)
-        return;
-    SampleTable* table = offered.exchange(nullptr, std::memory_order_acq_rel);
-    if (table == nullptr)
-        return;
-    voices->swapSamples(*table);
-    retired.store(table, std::memory_order_release);
-}
-
-void StreamOutput::takeNotes()
-{
-    const uint64_t due = voices->position() + voices->lookahead();
-    NoteEvent note{};
-    while (notes.pop(note))
-        if (note.frame >= due)
-            voices->play(NoteBatch{&note, 1});
+    // Through JACK, SDL's own stream stays the silence SDL_mixer made.
+    (void)output.mix_.mix(StreamMix::Driver::Sdl, reinterpret_cast<int16_t*>(stream),
+                          static_cast<uint32_t>(length / 4));
 }

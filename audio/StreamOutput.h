@@ -9,24 +9,16 @@
 #include <vector>
 
 #include "engine/mix/AudioFormat.h"
-#include "engine/mix/Mixer.h"
+#include "audio/StreamMix.h"
 #include "engine/mix/NoteSink.h"
-#include "engine/mix/TrackMixer.h"
-#include "engine/mix/VolumeRamp.h"
-#include "support/SpscQueue.h"
 
-// The last stage of the audio stream, run in SDL_mixer's post-mix hook on
-// the audio thread: the voices of the voice model, each note started at the
-// exact frame it names (the frames mixed are the sample clock), then the
-// volume.
-// The frame loop and the audio thread share no lock: notes reach the hook
-// through a fixed-size queue, a sample table and the volume through atomics,
-// and the position comes back through one. The hook allocates, frees, locks
-// and waits for nothing. Every call but position() is the frame loop's.
+// The last stage of the audio stream through SDL: the stream's mixing
+// (audio/StreamMix) run in SDL_mixer's post-mix hook on the audio thread,
+// unless the stream leaves through JACK for the time being. The hook
+// allocates, frees, locks and waits for nothing. Every call but position()
+// is the frame loop's.
 class StreamOutput : public NoteSink {
 public:
-    // Notes the queue holds: many generations of the busiest grid.
-    static constexpr size_t queuedNotes = 4096;
     // How far ahead of the mixer's position the frame loop queues a
     // generation's notes, on top of lookahead(). The position moves a buffer
     // at a time, so a generation becomes due three to four buffers before
@@ -49,58 +41,45 @@ public:
     StreamOutput(const StreamOutput&) = delete;
     StreamOutput& operator=(const StreamOutput&) = delete;
 
-    // Whether the hook runs, so that the position moves with the stream.
-    bool active() const { return registered; }
+    // Whether a stream is mixed (by the hook or through JACK), so that the
+    // position moves with it.
+    bool active() const { return registered || mix_.driver() == StreamMix::Driver::Jack; }
+
+    // The mixing, for a JACK client to drive.
+    StreamMix& stream() { return mix_; }
 
     // The samples by sound number (Mixer::setSamples), taken up by the hook
     // before the notes queued after this call.
     void setSamples(const std::vector<SampleFrames>& byNumber);
 
     // How far ahead of its frame a note must be queued (Mixer::lookahead).
-    uint32_t lookahead() const { return voices->lookahead(); }
+    uint32_t lookahead() const { return mix_.lookahead(); }
 
-    // Queues a generation's notes on the voices (Mixer::play). A note whose
-    // frame the voices have passed when the hook takes it is skipped: a
-    // frame loop held up does not bunch its notes together. When the queue
-    // is full the rest of the batch is dropped.
+    // Queues a generation's notes on the voices (StreamMix::queue).
     void play(NoteBatch notes) override;
 
-    // Frames of the stream mixed so far, or the frames of the time passed
-    // when no stream runs.
+    // Frames of the stream mixed so far, and while no stream runs the
+    // frames of the time passed since one last did.
     uint64_t position() const;
 
     // The volume level, 0 to 8.
     void setVolume(int level);
 
 private:
-    using SampleTable = std::vector<SampleFrames>;
-
     static void hook(void* self, Uint8* stream, int length);
-    // On the audio thread: what the frame loop handed over since the last
-    // buffer.
-    void takeSamples();
-    void takeNotes();
-    // On the frame loop: frees the table the hook gave back and, once the
+    // On the frame loop: frees the table the mixer gave back and, once the
     // hook has run, raises the audio thread to real-time priority.
     void tend();
 
     uint32_t rate_;
-    std::unique_ptr<Mixer> voices;
-    VolumeRamp volume;
+    StreamMix mix_;
     bool registered = false;
-    SpscQueue<NoteEvent> notes{queuedNotes};
-    std::atomic<int> level{VolumeRamp::unity};
-    // A table offered to the hook, and the one it gave back in exchange;
-    // either is null while empty. The frame loop allocates and frees both.
-    std::atomic<SampleTable*> offered{nullptr};
-    std::atomic<SampleTable*> retired{nullptr};
-    std::atomic<uint64_t> mixed{0};
     // The audio thread, as the hook first saw it.
     pthread_t audioThread{};
     std::atomic<bool> audioThreadSeen{false};
     bool raised = false;
-    // The time passed without a stream, kept whole across the wrap of SDL's
-    // 32-bit milliseconds.
+    // The time passed without a stream since it last ran, kept whole across
+    // the wrap of SDL's 32-bit milliseconds.
     mutable Uint32 lastTicks;
     mutable uint64_t ticksPassed = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <sstream>
 
 #include "config/Config.h"
 #include "engine/mix/AudioFormat.h"
@@ -54,6 +56,10 @@ const std::vector<Settings::Key> Settings::table = {
      "the tracks' master level in dB, before the limiter", FIELD(masterLevel)},
     {"audio.rate", Name, 0, 0, 0, "[22050], [44100] or [48000]: frames a second the sound and the render run at",
      nullptr, [](Settings& s) -> std::string& { return s.audioRate; }},
+    {"audio.out", Name, 0, 0, 0, "[sdl] or [jack]: where the sound goes", nullptr,
+     [](Settings& s) -> std::string& { return s.audioOut; }},
+    {"audio.connect", Name, 0, 0, 0, "two JACK ports to join the sound to, empty for the first two playback ports",
+     nullptr, [](Settings& s) -> std::string& { return s.audioConnect; }},
     {"random.seed", Name, 0, 0, 0, "[time] for new random layouts each run, or a number for the same ones", nullptr,
      [](Settings& s) -> std::string& { return s.randomSeed; }},
     {"midi.out", Name, 0, 0, 0, "[off], [alsa] or [jack]: where the notes and the clock go out", nullptr,
@@ -70,7 +76,8 @@ const std::vector<Settings::Key> Settings::table = {
 #undef FIELD
 
 Settings::Settings()
-    : voicesMode("tracks"), audioRate(std::to_string(AudioFormat::defaultRate)), randomSeed("0"), midiOut("off"),
+    : voicesMode("tracks"), audioRate(std::to_string(AudioFormat::defaultRate)), audioOut("sdl"),
+      randomSeed("0"), midiOut("off"),
       midiIn("off"), startSong("empty")
 {
     for (const Key& key : table) {
@@ -134,6 +141,10 @@ Settings::Settings(const Config& config) : Settings()
                            "] is not 22050, 44100 or 48000, using " + std::to_string(AudioFormat::defaultRate));
         audioRate = std::to_string(AudioFormat::defaultRate);
     }
+    if (audioOut != "sdl" && audioOut != "jack") {
+        problems.push_back(config.filename + ": audio.out = [" + oneLine(audioOut) + "] is not sdl or jack, using sdl");
+        audioOut = "sdl";
+    }
     // Songs keep the tracks unless the file asks for the classic voices by
     // name; anything else is the tracks, said once.
     voiceModel = voicesMode == "classic" ? VoiceModel::Classic : VoiceModel::Tracks;
@@ -148,6 +159,12 @@ uint32_t Settings::rate() const
 {
     const unsigned long rate = std::strtoul(audioRate.c_str(), nullptr, 10);
     return AudioFormat::supported(static_cast<uint32_t>(rate)) ? static_cast<uint32_t>(rate) : AudioFormat::defaultRate;
+}
+
+std::vector<std::string> Settings::audioPorts() const
+{
+    std::istringstream words(audioConnect);
+    return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
 }
 
 std::optional<unsigned> Settings::seedNumber() const

@@ -72,6 +72,13 @@ public:
     // what it means.
     std::string audioRate;
     uint32_t rate() const;
+    // Where the stream goes: "sdl", or "jack" for the ports out_1 and out_2
+    // of the JACK client, at the server's rate. audio.connect: the ports
+    // to join them to, blank-separated, as audioPorts() lists them; none
+    // joins the first two physical playback ports.
+    std::string audioOut;
+    std::string audioConnect;
+    std::vector<std::string> audioPorts() const;
     // "time": "randomize cells" and "randomize sounds" bring new layouts in
     // every run; a number gives the same ones for the same number, and 0
     // the ones the program has always given.

@@ -29,6 +29,8 @@ bool bindAll(LoadedLibrary& library, JackLibrary& jack)
            library.bind(jack.port_get_latency_range, "jack_port_get_latency_range") &&
            library.bind(jack.port_get_buffer, "jack_port_get_buffer") &&
            library.bind(jack.connect, "jack_connect") &&
+           library.bind(jack.get_ports, "jack_get_ports") &&
+           library.bind(jack.free, "jack_free") &&
            library.bind(jack.midi_clear_buffer, "jack_midi_clear_buffer") &&
            library.bind(jack.midi_event_write, "jack_midi_event_write") &&
            library.bind(jack.midi_get_event_count, "jack_midi_get_event_count") &&

@@ -30,6 +30,8 @@ struct JackLibrary {
     decltype(&::jack_port_get_latency_range) port_get_latency_range;
     decltype(&::jack_port_get_buffer) port_get_buffer;
     decltype(&::jack_connect) connect;
+    decltype(&::jack_get_ports) get_ports;
+    decltype(&::jack_free) free;
     decltype(&::jack_midi_clear_buffer) midi_clear_buffer;
     decltype(&::jack_midi_event_write) midi_event_write;
     decltype(&::jack_midi_get_event_count) midi_get_event_count;

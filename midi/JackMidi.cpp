@@ -34,6 +34,25 @@ Result<std::unique_ptr<JackMidi>> JackMidi::open(bool out, bool in)
     return midi;
 }
 
+std::unique_ptr<JackMidi> JackMidi::openWithAudio(bool out, bool in, const std::vector<std::string>& connect,
+                                                  std::string& problem)
+{
+    const JackLibrary* jack = JackLibrary::load();
+    if (jack == nullptr) {
+        problem = "audio: JACK is not installed, playing through SDL";
+        return nullptr;
+    }
+    jack->set_error_function(quiet);
+    jack->set_info_function(quiet);
+    std::unique_ptr<JackMidi> client(new JackMidi(*jack, out, in, true));
+    client->audioTargets = connect;
+    if (!client->start()) {
+        problem = "audio: no JACK server running, playing through SDL";
+        client->nextTry = std::chrono::steady_clock::now() + retryAfter;
+    }
+    return client;
+}
+
 // The client, its ports and its callbacks on the server that runs now. A
 // client half made is closed again.
 Status JackMidi::start()
@@ -49,7 +68,12 @@ Status JackMidi::start()
         outPort = jack.port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (wantIn)
         inPort = jack.port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if ((wantOut && outPort == nullptr) || (wantIn && inPort == nullptr)) {
+    for (size_t channel = 0; wantAudio && channel < audioPorts.size(); ++channel) {
+        const std::string port = "out_" + std::to_string(channel + 1);
+        audioPorts[channel] = jack.port_register(client, port.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    }
+    const bool audioMade = !wantAudio || (audioPorts[0] != nullptr && audioPorts[1] != nullptr);
+    if ((wantOut && outPort == nullptr) || (wantIn && inPort == nullptr) || !audioMade) {
         stop();
         return fail("midi: the JACK ports could not be made, playing without MIDI");
     }
@@ -65,7 +89,66 @@ Status JackMidi::start()
         raiseToRealTime(jack.client_thread_id(client));
     rate = jack.get_sample_rate(client);
     name = jack.get_client_name(client);
+    if (wantAudio) {
+        connectAudio();
+        driveIfFits();
+    }
     return {};
+}
+
+// A port that cannot be joined leaves the stream playing on, unheard there.
+void JackMidi::connectAudio()
+{
+    std::vector<std::string> targets = audioTargets;
+    if (targets.empty()) {
+        const char** physical =
+            jack.get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+        for (size_t i = 0; physical != nullptr && physical[i] != nullptr && i < audioPorts.size(); ++i)
+            targets.emplace_back(physical[i]);
+        jack.free(physical);
+    }
+    audioProblems.clear();
+    for (size_t channel = 0; channel < std::min(targets.size(), audioPorts.size()); ++channel)
+        if (jack.connect(client, jack.port_name(audioPorts[channel]), targets[channel].c_str()) != 0)
+            audioProblems.push_back("audio: could not connect to JACK port '" + targets[channel] + "'");
+}
+
+void JackMidi::playAudio(StreamMix& mix)
+{
+    audioMix.store(&mix, std::memory_order_release);
+    driveIfFits();
+}
+
+void JackMidi::driveIfFits()
+{
+    StreamMix* mix = audioMix.load(std::memory_order_acquire);
+    if (mix != nullptr && client != nullptr && rate == mix->rate())
+        mix->driveBy(StreamMix::Driver::Jack);
+}
+
+bool JackMidi::mixesStream() const
+{
+    const StreamMix* mix = audioMix.load(std::memory_order_acquire);
+    return mix != nullptr && client != nullptr && mix->driver() == StreamMix::Driver::Jack;
+}
+
+bool JackMidi::streamOffset(int64_t& ticks) const
+{
+    const uint64_t offset = audioOffset.load(std::memory_order_acquire);
+    if (!mixesStream() || offset == 0)
+        return false;
+    ticks = static_cast<uint32_t>(offset);
+    return true;
+}
+
+std::string JackMidi::audioLine() const
+{
+    const StreamMix* mix = audioMix.load(std::memory_order_acquire);
+    const std::string frames = std::to_string(static_cast<uint32_t>(rate)) + " frames a second";
+    if (mixesStream() || mix == nullptr)
+        return "audio: through JACK at " + frames + ".";
+    return "audio: the JACK server runs at " + frames + ", not " + std::to_string(mix->rate()) +
+           ", playing through SDL";
 }
 
 // Once the client is closed its threads are gone, so the frame loop may
@@ -75,6 +158,8 @@ void JackMidi::stop()
     jack.client_close(client);
     client = nullptr;
     outPort = inPort = nullptr;
+    audioPorts = {};
+    handBackAudio();
     Timed message{};
     while (toJack.pop(message) || fromJack.pop(message)) {
     }
@@ -129,6 +214,15 @@ void JackMidi::close(std::chrono::milliseconds within)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     jack.client_close(client);
     client = nullptr;
+    handBackAudio();
+}
+
+// With JACK's thread gone, SDL mixes the stream on from where it stopped.
+void JackMidi::handBackAudio()
+{
+    audioOffset.store(0);
+    if (StreamMix* mix = audioMix.load(std::memory_order_acquire))
+        mix->driveBy(StreamMix::Driver::Sdl);
 }
 
 // The frame now: the last cycle's first frame and the time since it ran,
@@ -164,9 +258,10 @@ void JackMidi::sendAt(int64_t ticks, const MidiEvent& event)
     if (outPort == nullptr)
         return;
     // A message written at a frame leaves the graph the port's playback
-    // latency later.
+    // latency later; the stream's sound, mixed here too, leaves as late.
     jack_latency_range_t latency{};
-    jack.port_get_latency_range(outPort, JackPlaybackLatency, &latency);
+    if (!mixesStream())
+        jack.port_get_latency_range(outPort, JackPlaybackLatency, &latency);
     if (toJack.push(Timed{ticks - latency.max, event.bytes, event.size}))
         ++handedOver;
 }
@@ -217,6 +312,8 @@ int JackMidi::process(jack_nframes_t frames, void* self)
     auto* midi = static_cast<JackMidi*>(self);
     const uint64_t start = midi->jack.last_frame_time(midi->client);
     midi->cycleStamp.store(start << 32 | static_cast<uint32_t>(midi->jack.get_time()));
+    if (midi->audioPorts[0] != nullptr)
+        midi->processAudio(frames);
     if (midi->outPort != nullptr)
         midi->processOut(frames);
     if (midi->inPort != nullptr)
@@ -278,5 +375,35 @@ void JackMidi::processIn(jack_nframes_t frames)
         std::memcpy(message.bytes.data(), event.buffer, event.size);
         message.size = static_cast<uint8_t>(event.size);
         (void)fromJack.push(message);
+    }
+}
+
+// The stream's frames that this cycle mixes are the cycle's frames: the
+// offset between the two clocks is published once the whole cycle is mixed.
+// A cycle the mixing is not handed to yet stays silent.
+void JackMidi::processAudio(jack_nframes_t frames)
+{
+    auto* left = static_cast<float*>(jack.port_get_buffer(audioPorts[0], frames));
+    auto* right = static_cast<float*>(jack.port_get_buffer(audioPorts[1], frames));
+    StreamMix* mix = audioMix.load(std::memory_order_acquire);
+    jack_nframes_t done = 0;
+    while (mix != nullptr && done < frames) {
+        const jack_nframes_t count = std::min<jack_nframes_t>(frames - done, sliceFrames);
+        // The voices add into what the slice holds, as into SDL's silence.
+        std::fill(slice.begin(), slice.begin() + 2 * count, int16_t{0});
+        if (!mix->mix(StreamMix::Driver::Jack, slice.data(), count))
+            break;
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            left[done + i] = static_cast<float>(slice[2 * i]) / 32768.0F;
+            right[done + i] = static_cast<float>(slice[2 * i + 1]) / 32768.0F;
+        }
+        done += count;
+    }
+    std::fill(left + done, left + frames, 0.0F);
+    std::fill(right + done, right + frames, 0.0F);
+    if (mix != nullptr && done == frames) {
+        const jack_nframes_t start = jack.last_frame_time(client);
+        const auto offset = static_cast<uint32_t>(start + frames - mix->position());
+        audioOffset.store(uint64_t{1} << 32 | offset, std::memory_order_release);
     }
 }

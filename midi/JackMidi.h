@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/StreamMix.h"
 #include "midi/JackLibrary.h"
 #include "midi/MidiPort.h"
 #include "support/SpscQueue.h"
@@ -18,12 +19,23 @@
 // messages are stamped with their frame. A server that stops is tried again
 // every two seconds from the frame loop, and the client comes back on it
 // with its ports and connections.
+// Asked for, the same client has the audio ports out_1 and out_2, on which
+// JACK's thread mixes the stream in the cycle that writes the MIDI: a note
+// and its sound leave on the same frame, and the stream's frames are JACK's
+// own, shifted.
 class JackMidi : public MidiPort {
 public:
     // Opens the ports asked for; fails with the one line to print when JACK
     // is not installed, no JACK server runs or the client cannot be made.
     // Never starts a server.
     static Result<std::unique_ptr<JackMidi>> open(bool out, bool in);
+    // The client with the audio ports as well, joined to the two ports
+    // named in connect, or to the first two physical playback ports when it
+    // is empty. A server that does not answer still gives the client,
+    // waiting for the server as after a stop, and problem says so; null,
+    // with problem, only when JACK is not installed. Never starts a server.
+    static std::unique_ptr<JackMidi> openWithAudio(bool out, bool in, const std::vector<std::string>& connect,
+                                                   std::string& problem);
     ~JackMidi() override;
 
     JackMidi(const JackMidi&) = delete;
@@ -37,6 +49,21 @@ public:
     std::string clientName() const override;
     Link tend() override;
     void close(std::chrono::milliseconds within) override;
+    bool mixesStream() const override;
+    bool streamOffset(int64_t& ticks) const override;
+
+    // Whether the server answers now.
+    bool up() const { return client != nullptr; }
+    // From now on the stream is mixed on JACK's thread whenever the server
+    // runs at the stream's rate, and through SDL while it does not or is
+    // gone. mix must outlive the client.
+    void playAudio(StreamMix& mix);
+    // The line that says where the stream leaves while the server answers:
+    // "audio: through JACK at 48000 frames a second.", or the server's rate
+    // that keeps it on SDL.
+    std::string audioLine() const;
+    // Ports of audio.connect that could not be joined, one line each.
+    std::vector<std::string> audioProblems;
 
     // What the queues hold between two cycles; further messages are dropped
     // rather than blocking.
@@ -55,8 +82,16 @@ private:
         uint8_t size;
     };
 
-    JackMidi(const JackLibrary& jack, bool out, bool in) : jack(jack), wantOut(out), wantIn(in) {}
+    JackMidi(const JackLibrary& jack, bool out, bool in, bool audio = false)
+        : jack(jack), wantOut(out), wantIn(in), wantAudio(audio)
+    {
+    }
     Status start();
+    void connectAudio();
+    // Hands the stream to JACK's thread when the server runs at its rate.
+    void driveIfFits();
+    void processAudio(jack_nframes_t frames);
+    void handBackAudio();
     void stop();
     static int process(jack_nframes_t frames, void* self);
     static void serverStopped(void* self);
@@ -67,7 +102,17 @@ private:
     const JackLibrary& jack;
     const bool wantOut;
     const bool wantIn;
+    const bool wantAudio;
+    std::vector<std::string> audioTargets;
     jack_client_t* client = nullptr;
+    std::array<jack_port_t*, 2> audioPorts{};
+    std::atomic<StreamMix*> audioMix{nullptr};
+    // JACK's frame, low 32 bits, at the stream's frame 0, flagged in bit 32
+    // once JACK's thread has mixed a whole cycle; 0 before.
+    std::atomic<uint64_t> audioOffset{0};
+    // JACK's thread's own: the stream mixed a slice at a time.
+    static constexpr uint32_t sliceFrames = 1024;
+    std::array<int16_t, 2 * sliceFrames> slice{};
     jack_port_t* outPort = nullptr;
     jack_port_t* inPort = nullptr;
     SpscQueue<Timed> toJack{capacity};

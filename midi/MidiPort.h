@@ -42,4 +42,15 @@ public:
     // Hands the messages queued on to the system, waiting no longer than
     // within, and closes the ports.
     virtual void close(std::chrono::milliseconds within) { (void)within; }
+
+    // Whether the audio stream is mixed on this system's clock (JACK's
+    // thread mixing it), so that stream frames map onto the clock exactly.
+    virtual bool mixesStream() const { return false; }
+    // While it is, once mixing has begun: the clock's ticks at the stream's
+    // frame 0, in the clock's low 32 bits. False otherwise.
+    virtual bool streamOffset(int64_t& ticks) const
+    {
+        (void)ticks;
+        return false;
+    }
 };

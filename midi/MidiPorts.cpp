@@ -8,8 +8,14 @@ namespace {
 
 // The system named ("alsa" or "jack") with the ports asked for, or null
 // after noting in problems why not.
-std::shared_ptr<MidiPort> openSystem(const std::string& system, bool out, bool in, std::vector<std::string>& problems)
+std::shared_ptr<MidiPort> openSystem(const std::string& system, bool out, bool in, std::vector<std::string>& problems,
+                                     const std::shared_ptr<JackMidi>& jack)
 {
+    if (system == "jack" && jack != nullptr) {
+        if (!jack->up())
+            problems.push_back("midi: no JACK server running, playing without MIDI");
+        return jack;
+    }
     if (system == "jack") {
         auto opened = JackMidi::open(out, in);
         if (opened)
@@ -24,30 +30,47 @@ std::shared_ptr<MidiPort> openSystem(const std::string& system, bool out, bool i
     return nullptr;
 }
 
-// A clock of frames is mapped onto by a steady line, the system's clock by
-// its earliest readings.
+// A clock that the stream is mixed on is mapped onto exactly, another clock
+// of frames by a steady line, the system's clock by its earliest readings.
 std::unique_ptr<StreamClock> mappingFor(const std::shared_ptr<MidiPort>& port, uint32_t rate)
 {
     if (port == nullptr)
         return nullptr;
+    if (port->mixesStream())
+        return std::make_unique<StreamFrames>();
     if (port->framesPerSecond() > 0)
         return std::make_unique<StreamLine>(port->framesPerSecond(), rate);
     return std::make_unique<StreamTime>(rate);
 }
 
+// The stream's position at a reading of the port's clock, or, mixed on that
+// clock, the clock's ticks at the stream's first frame.
+void observeOn(MidiPort& port, StreamClock& clock, uint64_t position, uint32_t latency)
+{
+    int64_t offset = 0;
+    if (clock.exact()) {
+        if (port.streamOffset(offset))
+            clock.observe(position, offset);
+        return;
+    }
+    clock.setLatency(latency);
+    clock.observe(position, port.now());
+}
+
 }  // namespace
 
-MidiPorts::MidiPorts(const Settings& settings)
-    : outSystem_(settings.midiOut), inSystem_(settings.midiIn), rate_(settings.rate())
+MidiPorts::MidiPorts(const Settings& settings, std::shared_ptr<JackMidi> jack, uint32_t rate)
+    : outSystem_(settings.midiOut), inSystem_(settings.midiIn), audio_(std::move(jack)),
+      rate_(rate != 0 ? rate : settings.rate())
 {
     const std::string& out = settings.midiOut;
     const std::string& in = settings.midiIn;
     // One system for both directions is one client with two ports.
     if (out == in) {
-        out_ = in_ = openSystem(out, true, true, problems);
+        out_ = in_ = openSystem(out, true, true, problems, audio_);
     } else {
-        out_ = openSystem(out, true, false, problems);
-        in_ = openSystem(in, false, true, problems);
+        out_ = openSystem(out, true, false, problems, audio_);
+        in_ = openSystem(in, false, true, problems, audio_);
     }
     outTime_ = mappingFor(out_, rate_);
     inTime_ = mappingFor(in_, rate_);
@@ -88,43 +111,56 @@ std::string MidiPorts::line(const std::string& outSystem, const std::string& inS
 std::vector<std::string> MidiPorts::tend()
 {
     std::vector<std::string> lines;
-    // One system for both directions is tended once.
-    for (const auto& port : {out_, in_ != out_ ? in_ : nullptr}) {
-        if (port == nullptr)
-            continue;
-        switch (port->tend()) {
-        case MidiPort::Link::Steady: break;
-        case MidiPort::Link::Lost: lines.push_back("midi: the JACK server stopped, playing without MIDI"); break;
-        case MidiPort::Link::Back:
-            // A new server counts its frames from its own start.
-            if (port == out_)
-                outTime_ = mappingFor(out_, rate_);
-            if (port == in_)
-                inTime_ = mappingFor(in_, rate_);
-            lines.push_back(line(outSystem_, inSystem_));
-            break;
-        }
-    }
+    // One system for both directions, and for the audio, is tended once.
+    tendPort(out_, lines);
+    if (in_ != out_)
+        tendPort(in_, lines);
+    if (audio_ != nullptr && audio_ != out_ && audio_ != in_)
+        tendPort(audio_, lines);
     return lines;
+}
+
+void MidiPorts::tendPort(const std::shared_ptr<MidiPort>& port, std::vector<std::string>& lines)
+{
+    if (port == nullptr)
+        return;
+    const bool midi = port == out_ || port == in_;
+    const bool audio = port == audio_;
+    switch (port->tend()) {
+    case MidiPort::Link::Steady: break;
+    case MidiPort::Link::Lost:
+        if (midi)
+            lines.push_back("midi: the JACK server stopped, playing without MIDI");
+        if (audio)
+            lines.push_back("audio: the JACK server stopped, playing through SDL");
+        break;
+    case MidiPort::Link::Back:
+        // A new server counts its frames from its own start.
+        if (port == out_)
+            outTime_ = mappingFor(out_, rate_);
+        if (port == in_)
+            inTime_ = mappingFor(in_, rate_);
+        if (midi)
+            lines.push_back(line(outSystem_, inSystem_));
+        if (audio)
+            lines.push_back(audio_->audioLine());
+        break;
+    }
 }
 
 void MidiPorts::close()
 {
-    for (const auto& port : {out_, in_})
+    for (const auto& port : {out_, in_, std::shared_ptr<MidiPort>(audio_)})
         if (port != nullptr)
             port->close(std::chrono::milliseconds(200));
 }
 
 void MidiPorts::observe(uint64_t position, uint32_t latency)
 {
-    if (out_ != nullptr) {
-        outTime_->setLatency(latency);
-        outTime_->observe(position, out_->now());
-    }
-    if (in_ != nullptr) {
-        inTime_->setLatency(latency);
-        inTime_->observe(position, in_->now());
-    }
+    if (out_ != nullptr)
+        observeOn(*out_, *outTime_, position, latency);
+    if (in_ != nullptr)
+        observeOn(*in_, *inTime_, position, latency);
 }
 
 void MidiPorts::send(const MidiEvent& event)

@@ -9,6 +9,7 @@
 #include "midi/MidiPort.h"
 #include "midi/StreamTime.h"
 
+class JackMidi;
 class Settings;
 
 // The MIDI ports config.ini asks for ("midi.out", "midi.in": off, alsa or
@@ -21,8 +22,12 @@ class MidiPorts : public MidiSink {
 public:
     // Opens what settings ask for. A port that cannot open is left closed
     // and its line, which says what is missing, lands in problems; the
-    // program plays on without it.
-    explicit MidiPorts(const Settings& settings);
+    // program plays on without it. jack, when given, is the JACK client
+    // that mixes the stream (audio.out = [jack]): the JACK system's ports
+    // are its own, and it is tended and closed here with the others, even
+    // when no MIDI goes through it. rate: the stream's frames a second, 0
+    // for audio.rate's.
+    explicit MidiPorts(const Settings& settings, std::shared_ptr<JackMidi> jack = nullptr, uint32_t rate = 0);
     // Ports already open, for tests; either may be null, or both the same;
     // rate: the stream's frames a second.
     MidiPorts(std::shared_ptr<MidiPort> out, std::shared_ptr<MidiPort> in, uint32_t rate);
@@ -46,8 +51,9 @@ public:
     std::string startLine(const Settings& settings) const;
 
     // Once a frame: the lines that say a system went away ("midi: the JACK
-    // server stopped, playing without MIDI") or came back (the start line
-    // again); none most frames.
+    // server stopped, playing without MIDI", "audio: the JACK server
+    // stopped, playing through SDL") or came back (the start line again,
+    // and JackMidi::audioLine); none most frames.
     std::vector<std::string> tend();
     // At the end: sends what is queued, within 200 ms, and closes the ports.
     void close();
@@ -56,12 +62,15 @@ public:
 
 private:
     std::string line(const std::string& outSystem, const std::string& inSystem) const;
+    // What became of port this frame, as lines.
+    void tendPort(const std::shared_ptr<MidiPort>& port, std::vector<std::string>& lines);
 
     // The systems settings named, for the start line said again.
     std::string outSystem_ = "off";
     std::string inSystem_ = "off";
     std::shared_ptr<MidiPort> out_;
     std::shared_ptr<MidiPort> in_;
+    std::shared_ptr<JackMidi> audio_;
     uint32_t rate_ = 0;  // the stream's frames a second
     // Each port's mapping, the kind its clock needs.
     std::unique_ptr<StreamClock> outTime_;

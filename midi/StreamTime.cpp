@@ -127,3 +127,23 @@ uint64_t StreamLine::frameAt(int64_t ticks) const
     const double frame = static_cast<double>(anchorFrame_) + (static_cast<double>(ticks) - anchorTicks_) / slope_ - latency_;
     return frame <= 0 ? 0 : static_cast<uint64_t>(frame + 0.5);
 }
+
+void StreamFrames::observe(uint64_t position, int64_t offset)
+{
+    anchored_ = true;
+    position_ = position;
+    offset_ = offset;
+}
+
+int64_t StreamFrames::heardAt(uint64_t frame) const
+{
+    return offset_ + static_cast<int64_t>(frame);
+}
+
+// Counted from the last position seen, so that neither clock's wrap
+// matters.
+uint64_t StreamFrames::frameAt(int64_t ticks) const
+{
+    const auto since = static_cast<int32_t>(static_cast<uint32_t>(ticks) - static_cast<uint32_t>(heardAt(position_)));
+    return since < 0 && static_cast<uint64_t>(-static_cast<int64_t>(since)) > position_ ? 0 : position_ + since;
+}

@@ -14,6 +14,9 @@ public:
 
     // The stream stood at position when the clock read now.
     virtual void observe(uint64_t position, int64_t now) = 0;
+    // Whether observe takes the clock's ticks at the stream's frame 0
+    // rather than a reading of the clock.
+    virtual bool exact() const { return false; }
     bool anchored() const { return anchored_; }
 
     // When frame is heard, on the clock.
@@ -126,4 +129,21 @@ private:
     bool windowOpen_ = false;
     int64_t lastWindowEnd_ = 0;
     int offLine_ = 0;        // readings in a row far off the line
+};
+
+// The mapping onto the clock of the system that mixes the stream itself
+// (JACK's thread, when the audio leaves through it): frame for frame, with
+// no latency between them, since the sound and the message are written in
+// the same cycle. The clock is read in its low 32 bits, as JACK's wrap.
+class StreamFrames : public StreamClock {
+public:
+    // offset: the clock's ticks at the stream's frame 0.
+    void observe(uint64_t position, int64_t offset) override;
+    bool exact() const override { return true; }
+    int64_t heardAt(uint64_t frame) const override;
+    uint64_t frameAt(int64_t ticks) const override;
+
+private:
+    uint64_t position_ = 0;
+    int64_t offset_ = 0;
 };

@@ -297,7 +297,7 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
                           "window.scale", "loop.start",   "voices.mode",  "master.level", "random.seed",
                           "midi.out",     "midi.in",      "midi.connect", "ghosts",       "start.song",
-                          "audio.rate"};
+                          "audio.rate",   "audio.out",    "audio.connect"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));
@@ -311,6 +311,9 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
     EXPECT_EQ(config.getString("start.song"), "last");
     // Hats and cymbals keep what lies above 11 kHz.
     EXPECT_EQ(config.getInt("audio.rate"), 48000);
+    // Sound through JACK only when the user asks for it.
+    EXPECT_EQ(config.getString("audio.out"), "sdl");
+    EXPECT_EQ(config.getString("audio.connect"), "");
 
     const int r = config.getInt("font.r"), g = config.getInt("font.g"), b = config.getInt("font.b");
     EXPECT_GT(r + g + b, 3 * 128);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -265,8 +266,8 @@ void expectEvenGaps(const std::vector<int64_t>& frames, double spacing)
 }
 
 // A kick on one cell of a block, a still life: one note a step, at 120
-// beats a minute and 4 steps a beat.
-void writePulseSong(const fs::path& path)
+// beats a minute (bpm, in tenths) and 4 steps a beat.
+void writePulseSong(const fs::path& path, int32_t bpm = 1200)
 {
     Engine engine(testStart(), shippedPalette());
     engine.setLoopMode(0);
@@ -274,7 +275,7 @@ void writePulseSong(const fs::path& path)
         for (uint32_t column = 9; column <= 10; ++column)
             engine.setCell(row, column, 1);
     engine.setSound(10, 9, 1);
-    engine.setBpm(1200);
+    engine.setBpm(bpm);
     ASSERT_EQ(PresetFile::save(path.string(), engine.makeSong()).error(), "");
 }
 
@@ -504,6 +505,267 @@ TEST(JackPorts, ASecondCopyNamesItsClientAndNoneConnectsToItself)
     for (const std::string port :
          {"gliderbeat:midi_out", "gliderbeat:midi_in", "gliderbeat-01:midi_out", "gliderbeat-01:midi_in"})
         EXPECT_EQ(watcher->connections(port), 0) << port;
+}
+
+// The sound through JACK (audio.out = [jack]) ----------------------------
+
+// A client of the tests' own that records, at JACK's frames, the note-ons
+// reaching its MIDI port "in" and where a sound starts on its audio port
+// "audio": the first frame above a threshold after a stretch of quiet.
+class Listener {
+public:
+    static constexpr float threshold = 100.0F / 32768;
+    static constexpr uint32_t quietFrames = 2000;
+
+    Listener() : client(jack_client_open("audio-test", JackNoStartServer, nullptr))
+    {
+        if (client == nullptr)
+            return;
+        in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        audio = jack_port_register(client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, process, this);
+        jack_activate(client);
+    }
+    ~Listener()
+    {
+        if (client != nullptr)
+            jack_client_close(client);
+    }
+    bool up() const { return client != nullptr; }
+    double rate() const { return jack_get_sample_rate(client); }
+
+    // Waits until the port from exists, then connects it to to.
+    bool connect(const std::string& from, const std::string& to)
+    {
+        for (int tries = 0; tries < 200 && jack_port_by_name(client, from.c_str()) == nullptr; ++tries)
+            std::this_thread::sleep_for(50ms);
+        return jack_connect(client, from.c_str(), to.c_str()) == 0;
+    }
+
+    std::vector<int64_t> notes() const { return recorded(noteFrames, noteCount); }
+    std::vector<int64_t> onsets() const { return recorded(onsetFrames, onsetCount); }
+
+private:
+    using Frames = std::array<int64_t, 4096>;
+
+    static std::vector<int64_t> recorded(const Frames& frames, const std::atomic<size_t>& count)
+    {
+        return std::vector<int64_t>(frames.begin(), frames.begin() + static_cast<long>(count.load()));
+    }
+    static void add(Frames& frames, std::atomic<size_t>& count, int64_t frame)
+    {
+        const size_t stored = count.load();
+        if (stored == frames.size())
+            return;
+        frames[stored] = frame;
+        count.store(stored + 1);
+    }
+
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* listener = static_cast<Listener*>(self);
+        const int64_t start = jack_last_frame_time(listener->client);
+        void* buffer = jack_port_get_buffer(listener->in, frames);
+        for (uint32_t i = 0; i < jack_midi_get_event_count(buffer); ++i) {
+            jack_midi_event_t event{};
+            if (jack_midi_event_get(&event, buffer, i) == 0 && event.size == 3 && event.buffer[0] == 0x99 &&
+                event.buffer[2] > 0)
+                add(listener->noteFrames, listener->noteCount, start + event.time);
+        }
+        const auto* samples = static_cast<const float*>(jack_port_get_buffer(listener->audio, frames));
+        for (jack_nframes_t i = 0; i < frames; ++i) {
+            if (std::fabs(samples[i]) <= threshold) {
+                listener->quiet = std::min(listener->quiet + 1, quietFrames);
+                continue;
+            }
+            if (listener->quiet == quietFrames)
+                add(listener->onsetFrames, listener->onsetCount, start + i);
+            listener->quiet = 0;
+        }
+        return 0;
+    }
+
+    jack_client_t* client;
+    jack_port_t* in = nullptr;
+    jack_port_t* audio = nullptr;
+    Frames noteFrames{};
+    std::atomic<size_t> noteCount{0};
+    Frames onsetFrames{};
+    std::atomic<size_t> onsetCount{0};
+    uint32_t quiet = quietFrames;
+};
+
+// Sets each key's value in the run directory's config.ini.
+void configure(const fs::path& run, const std::map<std::string, std::string>& values)
+{
+    std::ifstream read(run / "config.ini");
+    std::string config((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+    for (const auto& [key, value] : values) {
+        const size_t at = config.find("\n" + key + " = [");
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t open = at + key.size() + 4;
+        config.replace(open + 1, config.find(']', open) - open - 1, value);
+    }
+    std::ofstream(run / "config.ini") << config;
+}
+
+void pressKey(const VirtualScreen& screen, const std::string& key)
+{
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(screen.findWindow("gliderbeat", left, top));
+    screen.x("xdotool mousemove " + std::to_string(left + 160) + " " + std::to_string(top + 120));
+    screen.x("xdotool key " + key);
+}
+
+// The capture SDL's disk driver wrote from byte from on: whether any of it
+// is sound rather than silence.
+bool soundIn(const fs::path& capture, std::streamoff from)
+{
+    std::ifstream in(capture, std::ios::binary);
+    in.seekg(from);
+    for (int16_t sample = 0; in.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+        if (std::abs(sample) > 1000)
+            return true;
+    return false;
+}
+
+std::string throughJack(double rate)
+{
+    return "audio: through JACK at " + std::to_string(static_cast<int>(rate)) + " frames a second.";
+}
+
+bool canPressKeys()
+{
+    return ProgramRun::launcher().empty() && haveCommand("Xvfb") && haveCommand("xdotool");
+}
+
+// With the sound on JACK, a kick every half second for a minute: each
+// note-on lies on the very frame where its kick starts on out_1, as a
+// client on the server records both (the kick, 280 ms long, ends before
+// the next one starts).
+TEST(JackAudio, EveryKickLeavesOnTheFrameItsSoundStarts)
+{
+    if (!canPressKeys())
+        GTEST_SKIP() << "needs Xvfb and xdotool, and runs the program itself";
+    Listener listener;
+    if (!listener.up() && std::getenv("GLIDERBEAT_JACK_LEG") != nullptr)
+        FAIL() << "no JACK server answers";
+    if (!listener.up())
+        GTEST_SKIP() << "no JACK server answers (tools/test-jack.sh starts one)";
+    RunDirectory run;
+    VirtualScreen screen;
+    configure(run.path, {{"audio.out", "jack"}, {"midi.out", "jack"}});
+    writePulseSong(run.path / "presets/pulse.preset", 300);
+    ProgramRun program(run.path, screen.programEnvironment(), {"presets/pulse.preset"});
+    ASSERT_TRUE(program.waitForLine(throughJack(listener.rate()))) << program.out() << program.err();
+    ASSERT_TRUE(program.waitForLine("midi: out jack, in off.")) << program.out() << program.err();
+    ASSERT_TRUE(listener.connect("gliderbeat:midi_out", "audio-test:in"));
+    ASSERT_TRUE(listener.connect("gliderbeat:out_1", "audio-test:audio"));
+    std::this_thread::sleep_for(500ms);
+    pressKey(screen, "Return");
+    std::this_thread::sleep_for(60s);
+    pressKey(screen, "Return");
+    std::this_thread::sleep_for(500ms);
+    pressKey(screen, "q");
+    ASSERT_EQ(program.wait(), 0) << program.err();
+
+    const std::vector<int64_t> notes = listener.notes();
+    const std::vector<int64_t> onsets = listener.onsets();
+    // Some 120; a server that the machine holds up runs its frames, and so
+    // the song, slower than the test's minute.
+    ASSERT_GE(notes.size(), 60u);
+    int64_t furthest = 0;
+    size_t matched = 0;
+    for (size_t k = 0; k < std::min(notes.size(), onsets.size()); ++k) {
+        furthest = std::max<int64_t>(furthest, std::llabs(onsets[k] - notes[k]));
+        matched += onsets[k] == notes[k] ? 1 : 0;
+    }
+    std::printf("%zu note-ons, %zu onsets on out_1, %zu on their note's frame, at most %lld frames apart\n",
+                notes.size(), onsets.size(), matched, static_cast<long long>(furthest));
+    EXPECT_EQ(onsets, notes);
+}
+
+// Asked for JACK with no server running, the program says so in one line
+// and plays through SDL.
+TEST(JackAudio, AMissingServerLeavesTheSoundOnSdl)
+{
+    if (!canPressKeys())
+        GTEST_SKIP() << "needs Xvfb and xdotool, and runs the program itself";
+    RunDirectory run;
+    VirtualScreen screen;
+    configure(run.path, {{"audio.out", "jack"}});
+    writePulseSong(run.path / "presets/pulse.preset");
+    auto environment = screen.programEnvironment((run.path / "capture.raw").string());
+    environment["JACK_DEFAULT_SERVER"] = "gliderbeat-nobody-" + std::to_string(getpid());
+    ProgramRun program(run.path, environment, {"presets/pulse.preset"});
+    ASSERT_TRUE(program.waitForLine("audio: no JACK server running, playing through SDL"))
+        << program.out() << program.err();
+    ASSERT_TRUE(program.waitForLine("pattern 0 created."));
+    std::this_thread::sleep_for(500ms);
+    pressKey(screen, "Return");
+    std::this_thread::sleep_for(1500ms);
+    pressKey(screen, "q");
+    ASSERT_EQ(program.wait(), 0) << program.err();
+    std::vector<std::string> audioLines;
+    for (const std::string& line : program.outLines())
+        if (line.rfind("audio:", 0) == 0)
+            audioLines.push_back(line);
+    EXPECT_EQ(audioLines, std::vector<std::string>{"audio: no JACK server running, playing through SDL"});
+    EXPECT_TRUE(soundIn(run.path / "capture.raw", 0));
+    EXPECT_EQ(program.err().find("jack"), std::string::npos) << program.err();
+}
+
+// The server stops while the program plays: it says so once and the sound
+// goes on through SDL; when the server is back, the sound is back on
+// out_1, joined to the playback port again.
+TEST(JackAudio, TheSoundComesBackWithTheServer)
+{
+    if (std::getenv("GLIDERBEAT_JACK_LEG") == nullptr)
+        GTEST_SKIP() << "runs in the JACK leg (tools/test-jack.sh)";
+    if (!canPressKeys() || !haveCommand("jackd"))
+        GTEST_SKIP() << "needs Xvfb, xdotool and jackd, and runs the program itself";
+    RunDirectory run;
+    VirtualScreen screen;
+    configure(run.path, {{"audio.out", "jack"}});
+    writePulseSong(run.path / "presets/pulse.preset", 300);
+    const fs::path capture = run.path / "capture.raw";
+    OwnServer server(run.path / "jackd.txt");
+    auto watcher = server.start();
+    ASSERT_TRUE(watcher->up()) << "the test's own server did not answer";
+    auto listener = std::make_unique<Listener>();
+    const std::string jackLine = throughJack(listener->rate());
+    const std::string stoppedLine = "audio: the JACK server stopped, playing through SDL";
+    ProgramRun program(run.path, screen.programEnvironment(capture.string()), {"presets/pulse.preset"});
+    ASSERT_TRUE(program.waitForLine(jackLine)) << program.out() << program.err();
+    ASSERT_TRUE(listener->connect("gliderbeat:out_1", "audio-test:audio"));
+    std::this_thread::sleep_for(500ms);
+    pressKey(screen, "Return");
+    std::this_thread::sleep_for(2s);
+    EXPECT_GE(listener->onsets().size(), 3u);
+    EXPECT_FALSE(soundIn(capture, 0));
+
+    listener.reset();
+    watcher.reset();
+    server.stop();
+    ASSERT_TRUE(program.waitForLine(stoppedLine)) << program.out() << program.err();
+    const auto before = static_cast<std::streamoff>(fs::file_size(capture));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(soundIn(capture, before));
+
+    watcher = server.start();
+    ASSERT_TRUE(watcher->up()) << "the test's own server did not come back";
+    listener = std::make_unique<Listener>();
+    ASSERT_TRUE(waitForCount(program, jackLine, 2)) << program.out() << program.err();
+    ASSERT_TRUE(listener->connect("gliderbeat:out_1", "audio-test:audio"));
+    std::this_thread::sleep_for(2s);
+    EXPECT_GE(listener->onsets().size(), 3u);
+    EXPECT_EQ(watcher->connections("gliderbeat:out_1"), 2);
+
+    pressKey(screen, "q");
+    ASSERT_EQ(program.wait(), 0) << program.err();
+    EXPECT_EQ(countLines(program, stoppedLine), 1u);
+    EXPECT_EQ(program.err().find("jack"), std::string::npos) << program.err();
 }
 
 }  // namespace

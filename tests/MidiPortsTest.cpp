@@ -223,6 +223,51 @@ TEST(MidiPorts, StampsMessagesWithTheStreamsTime)
     EXPECT_FALSE(ports.take(pulse));
 }
 
+// A port whose system mixes the stream on its own clock (the sound through
+// JACK): frames map onto its ticks exactly, the latency aside, across the
+// wrap of its 32-bit frames, once its first mixed cycle gives the offset.
+TEST(MidiPorts, AStreamMixedOnThePortsClockMapsFrameForFrame)
+{
+    class MixingPort : public RecordingPort {
+    public:
+        bool mixesStream() const override { return true; }
+        bool streamOffset(int64_t& ticks) const override
+        {
+            ticks = offset;
+            return offset != 0;
+        }
+        int64_t offset = 0;
+    };
+    auto port = std::make_shared<MixingPort>();
+    MidiPorts ports(port, port, rate);
+    const MidiEvent note{2000, {0x99, 36, 100}, 3};
+    ports.observe(0, 512);
+    ports.send(note);
+    EXPECT_TRUE(port->sent.empty());
+
+    port->offset = 0xFFFFFF00;
+    ports.observe(1000, 512);
+    ports.send(note);
+    ASSERT_EQ(port->sent.size(), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(port->sent[0].first), 0xFFFFFF00u + 2000u);
+
+    struct Case {
+        int64_t ticks;  // as the port stamps an arrival, past the wrap
+        uint64_t frame;
+    };
+    const Case cases[] = {
+        {0xFFFFFF00 + 1500, 1500},
+        {int64_t{0x100000000} + 0x6D0, 2000},
+        {0xFFFFFF00 - 5000, 0},
+    };
+    for (const Case& test : cases) {
+        port->incoming.push_back({test.ticks, MidiEvent{0, {0xF8, 0, 0}, 1}});
+        MidiEvent pulse;
+        ASSERT_TRUE(ports.take(pulse));
+        EXPECT_EQ(pulse.frame, test.frame) << test.ticks;
+    }
+}
+
 // The start line names the client only when the system gave another name
 // than the program's own: a second copy on one JACK server is told apart.
 TEST(MidiPorts, TheStartLineNamesAClientOfAnotherName)

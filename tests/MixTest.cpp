@@ -11,6 +11,7 @@
 #include "AudioCapture.h"
 #include "CapturedSequencerWorld.h"
 #include "EngineModes.h"
+#include "audio/StreamMix.h"
 #include "audio/StreamOutput.h"
 #include "engine/SongRender.h"
 #include "engine/edit/Buttons.h"
@@ -53,6 +54,50 @@ TEST(StreamOutputWithoutDevice, CountsTheTimePassedAsFrames)
         EXPECT_LT(passed, 10u * 22050) << "not frames of 22,050 a second";
     }
     SDL_Quit();
+}
+
+// The same notes mixed by SDL alone in its buffers, and while the stream
+// changes hands between SDL and JACK every other buffer, JACK mixing in its
+// smaller slices: sample for sample the same stream. A driver that does not
+// hold the stream leaves its buffer as it was.
+TEST(StreamMix, ChangingHandsLeavesTheStreamAsOneDriverMixesIt)
+{
+    constexpr uint32_t bufferFrames = 1024;
+    constexpr uint32_t buffers = 12;
+    std::vector<int16_t> click(2 * 300);
+    for (size_t i = 0; i < click.size(); ++i)
+        click[i] = static_cast<int16_t>((static_cast<int>(i % 97) - 48) * 100);
+    const SampleFrames sample{click.data(), 300};
+    const auto mixAll = [&](StreamMix& mix, bool handOver) {
+        mix.setSamples({SampleFrames{}, sample});
+        for (uint64_t frame : {2000u, 2500u, 5100u, 9000u}) {
+            const NoteEvent note{1, 0, frame};
+            mix.queue(NoteBatch{&note, 1});
+        }
+        std::vector<int16_t> stream;
+        for (uint32_t buffer = 0; buffer < buffers; ++buffer) {
+            const auto by = handOver && buffer % 2 == 1 ? StreamMix::Driver::Jack : StreamMix::Driver::Sdl;
+            mix.driveBy(by);
+            const uint32_t slice = by == StreamMix::Driver::Jack ? 256 : bufferFrames;
+            for (uint32_t done = 0; done < bufferFrames; done += slice) {
+                std::vector<int16_t> frames(2 * slice, 0);
+                EXPECT_TRUE(mix.mix(by, frames.data(), slice));
+                stream.insert(stream.end(), frames.begin(), frames.end());
+            }
+        }
+        return stream;
+    };
+    StreamMix alone(VoiceModel::Tracks, TrackMixer::defaultMasterDb, 48000);
+    StreamMix handedOver(VoiceModel::Tracks, TrackMixer::defaultMasterDb, 48000);
+    const std::vector<int16_t> expected = mixAll(alone, false);
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](int16_t value) { return value != 0; }), 1000);
+    EXPECT_EQ(mixAll(handedOver, true), expected);
+    EXPECT_EQ(handedOver.position(), uint64_t{buffers} * bufferFrames);
+
+    std::vector<int16_t> untouched(2 * 64, 7);
+    handedOver.driveBy(StreamMix::Driver::Jack);
+    EXPECT_FALSE(handedOver.mix(StreamMix::Driver::Sdl, untouched.data(), 64));
+    EXPECT_EQ(untouched, std::vector<int16_t>(2 * 64, 7));
 }
 
 class CapturedPlaybackTest : public CapturedSequencerWorld {};

@@ -47,7 +47,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 26u);
+    EXPECT_EQ(keys.size(), 28u);
 }
 
 // A file without any key gives every fallback and says nothing.
@@ -194,6 +194,33 @@ TEST(Settings, AudioRateIsOneOfTheEnginesRates)
         EXPECT_EQ(settings.rate(), test.rate);
         EXPECT_EQ(settings.problems, test.problems);
     }
+}
+
+// audio.out is sdl or jack, a missing key sdl and any other value sdl with a
+// line; audio.connect lists its ports split at blanks.
+TEST(Settings, AudioGoesThroughSdlOrJack)
+{
+    struct Case {
+        const char* value;  // null: no key
+        const char* out;
+        Lines problems;
+    };
+    const Case cases[] = {
+        {nullptr, "sdl", {}},
+        {"sdl", "sdl", {}},
+        {"jack", "jack", {}},
+        {"pulse", "sdl", {"config.ini: audio.out = [pulse] is not sdl or jack, using sdl"}},
+        {"JACK", "sdl", {"config.ini: audio.out = [JACK] is not sdl or jack, using sdl"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.value != nullptr ? test.value : "(missing)");
+        const Settings settings = test.value != nullptr ? read({{"audio.out", test.value}}) : read({});
+        EXPECT_EQ(settings.audioOut, test.out);
+        EXPECT_EQ(settings.problems, test.problems);
+    }
+    EXPECT_EQ(read({}).audioPorts(), Lines{});
+    EXPECT_EQ(read({{"audio.connect", " system:playback_3  system:playback_4 "}}).audioPorts(),
+              (Lines{"system:playback_3", "system:playback_4"}));
 }
 
 // random.seed takes "time" or a number; anything else is 0, the layouts the
