@@ -562,3 +562,109 @@ TEST(ClockFollower, ClockOutStaysQuietWhileFollowing)
 }
 
 }  // namespace
+
+namespace {
+
+// What a live loop hands on from one engine: its notes to the voices and
+// to MIDI, and its clock, each pass 256 frames on with a lead as a sound
+// device or MIDI out gives, or none; a pass skips the steps it missed.
+struct LiveLoop {
+    LiveLoop(VoiceModel model, uint64_t lead) : engine(blocksEngine({1, 2})), lead(lead)
+    {
+        engine.setLoopMode(0);
+        engine.setVoiceModel(model);
+        for (uint32_t c = 10; c <= 12; ++c) {  // a blinker, so that the generations show
+            engine.setCell(6, c, 1);
+            engine.setSound(6, c, 3);
+        }
+        engine.start();
+    }
+
+    void pass(uint64_t now)
+    {
+        // Without a lead a step comes when its time has passed; one more
+        // than a quarter of a step late is missed.
+        const uint64_t missed = lead > 0 ? now : now - std::min<uint64_t>(now, 2756 / 4);
+        midi.follow(engine);
+        engine.skipMissed(missed);
+        while (engine.stepTo(now + lead, both))
+            midi.follow(engine);
+        out.run(engine, now + lead, clock, missed);
+    }
+
+    Engine engine;
+    uint64_t lead;
+    NoteRecorder notes;
+    MidiRecorder midiOut;
+    MidiRecorder clock;
+    MidiNotes midi{midiOut};
+    NoteFanOut both{notes, midi};
+    MidiClock out;
+};
+
+std::vector<uint64_t> framesOf(const std::vector<NoteEvent>& notes)
+{
+    std::vector<uint64_t> frames;
+    for (const NoteEvent& note : notes)
+        frames.push_back(note.frame);
+    return frames;
+}
+
+std::vector<uint64_t> framesOf(const std::vector<MidiEvent>& events)
+{
+    std::vector<uint64_t> frames;
+    for (const MidiEvent& event : events)
+        frames.push_back(event.frame);
+    return frames;
+}
+
+}  // namespace
+
+// A frame loop that stands still for three seconds skips the steps it
+// missed, in either voice model, with a lead or without: no note, MIDI
+// note or clock pulse of them is sent late, what is sent lies where a run
+// that never stalled sends it, and the song stands where that run's does.
+TEST(MissedSteps, AStalledLoopSkipsThemAndTheSongGoesOn)
+{
+    struct Case {
+        const char* name;
+        VoiceModel model;
+        uint64_t lead;
+    };
+    const Case cases[] = {
+        {"tracks with a lead", VoiceModel::Tracks, 1024},
+        {"classic with a lead", VoiceModel::Classic, 1024},
+        {"tracks without", VoiceModel::Tracks, 0},
+        {"classic without", VoiceModel::Classic, 0},
+    };
+    for (const Case& test : cases) {
+        LiveLoop steady(test.model, test.lead);
+        LiveLoop stalled(test.model, test.lead);
+        const uint64_t stallFrom = 22050 * 2;
+        const uint64_t stallTo = 22050 * 5;
+        for (uint64_t now = 0; now <= 22050 * 8; now += 256) {
+            steady.pass(now);
+            if (now < stallFrom || now >= stallTo)
+                stalled.pass(now);
+        }
+        const auto inSteady = [](const std::vector<uint64_t>& frames, const std::vector<uint64_t>& all) {
+            return std::all_of(frames.begin(), frames.end(),
+                               [&](uint64_t f) { return std::find(all.begin(), all.end(), f) != all.end(); });
+        };
+        const std::vector<std::vector<uint64_t>> sent = {
+            framesOf(stalled.notes.notes), framesOf(stalled.midiOut.with(0x90)), framesOf(stalled.clock.with(0xF8))};
+        const std::vector<std::vector<uint64_t>> heard = {
+            framesOf(steady.notes.notes), framesOf(steady.midiOut.with(0x90)), framesOf(steady.clock.with(0xF8))};
+        const char* kinds[] = {"notes", "MIDI notes", "clock pulses"};
+        for (size_t k = 0; k < sent.size(); ++k) {
+            EXPECT_TRUE(inSteady(sent[k], heard[k])) << test.name << ": " << kinds[k];
+            const uint64_t missedTill = test.lead > 0 ? stallTo : stallTo - 2756 / 4;
+            for (uint64_t frame : sent[k])
+                EXPECT_FALSE(frame > stallFrom + 256 + test.lead && frame < missedTill)
+                    << test.name << ": " << kinds[k] << " at " << frame;
+            EXPECT_GT(sent[k].size(), heard[k].size() / 2) << test.name << ": " << kinds[k];
+        }
+        EXPECT_EQ(stalled.engine.transport().generation(), steady.engine.transport().generation()) << test.name;
+        EXPECT_EQ(stalled.engine.cells().data, steady.engine.cells().data) << test.name;
+    }
+}
