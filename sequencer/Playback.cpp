@@ -71,7 +71,11 @@ void Sequencer::followMidi(uint64_t now)
     while (midi->take(event))
         clockFollower.receive(event);
     const bool wasRunning = engine.isRunning();
+    const bool wasFollowing = engine.transport().followsClock();
     engine.follow(clockFollower, now);
+    // The tempo shown goes back to the song's when the clock is gone.
+    if (engine.transport().followsClock() != wasFollowing)
+        pictureStale = true;
     if (engine.isRunning() == wasRunning)
         return;
     pictureStale = true;
