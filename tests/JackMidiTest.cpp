@@ -425,7 +425,8 @@ TEST_F(JackMidi, FollowsAClockComingIn)
 // cycle early or late (a spread of 256 frames) for a minute: the first
 // step sounds within 50 ms of the first pulse, every step within 2 ms of
 // the true frame of its pulse, counted from Start (every sixth), nothing
-// after a pulse past Stop, no clock goes out, and the screen shows the
+// after a pulse past Stop (which comes three pulses before a step that the
+// program has already handed on), no clock goes out, and the screen shows the
 // run stopped, as before the clock came.
 TEST_F(JackMidi, FollowsAJitteredClockByItsCountAndStopsWithIt)
 {
@@ -437,7 +438,7 @@ TEST_F(JackMidi, FollowsAJitteredClockByItsCountAndStopsWithIt)
     std::this_thread::sleep_for(500ms);
     const std::string before = picture("before.ppm");
     const std::string pulsesFile = (run.path / "pulses.txt").string();
-    FILE* source = popen((std::string(JACK_CLOCK_SOURCE) + " 120 60 2 256 > " + pulsesFile).c_str(), "w");
+    FILE* source = popen((std::string(JACK_CLOCK_SOURCE) + " 120 60.0625 2 256 > " + pulsesFile).c_str(), "w");
     ASSERT_NE(source, nullptr);
     ASSERT_TRUE(watcher.connect("clock-source:out", "clock-source:out", "gliderbeat:midi_in"));
     EXPECT_EQ(pclose(source), 0);
