@@ -272,10 +272,10 @@ void JackMidi::processOut(jack_nframes_t frames)
         sent.fetch_add(1);
     }
     const jack_nframes_t start = jack.last_frame_time(client);
-    // One that came late leaves at the cycle's start; one more than 50 ms
-    // late, from a process that fell behind, would land with others in a
-    // burst and is dropped. Closing, the rest leave in this cycle, at its
-    // end when not due yet.
+    // One that came late leaves at the cycle's start; a note-on more than
+    // 50 ms late, or a clock pulse more than a cycle late, would land with
+    // the next ones in a burst and is dropped. Closing, the rest leave in
+    // this cycle, at its end when not due yet.
     const bool leaving = closing.load();
     const auto tooLate = static_cast<int64_t>(jack.get_sample_rate(client) / 20);
     uint64_t written = 0;
@@ -284,7 +284,8 @@ void JackMidi::processOut(jack_nframes_t frames)
         const int64_t after = framesAfter(due.when, start);
         const auto offset =
             static_cast<jack_nframes_t>(std::clamp<int64_t>(after, 0, static_cast<int64_t>(frames) - 1));
-        if (leaving || after >= -tooLate || !starts(due.bytes))
+        const int64_t allowed = due.bytes[0] == 0xF8 ? static_cast<int64_t>(frames) : tooLate;
+        if (leaving || after >= -allowed || !starts(due.bytes))
             jack.midi_event_write(buffer, offset, due.bytes.data(), due.size);
         waitingFirst = (waitingFirst + 1) % waitingCapacity;
         --waitingCount;

@@ -423,7 +423,7 @@ TEST_F(JackMidi, FollowsAClockComingIn)
 
 // A clock of 120 beats a minute whose pulses leave up to half a JACK
 // cycle early or late (a spread of 256 frames) for a minute: the first
-// step sounds within 50 ms of the first pulse, every step within 2 ms of
+// step sounds within 50 ms of the first pulse, every step from the third within 2 ms of
 // the true frame of its pulse, counted from Start (every sixth), nothing
 // after a pulse past Stop (which comes three pulses before a step that the
 // program has already handed on), no clock goes out, and the screen shows the
@@ -470,7 +470,9 @@ TEST_F(JackMidi, FollowsAJitteredClockByItsCountAndStopsWithIt)
     EXPECT_LE(first, static_cast<int64_t>(rate / 20));
     // Each step after the first on the pulse nearest to it, which is one of
     // every sixth from Start; a step a busy machine made the program miss
-    // is left out, never played on another pulse.
+    // is left out, never played on another pulse. The second step is timed
+    // from the four or five pulses come by then, whose scatter it keeps:
+    // it is held to a quarter of a pulse only.
     double worst = 0;
     double worstWritten = 0;
     size_t step = 0;
@@ -481,6 +483,11 @@ TEST_F(JackMidi, FollowsAJitteredClockByItsCountAndStopsWithIt)
             break;
         const size_t nearest = std::llabs(pulses[6 * step][0] - notes[k]) < std::llabs(pulses[6 * (step + 1)][0] - notes[k]) ? step : step + 1;
         const auto off = static_cast<double>(std::llabs(notes[k] - pulses[6 * nearest][0]));
+        if (k == 1) {
+            std::printf("second step %.0f frames off its pulse\n", off);
+            EXPECT_LE(off, rate * 60 / 120 / 24 / 4);
+            continue;
+        }
         worst = std::max(worst, off);
         worstWritten = std::max(worstWritten, static_cast<double>(std::llabs(notes[k] - pulses[6 * nearest][1])));
         EXPECT_LE(off, rate / 500) << "step " << k << " at " << notes[k];
