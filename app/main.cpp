@@ -55,6 +55,8 @@ int initialiseSdl()
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     AtomicFile::removeOnSignals();
+    if (std::getenv("GLIDERBEAT_TEST_STALL") != nullptr)
+        std::signal(SIGUSR1, [](int) { Sequencer::standStill.store(true); });
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
     return result;
 }

@@ -1,5 +1,14 @@
 #include "engine/Engine.h"
 
+namespace {
+
+// Where the notes of a skipped step go.
+struct Silence : NoteSink {
+    void play(NoteBatch) override {}
+};
+
+}  // namespace
+
 void Engine::nextGeneration()
 {
     song_.nextGeneration();
@@ -40,4 +49,17 @@ bool Engine::stepTo(uint64_t horizon, NoteSink& sink)
     }
     sendNotes(transport_.sampleClock().last(), sink);
     return true;
+}
+
+void Engine::skipMissed(uint64_t before)
+{
+    // An old song's tempo below 1 steps with every pass: it misses nothing.
+    if (!isRunning() || song_.settings().tempoPerFrame())
+        return;
+    Silence silence;
+    while (isRunning() && transport_.sampleClock().running) {
+        const uint64_t due = nextDue();
+        if (due >= before || !stepTo(due, silence))
+            return;
+    }
 }

@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 Engine::Engine(const StartValues& start, std::vector<SoundCell> palette)
@@ -61,7 +63,7 @@ void Engine::follow(ClockFollower& follower, uint64_t now)
         if (isRunning())
             stop();
         start();
-        transport_.anchorStart(follower.startPulse(), now);
+        startFrom(transport_.anchorStart(follower.startPulse(), follower.startPosition(), now, song_.settings()));
         break;
     case ClockFollower::Transport::Stop:
         if (isRunning())
@@ -70,4 +72,15 @@ void Engine::follow(ClockFollower& follower, uint64_t now)
     case ClockFollower::Transport::None: break;
     }
     transport_.follow(follower, now, song_.settings());
+}
+
+// Only the loop's place matters when the loop is on: the pattern comes
+// back at its end.
+void Engine::startFrom(uint64_t steps)
+{
+    if (steps == 0)
+        return;
+    const SongSettings& settings = song_.settings();
+    const uint64_t place = settings.loopMode != 0 && settings.loopLength > 0 ? steps % settings.loopLength : steps;
+    showGeneration(static_cast<uint32_t>(std::min<uint64_t>(place, UINT32_MAX)));
 }

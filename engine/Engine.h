@@ -185,14 +185,19 @@ public:
     uint32_t stepInLoop() const { return transport_.stepIndexOf(transport_.generation(), song_.settings()); }
 
     // An incoming clock (engine/time/Following.cpp), once a pass of the
-    // frame loop at frame `now`, after `follower` took the messages that
-    // came: its Start and Continue start a run from the pattern on the grid
-    // as the start button does, its Stop stops it, and while it runs each
-    // step is due at the frame of the pulse it lands on, one step every
-    // 24 / stepsPerBeat() pulses from Start (the second of a pair later by
-    // the swing's share). Two seconds without a pulse and the song's own
+    // frame loop at frame `now`, after `follower` took what came: its Start
+    // starts a run from the pattern on the grid as the start button does,
+    // its Continue one as far into the song as the Song Position Pointer
+    // (or the last Stop) puts it, its Stop stops it; each step is due at the
+    // frame of its pulse, one every 24 / stepsPerBeat() pulses counted from
+    // Start (the second of a pair later by the swing's share). Two seconds without a pulse and the song's own
     // tempo takes over; the song's bpm is never changed.
     void follow(ClockFollower& follower, uint64_t now);
+    // Steps due before frame `before` that were not played, because the
+    // frame loop stood still past them, are skipped silently: their
+    // generations are computed and the loop's place moves on, so that the
+    // song is where the time says it is, but nothing of them sounds late.
+    void skipMissed(uint64_t before);
 
     // Hands `sink` the generation's notes, all at `frame`, as NoteMaker makes
     // them for the voice model.
@@ -367,6 +372,8 @@ private:
     bool birthsOnly() const { return song_.settings().trigger == Trigger::Birth && !song_.patternShown(); }
     // Puts the painted pattern's generation n on the grid (Step.cpp).
     void showGeneration(uint32_t n);
+    // A run an incoming Continue began steps into the song.
+    void startFrom(uint64_t steps);
     // Undo, redo and the whole-grid edits of the cells leave the stepped
     // view for the painted pattern.
     void leaveStepped();

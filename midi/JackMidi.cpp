@@ -18,6 +18,13 @@ int64_t framesAfter(int64_t a, jack_nframes_t b)
     return static_cast<int32_t>(static_cast<jack_nframes_t>(a) - b);
 }
 
+// What starts a sound or moves a follower: a note-on, a clock message.
+// A note-off is never held back, so that no note hangs.
+bool starts(const std::array<uint8_t, 3>& bytes)
+{
+    return ((bytes[0] & 0xF0) == 0x90 && bytes[2] > 0) || bytes[0] == 0xF8 || bytes[0] == 0xFA || bytes[0] == 0xFB;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<JackMidi>> JackMidi::open(bool out, bool in)
@@ -266,6 +273,16 @@ void JackMidi::sendAt(int64_t ticks, const MidiEvent& event)
         ++handedOver;
 }
 
+void JackMidi::withdraw(int64_t ticks)
+{
+    if (outPort == nullptr)
+        return;
+    jack_latency_range_t latency{};
+    jack.port_get_latency_range(outPort, JackPlaybackLatency, &latency);
+    if (toJack.push(Timed{ticks - latency.max, {}, 0}))
+        ++handedOver;
+}
+
 bool JackMidi::take(int64_t& ticks, MidiEvent& event)
 {
     Timed message{};
@@ -343,23 +360,48 @@ void JackMidi::processOut(jack_nframes_t frames)
     void* buffer = jack.port_get_buffer(outPort, frames);
     jack.midi_clear_buffer(buffer);
     Timed message{};
-    while (toJack.pop(message))
-        queue(message);
+    while (toJack.pop(message)) {
+        if (message.size > 0) {
+            queue(message);
+            continue;
+        }
+        withdrawFrom(static_cast<jack_nframes_t>(message.when));
+        sent.fetch_add(1);
+    }
     const jack_nframes_t start = jack.last_frame_time(client);
-    // One that came too late leaves at the cycle's start; closing, the
-    // rest leave in this cycle, at its end when not due yet.
+    // One that came late leaves at the cycle's start; a note-on more than
+    // 50 ms late, or a clock pulse more than a cycle late, would land with
+    // the next ones in a burst and is dropped. Closing, the rest leave in
+    // this cycle, at its end when not due yet.
     const bool leaving = closing.load();
+    const auto tooLate = static_cast<int64_t>(jack.get_sample_rate(client) / 20);
     uint64_t written = 0;
     while (waitingCount > 0 && (leaving || framesAfter(waitingAt(0).when, start) < frames)) {
         const Timed& due = waitingAt(0);
-        const auto offset = static_cast<jack_nframes_t>(
-            std::clamp<int64_t>(framesAfter(due.when, start), 0, static_cast<int64_t>(frames) - 1));
-        jack.midi_event_write(buffer, offset, due.bytes.data(), due.size);
+        const int64_t after = framesAfter(due.when, start);
+        const auto offset =
+            static_cast<jack_nframes_t>(std::clamp<int64_t>(after, 0, static_cast<int64_t>(frames) - 1));
+        const int64_t allowed = due.bytes[0] == 0xF8 ? static_cast<int64_t>(frames) : tooLate;
+        if (leaving || after >= -allowed || !starts(due.bytes))
+            jack.midi_event_write(buffer, offset, due.bytes.data(), due.size);
         waitingFirst = (waitingFirst + 1) % waitingCapacity;
         --waitingCount;
         ++written;
     }
     sent.fetch_add(written);
+}
+
+// What is taken back counts as sent.
+void JackMidi::withdrawFrom(jack_nframes_t frame)
+{
+    size_t kept = 0;
+    for (size_t k = 0; k < waitingCount; ++k) {
+        const Timed message = waitingAt(k);
+        if (framesAfter(message.when, frame) < 0 || !starts(message.bytes))
+            waitingAt(kept++) = message;
+    }
+    sent.fetch_add(waitingCount - kept);
+    waitingCount = kept;
 }
 
 void JackMidi::processIn(jack_nframes_t frames)

@@ -44,6 +44,7 @@ public:
     int64_t now() override;
     double framesPerSecond() const override;
     void sendAt(int64_t ticks, const MidiEvent& event) override;
+    void withdraw(int64_t ticks) override;
     bool take(int64_t& ticks, MidiEvent& event) override;
     Status connect(const std::string& name) override;
     std::string clientName() const override;
@@ -76,6 +77,7 @@ public:
 
 private:
     // A message on its way out or in; when: JACK's frame, 32 bits wide.
+    // One of no bytes going out takes back what waits from when on.
     struct Timed {
         int64_t when;
         std::array<uint8_t, 3> bytes;
@@ -98,6 +100,7 @@ private:
     void processOut(jack_nframes_t frames);
     void processIn(jack_nframes_t frames);
     void queue(const Timed& message);
+    void withdrawFrom(jack_nframes_t frame);
 
     const JackLibrary& jack;
     const bool wantOut;

@@ -22,6 +22,9 @@ public:
     virtual double framesPerSecond() const { return 0; }
     // Queues a message to leave at the clock's ticks; never blocks.
     virtual void sendAt(int64_t ticks, const MidiEvent& event) = 0;
+    // Takes back the note-ons and clock messages queued to leave at or
+    // after ticks that have not left yet; their note-offs still leave.
+    virtual void withdraw(int64_t ticks) { (void)ticks; }
     // Hands queued messages on to the system, once a frame.
     virtual void flush() {}
     // The next message that came in, and when; false when none is waiting.

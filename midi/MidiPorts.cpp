@@ -169,6 +169,12 @@ void MidiPorts::send(const MidiEvent& event)
         out_->sendAt(outTime_->heardAt(event.frame), event);
 }
 
+void MidiPorts::withdraw(uint64_t frame)
+{
+    if (out_ != nullptr && outTime_->anchored())
+        out_->withdraw(outTime_->heardAt(frame));
+}
+
 void MidiPorts::flush()
 {
     if (out_ != nullptr)

@@ -39,6 +39,9 @@ public:
     // and a frame is heard latency frames after the position passed it.
     void observe(uint64_t position, uint32_t latency);
     void send(const MidiEvent& event) override;
+    // Takes back what was sent to sound at or after frame and has not left
+    // yet (MidiPort::withdraw).
+    void withdraw(uint64_t frame);
     // Hands the frame's messages on to the systems.
     void flush();
     // The next message that came in, stamped; false when none is waiting.

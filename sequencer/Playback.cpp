@@ -35,6 +35,18 @@ uint64_t Sequencer::clockLead() const
     return midi != nullptr && midi->sending() ? std::max(lead, midiLead(engine.rate())) : lead;
 }
 
+// With a lead, a step due before the position could only sound late; with
+// none, every step comes when its time has passed, and one more than a
+// quarter of a step late is missed.
+uint64_t Sequencer::missedBefore(uint64_t now) const
+{
+    if (clockLead() > 0)
+        return now;
+    const SampleClock::Pace pace = engine.pace();
+    const uint64_t quarter = pace.frames / pace.per / 4;
+    return now > quarter ? now - quarter : 0;
+}
+
 void Sequencer::attachMidi(MidiPorts& ports, std::function<void(const std::string&)> tell)
 {
     midi = &ports;
@@ -58,7 +70,18 @@ void Sequencer::followMidi(uint64_t now)
     MidiEvent event;
     while (midi->take(event))
         clockFollower.receive(event);
+    const bool wasRunning = engine.isRunning();
+    const bool wasFollowing = engine.transport().followsClock();
     engine.follow(clockFollower, now);
+    // The tempo shown goes back to the song's when the clock is gone.
+    if (engine.transport().followsClock() != wasFollowing)
+        pictureStale = true;
+    if (engine.isRunning() == wasRunning)
+        return;
+    pictureStale = true;
+    // What the run handed over for after its Stop never leaves.
+    if (wasRunning && midi->sending())
+        midi->withdraw(clockFollower.stopFrame());
 }
 
 // A song that waited for the loop's end brings its sounds with its first
@@ -81,9 +104,8 @@ int Sequencer::step()
 {
     output.setVolume(volume);
     refreshSounds();
-    // A frame that comes late catches up on every generation due, each
-    // stamped with its own frame; the stream skips the notes whose frame
-    // has passed, so that missed steps never sound together.
+    // A frame that comes late skips the generations it missed, playing none
+    // of them late, so that missed steps never sound together.
     const uint64_t now = output.position();
     if (midi != nullptr) {
         for (const std::string& line : midi->tend())
@@ -107,13 +129,15 @@ int Sequencer::step()
     const uint64_t horizon = sounding ? now + clockLead() : 0;
     int advanced = 0;
     TableFirst tableFirst(*this, *sink);
+    const uint64_t missed = missedBefore(now);
+    engine.skipMissed(missed);
     while (engine.stepTo(horizon, tableFirst)) {
         advanced = 1;
         if (engine.settings().tempoPerFrame())
             break;
     }
     if (sending) {
-        midiClock.run(engine, now + clockLead(), *midi);
+        midiClock.run(engine, now + clockLead(), *midi, missed);
         midi->flush();
     }
     // Heard from the stream alone, as soon as a generation's notes would sound.

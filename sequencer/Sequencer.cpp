@@ -82,8 +82,12 @@ int Sequencer::run()
     return 1;
 }
 
+std::atomic<bool> Sequencer::standStill{false};
+
 int Sequencer::frame(int frameDelay)
 {
+    if (standStill.exchange(false))
+        SDL_Delay(2000);
     if (handleInput() != 0)
         return 1;
     // Advanced before drawing, so the screen never shows a generation later
@@ -104,6 +108,10 @@ int Sequencer::frame(int frameDelay)
     }
     if (frameDelay > 0) {
         uint32_t sleep = untilDue(static_cast<uint32_t>(frameDelay));
+        // A clock coming in is read within a few milliseconds, so that its
+        // Start and Stop act within a pulse.
+        if (midi != nullptr && midi->receiving())
+            sleep = std::min(sleep, 4u);
         if (noteOnScreen) {
             const Sint32 noteLeft = static_cast<Sint32>(noteUntil - SDL_GetTicks());
             sleep = std::min(sleep, static_cast<uint32_t>(std::max<Sint32>(noteLeft, 0)));

@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,10 @@ public:
     // One pass of it: input, the clock, the picture when it changed, the
     // sleep. Returns 1 when the user quits, otherwise 0.
     int frame(int frameDelay);
+    // Set by a test's signal (GLIDERBEAT_TEST_STALL): the frame loop's next
+    // pass stands still for two seconds, as a machine under load may hold
+    // it, while the audio and MIDI threads go on.
+    static std::atomic<bool> standStill;
     // Draws the whole picture of the current state onto the screen.
     void drawFrame();
 
@@ -168,6 +173,9 @@ private:
     std::string cursorSampleName() const;
     // Frames ahead of the stream's position that a generation is due.
     uint64_t clockLead() const;
+    // The frame before which a step due has missed its moment, at stream
+    // position now.
+    uint64_t missedBefore(uint64_t now) const;
     // Feeds the follower what came in and lets the engine follow it.
     void followMidi(uint64_t now);
     // Looks the pictures and samples of the engine's sounds up again when

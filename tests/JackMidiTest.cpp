@@ -319,6 +319,15 @@ protected:
         screen.x("xdotool key " + key);
     }
 
+    // The screen as a file's bytes, kept in the run's directory.
+    std::string picture(const std::string& name)
+    {
+        const fs::path file = run.path / name;
+        screen.x("xwd -root -silent | xwdtopnm 2>/dev/null > " + file.string());
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
     Watcher watcher;
     RunDirectory run;
     VirtualScreen screen;
@@ -411,6 +420,133 @@ TEST_F(JackMidi, FollowsAClockComingIn)
         ++checked;
     }
     EXPECT_GE(checked, 200u);
+}
+
+// A clock of 120 beats a minute whose pulses leave up to half a JACK
+// cycle early or late (a spread of 256 frames) for a minute: the first
+// step sounds within 50 ms of the first pulse, every step from the third within 2 ms of
+// the true frame of its pulse, counted from Start (every sixth), nothing
+// after a pulse past Stop (which comes three pulses before a step that the
+// program has already handed on), no clock goes out, and the screen shows the
+// run stopped, as before the clock came.
+TEST_F(JackMidi, FollowsAJitteredClockByItsCountAndStopsWithIt)
+{
+    if (!fs::exists(JACK_CLOCK_SOURCE))
+        GTEST_SKIP() << "no clock source built";
+    ProgramRun program(run.path, environment(), {"presets/pulse.preset"});
+    ASSERT_TRUE(program.waitForLine("midi: out jack, in jack.")) << program.out() << program.err();
+    ASSERT_TRUE(watcher.connect("midi-test:in", "gliderbeat:midi_out", "midi-test:in"));
+    std::this_thread::sleep_for(500ms);
+    const std::string before = picture("before.ppm");
+    const std::string pulsesFile = (run.path / "pulses.txt").string();
+    FILE* source = popen((std::string(JACK_CLOCK_SOURCE) + " 120 60.0625 2 256 > " + pulsesFile).c_str(), "w");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(watcher.connect("clock-source:out", "clock-source:out", "gliderbeat:midi_in"));
+    EXPECT_EQ(pclose(source), 0);
+    // Once the clock has been gone for two seconds the song's own tempo is
+    // shown again, as before.
+    std::this_thread::sleep_for(3s);
+    const std::string after = picture("after.ppm");
+    press("q");
+    ASSERT_EQ(program.wait(), 0) << program.err();
+
+    std::vector<std::array<int64_t, 2>> pulses;
+    std::ifstream in(pulsesFile);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::array<int64_t, 2> pulse{-1, -1};
+        fields >> pulse[0] >> pulse[1];
+        pulses.push_back(pulse);
+    }
+    ASSERT_GE(pulses.size(), 2800u);
+    const int64_t stop = pulses.back()[0];
+    pulses.pop_back();
+    const std::vector<Dumped> events = watcher.received();
+    const std::vector<int64_t> notes = framesOf(events, 0x99);
+    ASSERT_GE(notes.size(), 400u);
+    const double rate = watcher.rate();
+    const int64_t first = notes.front() - pulses.front()[0];
+    std::printf("first step %.1f ms after the first pulse\n", 1000.0 * static_cast<double>(first) / rate);
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, static_cast<int64_t>(rate / 20));
+    // Each step after the first on the pulse nearest to it, which is one of
+    // every sixth from Start; a step a busy machine made the program miss
+    // is left out, never played on another pulse. The second step is timed
+    // from the four or five pulses come by then, whose scatter it keeps:
+    // it is held to a quarter of a pulse only.
+    double worst = 0;
+    double worstWritten = 0;
+    size_t step = 0;
+    for (size_t k = 1; k < notes.size(); ++k) {
+        while (6 * (step + 1) < pulses.size() && pulses[6 * (step + 1)][0] < notes[k] - 1000)
+            ++step;
+        if (6 * (step + 1) >= pulses.size())
+            break;
+        const size_t nearest = std::llabs(pulses[6 * step][0] - notes[k]) < std::llabs(pulses[6 * (step + 1)][0] - notes[k]) ? step : step + 1;
+        const auto off = static_cast<double>(std::llabs(notes[k] - pulses[6 * nearest][0]));
+        if (k == 1) {
+            std::printf("second step %.0f frames off its pulse\n", off);
+            EXPECT_LE(off, rate * 60 / 120 / 24 / 4);
+            continue;
+        }
+        worst = std::max(worst, off);
+        worstWritten = std::max(worstWritten, static_cast<double>(std::llabs(notes[k] - pulses[6 * nearest][1])));
+        EXPECT_LE(off, rate / 500) << "step " << k << " at " << notes[k];
+    }
+    std::printf("%zu of %zu steps heard; each within %.0f frames of its pulse's true frame, %.0f of the frame it "
+                "left at\n",
+                notes.size(), pulses.size() / 6, worst, worstWritten);
+    const int64_t pulse = static_cast<int64_t>(rate * 60 / 120 / 24);
+    std::printf("last step %lld frames before Stop\n", static_cast<long long>(stop - notes.back()));
+    EXPECT_LE(notes.back(), stop + pulse);
+    EXPECT_TRUE(framesOf(events, 0xF8).empty());
+    EXPECT_TRUE(framesOf(events, 0xFA).empty());
+    EXPECT_FALSE(before.empty());
+    EXPECT_TRUE(before == after) << "the screen does not show the run stopped";
+}
+
+// The frame loop stands still for two seconds (GLIDERBEAT_TEST_STALL and
+// SIGUSR1) while the JACK thread goes on: the steps and pulses it missed
+// never go out late, so no two kicks come within a quarter of a step and
+// no two pulses within half a pulse, and the run goes on after it.
+TEST_F(JackMidi, AStalledFrameLoopSendsNoBurst)
+{
+    auto stalling = environment();
+    stalling["GLIDERBEAT_TEST_STALL"] = "1";
+    ProgramRun program(run.path, stalling, {"presets/pulse.preset"});
+    ASSERT_TRUE(program.waitForLine("midi: out jack, in jack.")) << program.out() << program.err();
+    ASSERT_TRUE(watcher.connect("midi-test:in", "gliderbeat:midi_out", "midi-test:in"));
+    std::this_thread::sleep_for(500ms);
+    press("Return");
+    std::this_thread::sleep_for(3s);
+    program.signal(SIGUSR1);
+    std::this_thread::sleep_for(5s);
+    press("Return");
+    std::this_thread::sleep_for(500ms);
+    press("q");
+    ASSERT_EQ(program.wait(), 0) << program.err();
+
+    const double rate = watcher.rate();
+    const double step = rate * 60 / 120 / 4;
+    const std::vector<Dumped> events = watcher.received();
+    const std::vector<int64_t> notes = framesOf(events, 0x99);
+    const std::vector<int64_t> pulses = framesOf(events, 0xF8);
+    ASSERT_GE(notes.size(), 30u);
+    int64_t longest = 0;
+    int64_t closest = INT64_MAX;
+    for (size_t k = 1; k < notes.size(); ++k) {
+        longest = std::max(longest, notes[k] - notes[k - 1]);
+        closest = std::min(closest, notes[k] - notes[k - 1]);
+    }
+    int64_t closestPulses = INT64_MAX;
+    for (size_t k = 1; k < pulses.size(); ++k)
+        closestPulses = std::min(closestPulses, pulses[k] - pulses[k - 1]);
+    std::printf("around the stall: %lld frames without a step; steps at least %lld apart, pulses %lld\n",
+                static_cast<long long>(longest), static_cast<long long>(closest),
+                static_cast<long long>(closestPulses));
+    EXPECT_GE(static_cast<double>(longest), rate * 1.5) << "the frame loop did not stall";
+    EXPECT_GE(static_cast<double>(closest), step / 4);
+    EXPECT_GE(static_cast<double>(closestPulses), step / 6 / 2);
 }
 
 // The server stops while the program plays: it says so once and plays on;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
@@ -237,7 +239,9 @@ public:
     void sendUntil(uint64_t now, ClockFollower& follower)
     {
         while (next <= static_cast<double>(now)) {
-            follower.receive(MidiEvent{static_cast<uint64_t>(std::llround(next + jitter(pulses))), {0xF8, 0, 0}, 1});
+            const auto frame = static_cast<uint64_t>(std::llround(next + jitter(pulses)));
+            for (int k = 0; k < copies(pulses); ++k)
+                follower.receive(MidiEvent{frame + static_cast<uint64_t>(k) * 20, {0xF8, 0, 0}, 1});
             pulseFrames.push_back(next);
             ++pulses;
             next += framesPerPulse;
@@ -249,7 +253,18 @@ public:
     uint64_t pulses = 0;
     std::vector<double> pulseFrames;  // where each pulse truly was
     double (*jitter)(uint64_t) = [](uint64_t) { return 0.0; };
+    // How many times pulse k is sent: 0 when it is lost, 2 when doubled.
+    int (*copies)(uint64_t) = [](uint64_t) { return 1; };
 };
+
+// Where pulse k's arrival lands, between -1 and 1, scattered evenly.
+double scatter(uint64_t k)
+{
+    return static_cast<double>((k * 2654435761u) % 2001) / 1000.0 - 1;
+}
+
+// A JACK cycle of 256 frames at 48 kHz, in frames at 22,050.
+constexpr double cycle = 256 * 22050.0 / 48000;
 
 // A live loop following source: a pass every 256 frames, the steps
 // scheduled 1024 frames (46 ms) ahead. Returns the note frames.
@@ -261,6 +276,7 @@ struct FollowRun {
         for (; now <= end; now += 256) {
             source.sendUntil(now, follower);
             engine.follow(follower, now);
+            engine.skipMissed(now);
             while (engine.stepTo(now + 1024, notes)) {
             }
         }
@@ -283,17 +299,22 @@ struct FollowRun {
 // Every step lands within 2 ms (44 frames) of its pulse: one step every
 // sixth pulse at four steps a beat, counted from the first pulse after
 // Start.
-void expectStepsOnPulses(const FollowRun& run, size_t startPulse, size_t fromStep, const char* what)
+double expectStepsOnPulses(const FollowRun& run, size_t startPulse, size_t fromStep, const char* what)
 {
     const std::vector<NoteEvent>& notes = run.notes.notes;
-    ASSERT_GT(notes.size(), fromStep + 20) << what;
+    EXPECT_GT(notes.size(), fromStep + 20) << what;
+    double worst = 0;
     for (size_t s = fromStep; s < notes.size(); ++s) {
         const size_t pulse = startPulse + 6 * s;
         if (pulse >= run.source.pulseFrames.size())
             break;  // scheduled ahead of a pulse still to come
-        ASSERT_LE(std::fabs(static_cast<double>(notes[s].frame) - run.source.pulseFrames[pulse]), 44.1)
-            << what << ": step " << s;
+        const double off = std::fabs(static_cast<double>(notes[s].frame) - run.source.pulseFrames[pulse]);
+        worst = std::max(worst, off);
+        EXPECT_LE(off, 44.1) << what << ": step " << s;
+        if (off > 44.1)
+            break;
     }
+    return worst;
 }
 
 TEST(ClockFollower, StepsLandOnTheIncomingPulsesSteadyOrJittered)
@@ -326,6 +347,81 @@ TEST(ClockFollower, StepsLandOnTheIncomingPulsesSteadyOrJittered)
         run.until(22050 * 31);
         EXPECT_FALSE(engine.isRunning()) << test.name;
     }
+}
+
+// Pulses are counted from Start, never inferred from the tempo: a clock
+// whose pulses scatter by a JACK cycle, come early or late by a whole
+// one, come twice or not at all keeps every step within 2 ms of the true
+// place of its pulse, and the grid never moves by a pulse.
+TEST(ClockFollower, StepsStayOnTheCountedPulsesHoweverTheyArrive)
+{
+    struct Case {
+        const char* name;
+        double (*jitter)(uint64_t);
+        int (*copies)(uint64_t);
+    };
+    const auto once = [](uint64_t) { return 1; };
+    const Case cases[] = {
+        {"scattered over a cycle", [](uint64_t k) { return scatter(k) * cycle / 2; }, once},
+        {"a cycle early or late",
+         [](uint64_t k) { return k % 29 == 0 ? cycle : k % 31 == 0 ? -cycle : 0.0; }, once},
+        {"doubled", [](uint64_t) { return 0.0; }, [](uint64_t k) { return k % 41 == 40 ? 2 : 1; }},
+        {"dropped", [](uint64_t) { return 0.0; }, [](uint64_t k) { return k % 37 == 36 ? 0 : 1; }},
+        {"scattered, doubled and dropped", [](uint64_t k) { return scatter(k) * cycle / 2; },
+         [](uint64_t k) { return k % 41 == 40 ? 2 : k % 37 == 36 ? 0 : 1; }},
+    };
+    for (const Case& test : cases) {
+        Engine engine = blocksEngine({1}, 1200, 4);
+        ClockSource source(120);
+        source.jitter = test.jitter;
+        source.copies = test.copies;
+        FollowRun run(engine, source);
+        run.until(22050);
+        run.message(0xFA);
+        const size_t startPulse = source.pulses;
+        run.until(22050 * 60);
+        const double worst = expectStepsOnPulses(run, startPulse, 0, test.name);
+        std::printf("%s: every step within %.1f frames of its pulse\n", test.name, worst);
+    }
+}
+
+// A Song Position Pointer before Continue starts the run that far into
+// the song, its first step on the first pulse after Continue; Continue
+// alone goes on from where Stop left it.
+TEST(ClockFollower, SongPositionAndContinueStartWhereTheSongStands)
+{
+    Engine engine = blocksEngine({1}, 1200, 4);
+    engine.setLoopMode(1);
+    engine.setLoopLength(16);
+    engine.setPatternFirst(true);
+    ClockSource source(120);
+    FollowRun run(engine, source);
+    run.until(22050);
+    run.follower.receive(MidiEvent{run.now, {0xF2, 5, 0}, 3});  // five sixteenths: five steps in
+    run.message(0xFB);
+    const size_t firstPulse = source.pulses;
+    run.until(22050 + 4000);
+    ASSERT_FALSE(run.notes.notes.empty());
+    EXPECT_NEAR(static_cast<double>(run.notes.notes[0].frame), source.pulseFrames[firstPulse], 44.1);
+    const uint32_t expected = 5 + static_cast<uint32_t>(run.notes.notes.size()) - 1;
+    EXPECT_EQ(engine.transport().generation(), expected % 16);
+
+    run.message(0xFC);
+    const size_t stopped = source.pulses;
+    run.until(22050 * 3);
+    EXPECT_FALSE(engine.isRunning());
+    run.message(0xFB);
+    // Where the Stop left the song, in pulses: the next step of the song's
+    // grid comes first.
+    const int64_t position = run.follower.startPosition();
+    EXPECT_EQ(position, 30 + static_cast<int64_t>(stopped - firstPulse));
+    const int64_t behind = (position + 5) / 6;
+    const size_t again = source.pulses + static_cast<size_t>(behind * 6 - position);
+    run.notes.notes.clear();
+    run.until(22050 * 3 + 4000);
+    ASSERT_FALSE(run.notes.notes.empty());
+    EXPECT_NEAR(static_cast<double>(run.notes.notes[0].frame), source.pulseFrames[again], 44.1);
+    EXPECT_EQ(engine.transport().generation(), (behind + run.notes.notes.size() - 1) % 16);
 }
 
 // From 133 to 100 bpm mid-run: after a beat of the new tempo the steps are
@@ -466,3 +562,109 @@ TEST(ClockFollower, ClockOutStaysQuietWhileFollowing)
 }
 
 }  // namespace
+
+namespace {
+
+// What a live loop hands on from one engine: its notes to the voices and
+// to MIDI, and its clock, each pass 256 frames on with a lead as a sound
+// device or MIDI out gives, or none; a pass skips the steps it missed.
+struct LiveLoop {
+    LiveLoop(VoiceModel model, uint64_t lead) : engine(blocksEngine({1, 2})), lead(lead)
+    {
+        engine.setLoopMode(0);
+        engine.setVoiceModel(model);
+        for (uint32_t c = 10; c <= 12; ++c) {  // a blinker, so that the generations show
+            engine.setCell(6, c, 1);
+            engine.setSound(6, c, 3);
+        }
+        engine.start();
+    }
+
+    void pass(uint64_t now)
+    {
+        // Without a lead a step comes when its time has passed; one more
+        // than a quarter of a step late is missed.
+        const uint64_t missed = lead > 0 ? now : now - std::min<uint64_t>(now, 2756 / 4);
+        midi.follow(engine);
+        engine.skipMissed(missed);
+        while (engine.stepTo(now + lead, both))
+            midi.follow(engine);
+        out.run(engine, now + lead, clock, missed);
+    }
+
+    Engine engine;
+    uint64_t lead;
+    NoteRecorder notes;
+    MidiRecorder midiOut;
+    MidiRecorder clock;
+    MidiNotes midi{midiOut};
+    NoteFanOut both{notes, midi};
+    MidiClock out;
+};
+
+std::vector<uint64_t> framesOf(const std::vector<NoteEvent>& notes)
+{
+    std::vector<uint64_t> frames;
+    for (const NoteEvent& note : notes)
+        frames.push_back(note.frame);
+    return frames;
+}
+
+std::vector<uint64_t> framesOf(const std::vector<MidiEvent>& events)
+{
+    std::vector<uint64_t> frames;
+    for (const MidiEvent& event : events)
+        frames.push_back(event.frame);
+    return frames;
+}
+
+}  // namespace
+
+// A frame loop that stands still for three seconds skips the steps it
+// missed, in either voice model, with a lead or without: no note, MIDI
+// note or clock pulse of them is sent late, what is sent lies where a run
+// that never stalled sends it, and the song stands where that run's does.
+TEST(MissedSteps, AStalledLoopSkipsThemAndTheSongGoesOn)
+{
+    struct Case {
+        const char* name;
+        VoiceModel model;
+        uint64_t lead;
+    };
+    const Case cases[] = {
+        {"tracks with a lead", VoiceModel::Tracks, 1024},
+        {"classic with a lead", VoiceModel::Classic, 1024},
+        {"tracks without", VoiceModel::Tracks, 0},
+        {"classic without", VoiceModel::Classic, 0},
+    };
+    for (const Case& test : cases) {
+        LiveLoop steady(test.model, test.lead);
+        LiveLoop stalled(test.model, test.lead);
+        const uint64_t stallFrom = 22050 * 2;
+        const uint64_t stallTo = 22050 * 5;
+        for (uint64_t now = 0; now <= 22050 * 8; now += 256) {
+            steady.pass(now);
+            if (now < stallFrom || now >= stallTo)
+                stalled.pass(now);
+        }
+        const auto inSteady = [](const std::vector<uint64_t>& frames, const std::vector<uint64_t>& all) {
+            return std::all_of(frames.begin(), frames.end(),
+                               [&](uint64_t f) { return std::find(all.begin(), all.end(), f) != all.end(); });
+        };
+        const std::vector<std::vector<uint64_t>> sent = {
+            framesOf(stalled.notes.notes), framesOf(stalled.midiOut.with(0x90)), framesOf(stalled.clock.with(0xF8))};
+        const std::vector<std::vector<uint64_t>> heard = {
+            framesOf(steady.notes.notes), framesOf(steady.midiOut.with(0x90)), framesOf(steady.clock.with(0xF8))};
+        const char* kinds[] = {"notes", "MIDI notes", "clock pulses"};
+        for (size_t k = 0; k < sent.size(); ++k) {
+            EXPECT_TRUE(inSteady(sent[k], heard[k])) << test.name << ": " << kinds[k];
+            const uint64_t missedTill = test.lead > 0 ? stallTo : stallTo - 2756 / 4;
+            for (uint64_t frame : sent[k])
+                EXPECT_FALSE(frame > stallFrom + 256 + test.lead && frame < missedTill)
+                    << test.name << ": " << kinds[k] << " at " << frame;
+            EXPECT_GT(sent[k].size(), heard[k].size() / 2) << test.name << ": " << kinds[k];
+        }
+        EXPECT_EQ(stalled.engine.transport().generation(), steady.engine.transport().generation()) << test.name;
+        EXPECT_EQ(stalled.engine.cells().data, steady.engine.cells().data) << test.name;
+    }
+}

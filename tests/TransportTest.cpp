@@ -47,7 +47,7 @@ TEST(Transport, ARunAnIncomingStartBeganWaitsForThePulses)
     const uint64_t lostFrames = ClockFollower::lostSeconds * 22050;
     transport.start();
     transport.takeIncoming(follower, 100);
-    transport.anchorStart(0, 100);
+    transport.anchorStart(0, 0, 100, settings);
     transport.follow(follower, 100, settings);
     EXPECT_FALSE(transport.followsClock());
     EXPECT_EQ(transport.take(5000, settings), Transport::Step::None);

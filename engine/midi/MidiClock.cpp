@@ -28,13 +28,13 @@ void MidiClock::begin(uint64_t frame, MidiSink& out)
     running_ = true;
 }
 
-void MidiClock::run(const Engine& engine, uint64_t horizon, MidiSink& out)
+void MidiClock::run(const Engine& engine, uint64_t horizon, MidiSink& out, uint64_t missedBefore)
 {
     // An old song's tempo below 1 steps with every pass of the loop: no
     // tempo a clock could give.
-    const bool playing =
-        engine.isRunning() && engine.transport().sampleClock().running && !engine.transport().followsClock() &&
-        !engine.settings().tempoPerFrame();
+    const Transport& transport = engine.transport();
+    const bool playing = engine.isRunning() && transport.sampleClock().running && !transport.followsClock() &&
+                         !transport.clockStarted() && !engine.settings().tempoPerFrame();
     const bool newRun = engine.transport().runCount() != run_;
     if (running_ && (!playing || newRun)) {
         // A stop and a start between two calls: the Stop before the Start.
@@ -53,6 +53,7 @@ void MidiClock::run(const Engine& engine, uint64_t horizon, MidiSink& out)
     const SampleClock::Pace pace = pulsePace(engine.pace(), engine.stepsPerBeat());
     while (pulses_.next(pace) <= horizon) {
         pulses_.advance(pace);
-        sendByte(out, pulses_.last(), 0xF8);
+        if (pulses_.last() >= missedBefore)
+            sendByte(out, pulses_.last(), 0xF8);
     }
 }

@@ -10,14 +10,16 @@ class Engine;
 // The clock a run sends out: Song Position Pointer 0 and Start with the
 // run's first step, 24 pulses a beat at the song's tempo (the swing does
 // not move them), Stop when it stops. While the engine follows a clock
-// coming in it sends nothing: the clock's source keeps the other devices
+// coming in, or plays a run that clock started, it sends nothing: the clock's source keeps the other devices
 // in time, and a device that sends it back gets no echo of its own. Nor
 // does it for an old song whose tempo below 1 steps with every pass.
 class MidiClock {
 public:
     // Sends what is due up to horizon, the last frame whose messages can
-    // still leave in time, following the engine's transport and tempo.
-    void run(const Engine& engine, uint64_t horizon, MidiSink& out);
+    // still leave in time, following the engine's transport and tempo. The
+    // pulses due before missedBefore, which a frame loop held up could only
+    // send late and all at once, are counted and not sent.
+    void run(const Engine& engine, uint64_t horizon, MidiSink& out, uint64_t missedBefore = 0);
 
     // How long a pulse lasts when a step lasts step and a beat is steps
     // steps: an exact fraction, as the steps' own.

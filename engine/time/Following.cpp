@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/time/Transport.h"
 
@@ -19,16 +20,23 @@ ClockFollower::Transport Transport::takeIncoming(ClockFollower& follower, uint64
     return follower.takeTransport();
 }
 
-void Transport::anchorStart(int64_t pulse, uint64_t now)
+uint64_t Transport::anchorStart(int64_t pulse, int64_t position, uint64_t now, const SongSettings& settings)
 {
-    followBase_ = pulse;
+    // A position between two steps starts the run on the next whole one.
+    const double steps = static_cast<double>(position) / pulsesPerStep(settings.stepsPerBeat);
+    const auto behind = static_cast<uint64_t>(std::ceil(steps - 1e-9));
+    followBase_ = pulse - position;
+    followSteps_ = behind;
     clockStarted_ = true;
     clockStartedAt_ = now;
+    return behind;
 }
 
 void Transport::follow(const ClockFollower& follower, uint64_t now, const SongSettings& settings)
 {
     const bool was = following_;
+    heardPulse_ = follower.lastPulse();
+    heardFrame_ = follower.lastFrame();
     // Pulses all stamped with one frame give no tempo.
     following_ = follower.following(now) && follower.line().framesPerPulse > 0;
     if (!following_) {
@@ -40,24 +48,21 @@ void Transport::follow(const ClockFollower& follower, uint64_t now, const SongSe
     }
     pulseLine_ = follower.line();
     followedBpm_ = follower.bpm();
+    if (followBase_ != unanchored)
+        return;
     // A run started from the buttons, or one under way when the clock came:
     // its next step lands on the next pulse to come.
     const PulseLine& line = pulseLine_;
     const double at = line.pulse + (static_cast<double>(now) - line.frame) / line.framesPerPulse;
-    const double perStep = pulsesPerStep(settings.stepsPerBeat);
-    const double played = static_cast<double>(followSteps_) * perStep;
-    if (followBase_ == unanchored) {
-        followBase_ = static_cast<int64_t>(std::ceil(at)) - static_cast<int64_t>(std::llround(played));
-        return;
-    }
-    // A step whose pulse went by is played at once, as the run's first is
-    // when the clock's second pulse gives the tempo. Steps more than half a
-    // step late (the line moved while it settled, or the loop fell behind)
-    // are not played in a burst: the run goes on with its next step on the
-    // next step's pulse of the same grid.
-    const double late = at - (static_cast<double>(followBase_) + played);
-    if (late > std::max(2.0, perStep / 2))
-        followBase_ += std::llround(std::ceil(late / perStep) * perStep);
+    const double played = static_cast<double>(followSteps_) * pulsesPerStep(settings.stepsPerBeat);
+    followBase_ = static_cast<int64_t>(std::ceil(at)) - static_cast<int64_t>(std::llround(played));
+}
+
+bool Transport::onPulses() const
+{
+    if (following_)
+        return true;
+    return clockStarted_ && followNow_ <= clockStartedAt_ + ClockFollower::lostSeconds * uint64_t{rate_};
 }
 
 uint64_t Transport::followedDue(const SongSettings& settings) const
@@ -66,6 +71,9 @@ uint64_t Transport::followedDue(const SongSettings& settings) const
     const uint32_t late = clock_.running ? nextLate(settings) : 0;
     const double step = static_cast<double>(followSteps_) + late / 100.0;
     const double pulse = static_cast<double>(followBase_) + step * pulsesPerStep(settings.stepsPerBeat);
-    const double frame = std::round(pulseLine_.frameOf(pulse));
-    return frame <= static_cast<double>(followNow_) ? followNow_ : static_cast<uint64_t>(frame);
+    if (following_)
+        return static_cast<uint64_t>(std::max(0.0, std::round(pulseLine_.frameOf(pulse))));
+    if (pulse <= static_cast<double>(heardPulse_))
+        return heardFrame_;
+    return std::numeric_limits<uint64_t>::max();
 }

@@ -68,7 +68,7 @@ SampleClock::Pace Transport::pace(const SongSettings& settings) const
 
 uint64_t Transport::nextDue(const SongSettings& settings) const
 {
-    if (following_)
+    if (onPulses())
         return followedDue(settings);
     return clock_.next(pace(settings), nextLate(settings));
 }
@@ -76,14 +76,14 @@ uint64_t Transport::nextDue(const SongSettings& settings) const
 Transport::Step Transport::take(uint64_t horizon, const SongSettings& settings)
 {
     const bool first = !clock_.running;
-    if (first && !following_ && clockStarted_ && followNow_ <= clockStartedAt_ + ClockFollower::lostSeconds * uint64_t{rate_})
-        return Step::None;
-    if (following_) {
-        // Each step on its own pulse: the clock is anchored anew at each.
+    if (onPulses()) {
+        // Each step on its own pulse: the clock is anchored anew at each. A
+        // pulse already gone by, as the first is when it brings the tempo,
+        // sounds as soon as it can.
         const uint64_t due = followedDue(settings);
         if (due > horizon)
             return Step::None;
-        clock_.start(due);
+        clock_.start(std::max(due, followNow_));
         ++followSteps_;
     } else if (first || settings.tempoPerFrame()) {
         clock_.start(horizon);

@@ -72,9 +72,14 @@ public:
     // The transport message of an incoming clock that came by frame `now`,
     // which the caller carries out (a Start as the start button does).
     ClockFollower::Transport takeIncoming(ClockFollower& follower, uint64_t now);
-    // A run an incoming Start began at frame `now`: its first step lands on
-    // the pulse after the Start.
-    void anchorStart(int64_t pulse, uint64_t now);
+    // A run an incoming Start or Continue began at frame `now`: its first
+    // step lands on the first pulse after it, numbered pulse, where the
+    // song stands position pulses in. Returns the steps the position puts
+    // behind, whose generations the caller computes without sounding them.
+    uint64_t anchorStart(int64_t pulse, int64_t position, uint64_t now, const SongSettings& settings);
+    // Whether the run began with an incoming Start: it keeps to that clock,
+    // and sends none of its own, to its end.
+    bool clockStarted() const { return clockStarted_; }
     // Once a pass of the frame loop, after takeIncoming: while the clock
     // runs each step is due at the frame of the pulse it lands on, one step
     // every 24 / stepsPerBeat pulses (the second of a pair later by the
@@ -88,9 +93,13 @@ public:
 private:
     // Hundredths of a step the generation after the one on the grid is held back.
     uint32_t nextLate(const SongSettings& settings) const;
-    // The frame the next step lands on while following: the predicted frame
-    // of its pulse, never before the frame the last follow() saw.
+    // The frame of the pulse the next step lands on while following, as
+    // the pulses' line puts it; before there is a line, the frame of the
+    // last pulse once it has come, else never (UINT64_MAX).
     uint64_t followedDue(const SongSettings& settings) const;
+    // Whether the steps keep to the incoming pulses: a tempo came, or a run
+    // its Start began waits for the pulses.
+    bool onPulses() const;
 
     uint32_t rate_;
     TransportState state_ = TransportState::Stopped;
@@ -104,6 +113,8 @@ private:
     // first step landed on and the steps played since.
     bool following_ = false;
     PulseLine pulseLine_;
+    int64_t heardPulse_ = -1;  // the last pulse received and its frame
+    uint64_t heardFrame_ = 0;
     int32_t followedBpm_ = 0;
     static constexpr int64_t unanchored = INT64_MIN;  // the next follow() picks the pulse
     int64_t followBase_ = unanchored;
