@@ -21,6 +21,7 @@
 #include "display/ScreenSize.h"
 #include "engine/mix/AudioFormat.h"
 #include "engine/song/StartValues.h"
+#include "link/LinkSession.h"
 #include "midi/MidiPorts.h"
 #include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
@@ -191,6 +192,9 @@ int startAndRun(const char* file)
     report(Channel::Progress, "pattern " + std::to_string(sequencer->patternNumber) + " created.");
     ScreenStack.push_back(sequencer);
     openMidi(*sequencer, *settings);
+    // Joined while the menu's link entry is on, from the start with link = 1.
+    auto* link = new LinkSession(rate);
+    sequencer->attachSession(*link);
     if (file != nullptr && !loadArgument(*sequencer, file)) {
         SDL_Quit();
         return 2;
@@ -200,6 +204,8 @@ int startAndRun(const char* file)
     while (ScreenStack[currentScreen]->run() == 0) {
     }
     sequencer->closeMidi();
+    // The peers hear at once that this one left.
+    link->enable(false);
     autosave(*sequencer);
     shutdown("bye bye!");
     return 0;

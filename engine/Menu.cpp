@@ -55,6 +55,11 @@ void toggleRecording(Engine& e)
     e.setRecording(!e.recording());
 }
 
+void toggleLink(Engine& e)
+{
+    e.setLink(!e.link());
+}
+
 const MenuEntry entries[] = {
     {[](const Engine&) { return fixed("clear cells"); },
      [](Engine& e) { e.clearCells(); return PressResult::EndInput; }, nullptr, nullptr},
@@ -86,6 +91,8 @@ const MenuEntry entries[] = {
      [](Engine& e) { toggleTrigger(e); return PressResult::EndInput; }, toggleTrigger, toggleTrigger},
     {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
      [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
+    {[](const Engine& e) { return fixed(e.link() ? "link: on" : "link: off"); },
+     [](Engine& e) { toggleLink(e); return PressResult::EndInput; }, toggleLink, toggleLink},
     {[](const Engine&) { return fixed("sounds ..."); },
      [](Engine&) { return PressResult::OpenSoundPage; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("load preset ..."); },

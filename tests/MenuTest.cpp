@@ -29,6 +29,7 @@ struct MenuState {
     int32_t swing;
     Trigger trigger;
     bool recording;
+    bool link;
 };
 
 class MenuTest : public testing::Test {
@@ -63,7 +64,7 @@ protected:
     {
         const Engine& e = engine;
         return {e.cells().data, e.startPattern().data, e.sounds().data, e.loopMode(), e.loopLength(), e.tempo(),
-                e.settings().bpm, e.stepsPerBeat(), e.swing(), e.trigger(), e.recording()};
+                e.settings().bpm, e.stepsPerBeat(), e.swing(), e.trigger(), e.recording(), e.link()};
     }
 
     PressResult perform(Action action)
@@ -97,8 +98,8 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
         bool up;
         int32_t to;
     };
-    const Case cases[] = {{0, true, 14}, {14, false, 0}, {5, true, 4}, {5, false, 6}, {13, false, 14}, {1, true, 0}};
-    ASSERT_EQ(Engine::menuEntryCount(), 15);
+    const Case cases[] = {{0, true, 15}, {15, false, 0}, {5, true, 4}, {5, false, 6}, {14, false, 15}, {1, true, 0}};
+    ASSERT_EQ(Engine::menuEntryCount(), 16);
     for (const Case& test : cases) {
         engine.setMenuItem(test.from);
         if (test.up)
@@ -154,11 +155,14 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
         {{10, Activate}, [](MenuState& m) { m.recording = true; }},
         {{10, Increase}, [](MenuState& m) { m.recording = true; }},
         {{10, Decrease}, [](MenuState& m) { m.recording = true; }},
+        {{11, Activate}, [](MenuState& m) { m.link = true; }},
+        {{11, Increase}, [](MenuState& m) { m.link = true; }},
+        {{11, Decrease}, [](MenuState& m) { m.link = true; }},
     };
     const std::map<int, PressResult> answers = {
-        {11, PressResult::OpenSoundPage}, {12, PressResult::OpenLoadList}, {13, PressResult::OpenSaveList},
-        {14, PressResult::Quit}};
-    for (int item = 0; item <= 14; ++item) {
+        {12, PressResult::OpenSoundPage}, {13, PressResult::OpenLoadList}, {14, PressResult::OpenSaveList},
+        {15, PressResult::Quit}};
+    for (int item = 0; item <= 15; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
             SCOPED_TRACE(testing::Message() << "entry " << item << ", action " << action);
             arrange();
@@ -186,6 +190,7 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
             EXPECT_EQ(actual.swing, expected.swing);
             EXPECT_EQ(actual.trigger, expected.trigger);
             EXPECT_EQ(actual.recording, expected.recording);
+            EXPECT_EQ(actual.link, expected.link);
             EXPECT_EQ(engine.menu().item(), item);
         }
     }
@@ -196,9 +201,10 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
     const std::vector<std::string> defaults = {
         "clear cells",     "clear sounds",     "loop mode: on",   "loop length: 08", "tempo: 75.0 bpm",
         "steps per beat: 4", "swing: 50%",     "randomize cells", "randomize sounds", "trigger: alive",
-        "record: off",     "sounds ...",       "load preset ...", "save preset ...", "exit program!",
+        "record: off",     "link: off",        "sounds ...",      "load preset ...", "save preset ...",
+        "exit program!",
     };
-    for (int item = 0; item <= 14; ++item)
+    for (int item = 0; item <= 15; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
     // The loop length stops at 1 and at the longest loop, a song's 0 going

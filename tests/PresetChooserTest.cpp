@@ -262,7 +262,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     Engine& engine = s.engine;
     setMode(engine, Running);
     setMode(engine, Menu);
-    engine.setMenuItem(12);
+    engine.setMenuItem(13);
 
     pushButton(ButtonSelect);
     pushButton(ButtonDown);
@@ -272,7 +272,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(s.chooser.highlighted, 0u) << "the press behind the opening waits for the next frame";
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_EQ(s.chooser.highlighted, 1u);
-    EXPECT_EQ(engine.menu().item(), 12) << "the menu's highlight does not move under the chooser";
+    EXPECT_EQ(engine.menu().item(), 13) << "the menu's highlight does not move under the chooser";
 
     pushButton(ButtonNextSound);  // no use here: the next event is handled in the same frame
     pushButton(ButtonMenu);
@@ -282,7 +282,7 @@ TEST_F(PresetChooserTest, TakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(transportMode(engine), Running);
     EXPECT_EQ(engine.selectedSound(), 0u);
 
-    engine.setMenuItem(13);
+    engine.setMenuItem(14);
     pushButton(ButtonStartStop);
     EXPECT_EQ(s.handleInput(), 0);
     EXPECT_EQ(engine.view(), View::Chooser);

@@ -132,7 +132,7 @@ TEST_F(SequencerFrameLoop, StepsWhileRunningAndBehindTheMenuOverARunningSequence
         Engine& s = sequencer->engine;
         setMode(s, test.previousMode);
         setMode(s, test.mode);
-        s.setMenuItem(12);  // "load preset ...": buttons 14 and 15 change nothing there
+        s.setMenuItem(13);  // "load preset ...": buttons 14 and 15 change nothing there
         s.setLoopMode(0);
         s.setTempo(-1);
         s.setGeneration(0);
@@ -291,8 +291,8 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
         {"a stop ends the input", Running, Stopped, 0, ButtonStartStop, 0, true, false},
         {"a menu step ends the input", Menu, Stopped, 3, ButtonDown, 0, true, false},
         {"quit", Stopped, Stopped, 0, ButtonQuit, 1, true, false},
-        {"the load list", Menu, Running, 12, ButtonStartStop, 0, true, true},
-        {"the save list", Menu, Stopped, 13, ButtonSelect, 0, true, true},
+        {"the load list", Menu, Running, 13, ButtonStartStop, 0, true, true},
+        {"the save list", Menu, Stopped, 14, ButtonSelect, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +368,7 @@ TEST_F(SequencerInput, TheVolumeButtonsWorkEverywhere)
 {
     Engine& e = sequencer->engine;
     setMode(e, Menu);
-    e.setMenuItem(12);
+    e.setMenuItem(13);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
     ASSERT_EQ(e.view(), View::Chooser);
@@ -394,7 +394,7 @@ TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
 {
     Engine& e = sequencer->engine;
     setMode(e, Menu);
-    e.setMenuItem(11);
+    e.setMenuItem(12);
     pushButton(ButtonStartStop);
     ASSERT_EQ(sequencer->handleInput(), 0);
     ASSERT_EQ(e.view(), View::SoundPage);
@@ -411,7 +411,7 @@ TEST_F(SequencerInput, TheSoundPageTakesTheMenusButtonsWhileOpen)
     EXPECT_EQ(sequencer->handleInput(), 0);
     EXPECT_EQ(sequencer->volume, 7);
     EXPECT_EQ(e.view(), View::Menu);
-    EXPECT_EQ(e.menu().item(), 11);
+    EXPECT_EQ(e.menu().item(), 12);
 }
 
 // The sound page's list offers the files of samples/ and its subfolders as
@@ -424,7 +424,7 @@ TEST_F(SequencerInput, TheSampleListLoadsWhatItOffersAndNamesWhatItCannotPlay)
     std::ofstream("samples/kit/b-broken.wav") << "not a wave";
     Engine& e = sequencer->engine;
     setMode(e, Menu);
-    e.setMenuItem(11);
+    e.setMenuItem(12);
     const auto press = [this](int button) {
         pushButton(button);
         ASSERT_EQ(sequencer->handleInput(), 0);

@@ -227,7 +227,7 @@ struct PageSession {
     void openPage()
     {
         replay.tap(ButtonMenu);
-        engine.setMenuItem(11);
+        engine.setMenuItem(12);
         replay.tap(ButtonStartStop);
         engine.setView(View::SoundPage);
     }

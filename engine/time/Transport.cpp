@@ -76,6 +76,8 @@ uint64_t Transport::nextDue(const SongSettings& settings) const
 Transport::Step Transport::take(uint64_t horizon, const SongSettings& settings)
 {
     const bool first = !clock_.running;
+    if (waitsForSession())
+        return Step::None;
     if (first && !following_ && clockStarted_ && followNow_ <= clockStartedAt_ + ClockFollower::lostSeconds * uint64_t{rate_})
         return Step::None;
     if (following_) {
