@@ -397,8 +397,9 @@ private:
         bool playing = false;
     };
     void joinSession(SessionClock& session, uint64_t now);
-    void agreeTempo(SessionClock& session, const SessionTimeline& timeline, uint64_t now);
-    void agreePlaying(SessionClock& session, const SessionTimeline& timeline, uint64_t now);
+    // Each returns whether it sent a change to the session.
+    bool agreeTempo(SessionClock& session, const SessionTimeline& timeline, uint64_t now);
+    bool agreePlaying(SessionClock& session, const SessionTimeline& timeline, uint64_t now);
 
     EditedSong song_;
     bool recording_ = false;
