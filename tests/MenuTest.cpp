@@ -58,6 +58,7 @@ protected:
         e.setSwing(50);
         e.setTrigger(Trigger::Alive);
         e.setRecording(false);
+        e.setLink(false);
     }
 
     MenuState snapshot() const
