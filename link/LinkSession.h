@@ -15,7 +15,8 @@
 // them.
 class LinkSession : public SessionClock {
 public:
-    // rate: the stream's frames a second. Starts outside any session.
+    // rate: the stream's frames a second. Starts outside any session, and
+    // without Link's threads until the first enable(true).
     explicit LinkSession(uint32_t rate);
     ~LinkSession() override;
     LinkSession(const LinkSession&) = delete;
