@@ -23,6 +23,7 @@
 #include "engine/mix/AudioFormat.h"
 #include "engine/song/StartValues.h"
 #include "midi/JackMidi.h"
+#include "link/LinkSession.h"
 #include "midi/MidiPorts.h"
 #include "preset/Autosave.h"
 #include "preset/PresetFolder.h"
@@ -230,6 +231,9 @@ int startAndRun(const char* file)
     if (jack != nullptr)
         playThroughJack(*jack, *sequencer);
     openMidi(*sequencer, *settings, jack, rate);
+    // Joined while the menu's link entry is on, from the start with link = 1.
+    auto* link = new LinkSession(rate);
+    sequencer->attachSession(*link);
     if (file != nullptr && !loadArgument(*sequencer, file)) {
         SDL_Quit();
         return 2;
@@ -239,6 +243,8 @@ int startAndRun(const char* file)
     while (ScreenStack[currentScreen]->run() == 0) {
     }
     sequencer->closeMidi();
+    // The peers hear at once that this one left.
+    link->enable(false);
     autosave(*sequencer);
     shutdown("bye bye!");
     return 0;

@@ -69,6 +69,7 @@ const std::vector<Settings::Key> Settings::table = {
     {"midi.connect", Name, 0, 0, 0, "a MIDI port to connect at start, empty for none", nullptr,
      [](Settings& s) -> std::string& { return s.midiConnect; }},
     {"ghosts", Flag, 0, 0, 1, "1 draws the next generation over the grid at start", FIELD(ghosts)},
+    {"link", Flag, 0, 0, 1, "1 joins an Ableton Link session at start: its tempo, beat and start/stop", FIELD(link)},
     {"start.song", Name, 0, 0, 0, "[last] reopens the song left at the last quit, [empty] the empty grid, or a song's file",
      nullptr, [](Settings& s) -> std::string& { return s.startSong; }},
 };

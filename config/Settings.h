@@ -94,6 +94,7 @@ public:
     std::string midiIn;
     std::string midiConnect;
     int ghosts = 0;       // 1: the next generation is drawn from the start
+    int link = 0;         // 1: an Ableton Link session is joined from the start
     // The song the program opens, stopped: "last" the one it autosaved at
     // the last quit, "empty" the empty grid, anything else a file's path.
     std::string startSong;

@@ -199,6 +199,17 @@ public:
     // song is where the time says it is, but nothing of them sounds late.
     void skipMissed(uint64_t before);
 
+    // A session's beat clock shared with other programs (Session.cpp),
+    // joined while link() is on; the menu switches it.
+    void setLink(bool on) { link_ = on; }
+    bool link() const { return link_; }
+    // Once a pass of the frame loop at frame `now`, after session.observe:
+    // joins or leaves the session as link() says, and while in it keeps the
+    // tempo and the playing in step both ways (a change here goes to the
+    // session, one there comes here; a session's start starts a run from the
+    // painted pattern) and lands the steps on the session's grid.
+    void followSession(SessionClock& session, uint64_t now);
+
     // Hands `sink` the generation's notes, all at `frame`, as NoteMaker makes
     // them for the voice model.
     void sendNotes(uint64_t frame, NoteSink& sink)
@@ -385,9 +396,22 @@ private:
     // The loop starts over from its first step on the pattern on the grid.
     void startOver();
     void clearQueue();
+    // What this side and the session last agreed on (Session.cpp).
+    struct SessionAgreed {
+        bool joined = false;
+        int32_t bpm = 0;
+        bool running = false;
+        bool playing = false;
+    };
+    void joinSession(SessionClock& session, uint64_t now);
+    // Each returns whether it sent a change to the session.
+    bool agreeTempo(SessionClock& session, const SessionTimeline& timeline, uint64_t now);
+    bool agreePlaying(SessionClock& session, const SessionTimeline& timeline, uint64_t now);
 
     EditedSong song_;
     bool recording_ = false;
+    bool link_ = false;
+    SessionAgreed agreed_;
     bool patternShift_ = false;
     uint32_t queuedPattern_ = 0;
     bool queuedStop_ = false;

@@ -93,6 +93,11 @@ PressResult hurryPattern(Engine& e)
     return PressResult::EndInput;
 }
 
+void toggleLink(Engine& e)
+{
+    e.setLink(!e.link());
+}
+
 const MenuEntry entries[] = {
     {[](const Engine&) { return fixed("clear cells"); },
      [](Engine& e) { e.clearCells(); return PressResult::EndInput; }, nullptr, nullptr},
@@ -125,6 +130,8 @@ const MenuEntry entries[] = {
     {[](const Engine& e) { return fixed(e.recording() ? "record: on" : "record: off"); },
      [](Engine& e) { toggleRecording(e); return PressResult::EndInput; }, toggleRecording, toggleRecording},
     {patternLabel, hurryPattern, [](Engine& e) { stepPattern(e, 1); }, [](Engine& e) { stepPattern(e, -1); }},
+    {[](const Engine& e) { return fixed(e.link() ? "link: on" : "link: off"); },
+     [](Engine& e) { toggleLink(e); return PressResult::EndInput; }, toggleLink, toggleLink},
     {[](const Engine&) { return fixed("sounds ..."); },
      [](Engine&) { return PressResult::OpenSoundPage; }, nullptr, nullptr},
     {[](const Engine&) { return fixed("load preset ..."); },

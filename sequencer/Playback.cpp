@@ -70,6 +70,9 @@ void Sequencer::followMidi(uint64_t now)
     MidiEvent event;
     while (midi->take(event))
         clockFollower.receive(event);
+    // While a session is joined its clock is the one followed.
+    if (session != nullptr && engine.link())
+        return;
     const bool wasRunning = engine.isRunning();
     const bool wasFollowing = engine.transport().followsClock();
     engine.follow(clockFollower, now);
@@ -116,6 +119,10 @@ int Sequencer::step()
         if (midi->receiving())
             followMidi(now);
     }
+    if (session != nullptr) {
+        session->observe(now, output.active() ? AudioFormat::bufferFrames(engine.rate()) : 0);
+        engine.followSession(*session, now);
+    }
     const bool sending = midi != nullptr && midi->sending();
     NoteSink* sink = &output;
     std::optional<NoteFanOut> both;
@@ -150,7 +157,11 @@ uint32_t Sequencer::untilDue(uint32_t longest)
     // Below tempo 1 a generation comes with every frame, whenever that is.
     if (!engine.isRunning() || engine.settings().tempoPerFrame())
         return longest;
-    if (!engine.transport().sampleClock().running)
+    // A run waiting for a session's bar looks again soon; one whose first
+    // step has its frame sleeps until then.
+    if (engine.transport().waitsForSession())
+        return std::min<uint32_t>(longest, 1);
+    if (!engine.transport().sampleClock().running && !engine.transport().inSession())
         return 0;
     const int64_t frames = static_cast<int64_t>(engine.nextDue()) -
                            static_cast<int64_t>(clockLead() + output.position());

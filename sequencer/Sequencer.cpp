@@ -53,6 +53,7 @@ Sequencer::Sequencer(Display& display, FontHandle& font, SoundBank& soundBank, c
     engine.setPatternFirst(settings.patternFirst());
     engine.setVoiceModel(settings.voiceModel);
     ghosts = settings.ghosts != 0;
+    engine.setLink(settings.link != 0);
     engine.reportTo(&status);
     refreshSounds();
 

@@ -69,6 +69,9 @@ public:
     void attachMidi(MidiPorts& ports, std::function<void(const std::string&)> tell);
     // Before leaving: a clock sent out stops, and what is queued leaves.
     void closeMidi();
+    // From now on keeps to session's beat clock while the engine's link()
+    // is on; the caller keeps ownership, for as long as the Sequencer runs.
+    void attachSession(SessionClock& clock) { session = &clock; }
 
     // Drawing (Render.cpp), all onto the Display's screen.
     void clearScreen();
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<MidiNotes> midiNotes;
     MidiClock midiClock;
     ClockFollower clockFollower;
+    SessionClock* session = nullptr;
 
     std::vector<SDL_Surface*> soundPictures;
     uint32_t soundTableSeen = 0;

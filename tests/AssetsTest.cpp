@@ -297,7 +297,7 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
                           "background.b", "foreground.r", "foreground.g", "foreground.b", "frame.delay",
                           "window.scale", "loop.start",   "voices.mode",  "master.level", "random.seed",
                           "midi.out",     "midi.in",      "midi.connect", "ghosts",       "start.song",
-                          "audio.rate",   "audio.out",    "audio.connect"};
+                          "audio.rate",   "audio.out",    "audio.connect", "link"};
     for (const char* key : keys)
         EXPECT_EQ(config.entries.count(key), 1u) << key;
     EXPECT_EQ(config.entries.size(), std::size(keys));
@@ -307,6 +307,8 @@ TEST_F(AssetsTest, ConfigurationGivesReadableText)
     // No MIDI until the user asks for it.
     EXPECT_EQ(config.getString("midi.out"), "off");
     EXPECT_EQ(config.getString("midi.in"), "off");
+    // No session on the network until the user asks for it.
+    EXPECT_EQ(config.getInt("link"), 0);
     // A musician finds the song left at the last quit, a newcomer music.
     EXPECT_EQ(config.getString("start.song"), "last");
     // Hats and cymbals keep what lies above 11 kHz.

@@ -31,6 +31,7 @@ struct MenuState {
     int32_t swing;
     Trigger trigger;
     bool recording;
+    bool link;
 };
 
 class MenuTest : public testing::Test {
@@ -59,13 +60,14 @@ protected:
         e.setSwing(50);
         e.setTrigger(Trigger::Alive);
         e.setRecording(false);
+        e.setLink(false);
     }
 
     MenuState snapshot() const
     {
         const Engine& e = engine;
         return {e.cells().data, e.startPattern().data, e.sounds().data, e.loopMode(), e.loopLength(), e.tempo(),
-                e.settings().bpm, e.stepsPerBeat(), e.swing(), e.trigger(), e.recording()};
+                e.settings().bpm, e.stepsPerBeat(), e.swing(), e.trigger(), e.recording(), e.link()};
     }
 
     PressResult perform(Action action)
@@ -99,8 +101,8 @@ TEST_F(MenuTest, HighlightWrapsAtBothEnds)
         bool up;
         int32_t to;
     };
-    const Case cases[] = {{0, true, 15}, {15, false, 0}, {5, true, 4}, {5, false, 6}, {14, false, 15}, {1, true, 0}};
-    ASSERT_EQ(Engine::menuEntryCount(), 16);
+    const Case cases[] = {{0, true, 16}, {16, false, 0}, {5, true, 4}, {5, false, 6}, {15, false, 16}, {1, true, 0}};
+    ASSERT_EQ(Engine::menuEntryCount(), 17);
     for (const Case& test : cases) {
         engine.setMenuItem(test.from);
         if (test.up)
@@ -156,11 +158,14 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
         {{10, Activate}, [](MenuState& m) { m.recording = true; }},
         {{10, Increase}, [](MenuState& m) { m.recording = true; }},
         {{10, Decrease}, [](MenuState& m) { m.recording = true; }},
+        {{12, Activate}, [](MenuState& m) { m.link = true; }},
+        {{12, Increase}, [](MenuState& m) { m.link = true; }},
+        {{12, Decrease}, [](MenuState& m) { m.link = true; }},
     };
     const std::map<int, PressResult> answers = {
-        {12, PressResult::OpenSoundPage}, {13, PressResult::OpenLoadList}, {14, PressResult::OpenSaveList},
-        {15, PressResult::Quit}};
-    for (int item = 0; item <= 15; ++item) {
+        {13, PressResult::OpenSoundPage}, {14, PressResult::OpenLoadList}, {15, PressResult::OpenSaveList},
+        {16, PressResult::Quit}};
+    for (int item = 0; item <= 16; ++item) {
         for (Action action : {Activate, Increase, Decrease}) {
             // Walking the patterns shows another grid; it has a test of its own.
             if (item == patternRow && action != Activate)
@@ -191,6 +196,7 @@ TEST_F(MenuTest, EachEntryDoesExactlyItsJob)
             EXPECT_EQ(actual.swing, expected.swing);
             EXPECT_EQ(actual.trigger, expected.trigger);
             EXPECT_EQ(actual.recording, expected.recording);
+            EXPECT_EQ(actual.link, expected.link);
             EXPECT_EQ(engine.menu().item(), item);
         }
     }
@@ -201,10 +207,10 @@ TEST_F(MenuTest, LabelsShowTheCurrentSettings)
     const std::vector<std::string> defaults = {
         "clear cells",     "clear sounds",     "loop mode: on",   "loop length: 08", "tempo: 75.0 bpm",
         "steps per beat: 4", "swing: 50%",     "randomize cells", "randomize sounds", "trigger: alive",
-        "record: off",     "pattern: 1",       "sounds ...",      "load preset ...", "save preset ...",
-        "exit program!",
+        "record: off",     "pattern: 1",       "link: off",       "sounds ...",      "load preset ...",
+        "save preset ...", "exit program!",
     };
-    for (int item = 0; item <= 15; ++item)
+    for (int item = 0; item <= 16; ++item)
         EXPECT_EQ(engine.menuLabel(item), defaults[item]) << "entry " << item;
 
     // The loop length stops at 1 and at the longest loop, a song's 0 going

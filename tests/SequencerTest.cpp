@@ -292,8 +292,8 @@ TEST_F(SequencerInput, APressThatEndsTheInputLeavesTheRestQueued)
         {"a stop ends the input", Running, Stopped, 0, ButtonStartStop, 0, true, false},
         {"a menu step ends the input", Menu, Stopped, 3, ButtonDown, 0, true, false},
         {"quit", Stopped, Stopped, 0, ButtonQuit, 1, true, false},
-        {"the load list", Menu, Running, 13, ButtonStartStop, 0, true, true},
-        {"the save list", Menu, Stopped, 14, ButtonSelect, 0, true, true},
+        {"the load list", Menu, Running, 14, ButtonStartStop, 0, true, true},
+        {"the save list", Menu, Stopped, 15, ButtonSelect, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

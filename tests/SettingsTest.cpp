@@ -47,7 +47,7 @@ TEST(Settings, TableDeclaresEveryKeyOnce)
             EXPECT_GE(key.high, key.fallback);
         }
     }
-    EXPECT_EQ(keys.size(), 28u);
+    EXPECT_EQ(keys.size(), 29u);
 }
 
 // A file without any key gives every fallback and says nothing.

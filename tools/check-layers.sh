@@ -11,7 +11,7 @@ cd "${1:-$(dirname "$0")/..}"
 # thread, knows nothing of the song or the engine above it.
 layers=(support
   engine/mix engine/song engine/notes engine/time engine/edit engine engine/midi
-  preset config display audio midi platform sequencer app)
+  preset config display audio midi link platform sequencer app)
 sdl_free=(support engine/mix engine/song engine/notes engine/time engine/edit engine engine/midi preset config)
 
 rank() {

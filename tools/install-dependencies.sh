@@ -7,7 +7,9 @@ packages=(
   libsdl1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev
   libasound2-dev libjack-jackd2-dev  # the MIDI ports
   libsndfile1-dev libsamplerate0-dev  # the samples' formats and rates
+  ableton-link-dev libasio-dev  # Ableton Link (header-only)
   jackd2  # a JACK server for the MIDI tests (tools/test-jack.sh)
+  iproute2  # loopback in the Link tests' network namespace (tools/test-link.sh)
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps netpbm
   clang libclang-rt-14-dev

@@ -29,6 +29,10 @@ tools/test-arm64.sh
 # run under qemu-user with a stub of the port collection's helpers.
 tools/test-port.sh
 
+# Ableton Link against a second peer in a network namespace of its own;
+# the build legs above ran it too where they could, this one must.
+tools/test-link.sh build
+
 # MIDI on a JACK server of its own, in the shipped build of the first leg;
 # last, since its timing needs a machine that is not busy with other work.
 tools/test-jack.sh build

@@ -76,6 +76,8 @@ uint64_t Transport::nextDue(const SongSettings& settings) const
 Transport::Step Transport::take(uint64_t horizon, const SongSettings& settings)
 {
     const bool first = !clock_.running;
+    if (waitsForSession())
+        return Step::None;
     if (onPulses()) {
         // Each step on its own pulse: the clock is anchored anew at each. A
         // pulse already gone by, as the first is when it brings the tempo,

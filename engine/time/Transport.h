@@ -5,6 +5,7 @@
 #include "engine/song/SongSettings.h"
 #include "engine/time/ClockFollower.h"
 #include "engine/time/SampleClock.h"
+#include "engine/time/SessionClock.h"
 
 enum class TransportState { Stopped, Running };
 
@@ -90,7 +91,23 @@ public:
     // The incoming tempo in tenths of a beat a minute while following, else 0.
     int32_t followedBpm() const { return followedBpm_; }
 
+    // Once a pass of the frame loop at frame `now`, while a session's beat
+    // clock is followed (Session.cpp): each step is due at the frame of its
+    // place on the session's grid, stepsPerBeat steps a beat. A run's first
+    // step lands on the first beat of a bar at or after the session started
+    // playing, or after now when it joins a session under way; until the
+    // session plays, a run waits.
+    void followSession(const SessionTimeline& timeline, uint64_t now, const SongSettings& settings);
+    // The song's own tempo goes on from the last step played.
+    void leaveSession();
+    bool inSession() const { return inSession_; }
+    // A run that waits for the session to play, or for its first bar's place.
+    bool waitsForSession() const { return inSession_ && followBase_ == unanchored; }
+
 private:
+    // The session's bar a run's first step lands on, in pulses.
+    int64_t sessionBar(const SessionTimeline& timeline, uint64_t now, const SongSettings& settings) const;
+
     // Hundredths of a step the generation after the one on the grid is held back.
     uint32_t nextLate(const SongSettings& settings) const;
     // The frame of the pulse the next step lands on while following, as
@@ -124,4 +141,7 @@ private:
     // long as a lost clock is waited for, so that its first step is theirs.
     bool clockStarted_ = false;
     uint64_t clockStartedAt_ = 0;
+    // Following a session: its beats are counted as pulses, 24 a beat, on
+    // the same line and grid as an incoming clock's.
+    bool inSession_ = false;
 };
