@@ -19,9 +19,9 @@ const int rowSpacing = 15;  // the chooser's rows
 // The menu's entries, closer and higher, so that all seventeen stand above
 // the bottom edge; its title stands right of the first entry.
 const int entrySpacing = 11;
-const int entryY = 22;
-const int entryCursorY = 23;
+const int entryY = 20;
+const int entryCursorY = 21;
 const int menuTitleX = 232;
-const int menuTitleY = 22;
+const int menuTitleY = 20;
 
 }  // namespace MenuPanel

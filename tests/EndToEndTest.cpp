@@ -215,14 +215,14 @@ TEST(EndToEnd, PaintPlaceSoundRunAndQuitFromTheKeyboard)
     SDL_FreeSurface(band);
     EXPECT_EQ(differing, 0) << "the status band does not read RUNNING - GENERATION";
 
-    // The menu panel lets the board show through: a pixel of its header,
-    // clear of text, over the empty grid.
+    // The menu panel lets the board show through: a pixel right of its
+    // entries, clear of text, over the empty grid.
     screen.x(keys + "Escape");
     SDL_Delay(300);
     const Screenshot menu = takeScreenshot(screen, run.path / "menu.ppm");
     ASSERT_GE(menu.width, left + 320);
     const int panelX = 200;
-    const int panelY = 10;
+    const int panelY = 100;
     const Uint32 over = background(config);
     const Uint32 panel = pictureColour("data/pmenu.bmp", panelX, panelY);
     const Uint32 blended = blend(panel, over, config.getInt("menu.a") & 0xFF);

@@ -636,7 +636,7 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
         drawFrame();
         sequencer->drawMenuPanel();
 
-        expectCursorAt(57, 23 + 11 * item);
+        expectCursorAt(57, 21 + 11 * item);
         for (int y : {17, 17 + panel->h - 1}) {
             EXPECT_EQ(at(50, y), foreground) << "left edge at y " << y;
             EXPECT_EQ(at(269, y), foreground) << "right edge at y " << y;
@@ -647,9 +647,9 @@ TEST_F(RenderTest, MenuPanelHasItsEdgesCursorTitleAndEntries)
         }
         EXPECT_EQ(at(52, 19), pixelAt(panel, 2, 2));
         EXPECT_EQ(at(260, 30), pixelAt(panel, 210, 13));
-        expectTextAt(232, 22, "MENU");
+        expectTextAt(232, 20, "MENU");
         for (int i = 0; i < Engine::menuEntryCount(); ++i) {
-            expectTextAt(70, 22 + 11 * i, sequencer->engine.menuLabel(i));
+            expectTextAt(70, 20 + 11 * i, sequencer->engine.menuLabel(i));
         }
         expectTextAt(4, 227, "RUNNING - GENERATION 0000000001");
     }
