@@ -14,6 +14,9 @@ namespace {
 
 // Frames read or written at a time when the file is gone over again.
 const uint64_t passFrames = 4096;
+// Frames kept gather to a megabyte before they are written: a write for
+// every block of the render took a fifth of its time in the system.
+const size_t gatheredBytes = size_t{1} << 20;
 
 void put16(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -53,15 +56,23 @@ bool writeBytes(int fd, uint64_t offset, const std::vector<uint8_t>& bytes)
 // count frames (interleaved stereo) at frame at of a file whose frame 0
 // stands at byte start, little-endian whatever the machine; bytes is the
 // room for them, kept from block to block.
+// Adds count frames to bytes as the file holds them.
+void appendFrames(std::vector<uint8_t>& bytes, const int16_t* frames, uint64_t count)
+{
+    const size_t at = bytes.size();
+    bytes.resize(at + static_cast<size_t>(4 * count));
+    for (size_t i = 0; i < 2 * count; ++i) {
+        const auto value = static_cast<uint16_t>(frames[i]);
+        bytes[at + 2 * i] = static_cast<uint8_t>(value);
+        bytes[at + 2 * i + 1] = static_cast<uint8_t>(value >> 8);
+    }
+}
+
 bool writeFrames(int fd, uint64_t start, uint64_t at, const int16_t* frames, uint64_t count,
                  std::vector<uint8_t>& bytes)
 {
-    bytes.resize(static_cast<size_t>(4 * count));
-    for (size_t i = 0; i < 2 * count; ++i) {
-        const auto value = static_cast<uint16_t>(frames[i]);
-        bytes[2 * i] = static_cast<uint8_t>(value);
-        bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
-    }
+    bytes.clear();
+    appendFrames(bytes, frames, count);
     return writeBytes(fd, start + 4 * at, bytes);
 }
 
@@ -142,15 +153,22 @@ bool WaveWriter::keep(const int16_t* frames, uint32_t count)
         errno = EFBIG;
         return false;
     }
-    if (!writeFrames(stage_, stageStart_, kept_, frames, count, bytes_))
-        return false;
+    appendFrames(gathered_, frames, count);
     kept_ += count;
-    return true;
+    return gathered_.size() < gatheredBytes || writeGathered();
+}
+
+bool WaveWriter::writeGathered()
+{
+    const uint64_t from = kept_ - gathered_.size() / 4;
+    const bool wrote = writeBytes(stage_, stageStart_ + 4 * from, gathered_);
+    gathered_.clear();
+    return wrote;
 }
 
 bool WaveWriter::finish()
 {
-    if (!padToSpan() || !foldTail())
+    if (!padToSpan() || !writeGathered() || !foldTail())
         return false;
     if (!needsScratch(shape_))
         return writeHeader(kept_);

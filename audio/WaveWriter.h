@@ -40,9 +40,9 @@ public:
     // says. The caller keeps both open until finish and closes them.
     WaveWriter(int out, int scratch, const Shape& shape);
 
-    // Takes count frames. Returns false with errno set when they could not
-    // be written, EFBIG when the WAV would hold more than maxFramesOf
-    // its values.
+    // Takes count frames, written a megabyte at a time. Returns false with
+    // errno set when frames could not be written, EFBIG when the WAV would
+    // hold more than maxFramesOf its values.
     bool add(const int16_t* frames, uint32_t count);
 
     // Folds, converts to the rate and writes the header: out then holds the
@@ -63,6 +63,7 @@ private:
     using Frame = std::array<int16_t, 2>;
 
     bool keep(const int16_t* frames, uint32_t count);
+    bool writeGathered();
     bool padToSpan();
     bool foldTail();
     uint64_t loopRoll() const;
@@ -80,6 +81,7 @@ private:
     uint64_t seen_ = 0;   // frames taken
     std::vector<int16_t> tail_;
     std::vector<uint8_t> bytes_;  // a block as the file holds it
+    std::vector<uint8_t> gathered_;  // frames kept, not yet written
     // The conversion's output frames before the window that goes out, and
     // how many go out; the window's start and the count written so far.
     uint64_t skip_ = 0;
