@@ -45,24 +45,19 @@ struct Dumped {
     int status;
 };
 
-// A client of the tests' own on the server: it connects ports and records
-// what reaches its port "in" at JACK's own frames (jack_midi_dump counts
-// from its start).
-class Watcher {
+// A client of the tests' own on the server, named name, never starting one;
+// what holds it registers its ports and its process callback.
+class TestClient {
 public:
-    Watcher() : client(jack_client_open("midi-test", JackNoStartServer, nullptr))
-    {
-        if (client == nullptr)
-            return;
-        in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client, process, this);
-        jack_activate(client);
-    }
-    ~Watcher()
+    explicit TestClient(const char* name) : client(jack_client_open(name, JackNoStartServer, nullptr)) {}
+    ~TestClient()
     {
         if (client != nullptr)
             jack_client_close(client);
     }
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
     bool up() const { return client != nullptr; }
     double rate() const { return jack_get_sample_rate(client); }
 
@@ -72,6 +67,29 @@ public:
         for (int tries = 0; tries < 200 && jack_port_by_name(client, port.c_str()) == nullptr; ++tries)
             std::this_thread::sleep_for(50ms);
         return jack_connect(client, from.c_str(), to.c_str()) == 0;
+    }
+
+protected:
+    void activate(JackProcessCallback process, void* self)
+    {
+        jack_set_process_callback(client, process, self);
+        jack_activate(client);
+    }
+
+    jack_client_t* const client;
+};
+
+// A client of the tests' own on the server: it connects ports and records
+// what reaches its port "in" at JACK's own frames (jack_midi_dump counts
+// from its start).
+class Watcher : public TestClient {
+public:
+    Watcher() : TestClient("midi-test")
+    {
+        if (!up())
+            return;
+        in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        activate(process, this);
     }
 
     // How many connections port has; -1 when there is no such port.
@@ -104,7 +122,6 @@ private:
         return 0;
     }
 
-    jack_client_t* client;
     jack_port_t* in = nullptr;
     std::array<Dumped, 100000> events{};
     std::atomic<size_t> eventCount{0};
@@ -648,34 +665,18 @@ TEST(JackPorts, ASecondCopyNamesItsClientAndNoneConnectsToItself)
 // A client of the tests' own that records, at JACK's frames, the note-ons
 // reaching its MIDI port "in" and where a sound starts on its audio port
 // "audio": the first frame above a threshold after a stretch of quiet.
-class Listener {
+class Listener : public TestClient {
 public:
     static constexpr float threshold = 100.0F / 32768;
     static constexpr uint32_t quietFrames = 2000;
 
-    Listener() : client(jack_client_open("audio-test", JackNoStartServer, nullptr))
+    Listener() : TestClient("audio-test")
     {
-        if (client == nullptr)
+        if (!up())
             return;
         in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         audio = jack_port_register(client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client, process, this);
-        jack_activate(client);
-    }
-    ~Listener()
-    {
-        if (client != nullptr)
-            jack_client_close(client);
-    }
-    bool up() const { return client != nullptr; }
-    double rate() const { return jack_get_sample_rate(client); }
-
-    // Waits until the port from exists, then connects it to to.
-    bool connect(const std::string& from, const std::string& to)
-    {
-        for (int tries = 0; tries < 200 && jack_port_by_name(client, from.c_str()) == nullptr; ++tries)
-            std::this_thread::sleep_for(50ms);
-        return jack_connect(client, from.c_str(), to.c_str()) == 0;
+        activate(process, this);
     }
 
     std::vector<int64_t> notes() const { return recorded(noteFrames, noteCount); }
@@ -721,7 +722,6 @@ private:
         return 0;
     }
 
-    jack_client_t* client;
     jack_port_t* in = nullptr;
     jack_port_t* audio = nullptr;
     Frames noteFrames{};
@@ -796,8 +796,8 @@ TEST(JackAudio, EveryKickLeavesOnTheFrameItsSoundStarts)
     ProgramRun program(run.path, screen.programEnvironment(), {"presets/pulse.preset"});
     ASSERT_TRUE(program.waitForLine(throughJack(listener.rate()))) << program.out() << program.err();
     ASSERT_TRUE(program.waitForLine("midi: out jack, in off.")) << program.out() << program.err();
-    ASSERT_TRUE(listener.connect("gliderbeat:midi_out", "audio-test:in"));
-    ASSERT_TRUE(listener.connect("gliderbeat:out_1", "audio-test:audio"));
+    ASSERT_TRUE(listener.connect("gliderbeat:midi_out", "gliderbeat:midi_out", "audio-test:in"));
+    ASSERT_TRUE(listener.connect("gliderbeat:out_1", "gliderbeat:out_1", "audio-test:audio"));
     std::this_thread::sleep_for(500ms);
     pressKey(screen, "Return");
     std::this_thread::sleep_for(60s);
@@ -874,7 +874,7 @@ TEST(JackAudio, TheSoundComesBackWithTheServer)
     const std::string stoppedLine = "audio: the JACK server stopped, playing through SDL";
     ProgramRun program(run.path, screen.programEnvironment(capture.string()), {"presets/pulse.preset"});
     ASSERT_TRUE(program.waitForLine(jackLine)) << program.out() << program.err();
-    ASSERT_TRUE(listener->connect("gliderbeat:out_1", "audio-test:audio"));
+    ASSERT_TRUE(listener->connect("gliderbeat:out_1", "gliderbeat:out_1", "audio-test:audio"));
     std::this_thread::sleep_for(500ms);
     pressKey(screen, "Return");
     std::this_thread::sleep_for(2s);
@@ -893,7 +893,7 @@ TEST(JackAudio, TheSoundComesBackWithTheServer)
     ASSERT_TRUE(watcher->up()) << "the test's own server did not come back";
     listener = std::make_unique<Listener>();
     ASSERT_TRUE(waitForCount(program, jackLine, 2)) << program.out() << program.err();
-    ASSERT_TRUE(listener->connect("gliderbeat:out_1", "audio-test:audio"));
+    ASSERT_TRUE(listener->connect("gliderbeat:out_1", "gliderbeat:out_1", "audio-test:audio"));
     std::this_thread::sleep_for(2s);
     EXPECT_GE(listener->onsets().size(), 3u);
     EXPECT_EQ(watcher->connections("gliderbeat:out_1"), 2);
