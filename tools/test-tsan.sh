@@ -3,8 +3,9 @@
 # on a JACK server of its own (dummy backend): the first half follows a
 # clock of the tests' own whose pulses scatter over a cycle, the second
 # half plays on its own clock with the clock going out, recorded by
-# jack_midi_dump. Prints what ThreadSanitizer reported and fails if any
-# report names our code. Not part of CI: ten minutes by default.
+# jack_midi_dump; the sound goes out on JACK throughout. Prints what
+# ThreadSanitizer reported and fails on any report. Not part of CI: ten
+# minutes by default.
 #   tools/test-tsan.sh [SECONDS] [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,12 +14,18 @@ seconds=${1:-600}
 build=${2:-build-tsan}
 cmake -S . -B "$build" -DGLIDERBEAT_TSAN=ON -DGLIDERBEAT_TESTS=ON -DGLIDERBEAT_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target gliderbeat jack-clock-source
+# One target at a time: two in one call may both archive the same library.
+for target in gliderbeat jack-clock-source; do cmake --build "$build" -j"$(nproc)" --target "$target"; done
 
 work=$(mktemp -d)
 cp -r "$build/run/." "$work/"
-sed -i -e 's/^midi.out = \[off\]/midi.out = [jack]/' -e 's/^midi.in = \[off\]/midi.in = [jack]/' "$work/config.ini"
-grep -q '^midi.in = \[jack\]' "$work/config.ini" || { echo "config.ini has no midi.in line to turn on" >&2; exit 2; }
+# The sound goes through JACK too, so that its thread is watched as well and
+# the notes and the sound share one clock however slowly the program runs.
+sed -i -e 's/^midi.out = \[off\]/midi.out = [jack]/' -e 's/^midi.in = \[off\]/midi.in = [jack]/' \
+  -e 's/^audio.out = \[sdl\]/audio.out = [jack]/' "$work/config.ini"
+for key in midi.out midi.in audio.out; do
+  grep -q "^$key = \[jack\]" "$work/config.ini" || { echo "config.ini has no $key line to turn on" >&2; exit 2; }
+done
 
 export JACK_DEFAULT_SERVER=gliderbeat-tsan-$$
 display=:$((200 + $$ % 100))
@@ -46,11 +53,15 @@ sleep 1
 jack_connect gliderbeat:midi_out midi-monitor:input
 
 half=$((seconds / 2))
-"$build/tests/jack-clock-source" 120 "$half" 2 256 >/dev/null &
+# The clock source is the tests' own tool: its libjack threads may leave
+# ThreadSanitizer's ignores open, which ends it with status 66; what it
+# reports is kept apart from the program's.
+TSAN_OPTIONS="$TSAN_OPTIONS log_path=$work/source-tsan exitcode=0" \
+  "$build/tests/jack-clock-source" 120 "$half" 2 256 >/dev/null 2>"$work/source.txt" &
 source=$!
 for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q clock-source:out && break; sleep 0.1; done
 jack_connect clock-source:out gliderbeat:midi_in
-wait "$source"
+wait "$source" || { echo "the clock source failed ($?):" >&2; cat "$work/source.txt" >&2; exit 1; }
 sleep 3
 window=$(xdotool search --classname gliderbeat | head -1)
 xdotool windowfocus --sync "$window" key Return
@@ -60,8 +71,12 @@ sleep 1
 xdotool key q
 wait "$program" || true
 
-echo "notes sent: $(grep -c ': 9' "$work/dump.txt" || true), clock pulses: $(grep -c ': f8' "$work/dump.txt" || true)"
+notes=$(grep -c ': 9' "$work/dump.txt" || true)
+pulses=$(grep -c ': f8' "$work/dump.txt" || true)
+echo "notes sent: $notes, clock pulses: $pulses"
+# A session that played nothing in either half watched nothing.
+[ "$notes" -gt 0 ] && [ "$pulses" -gt 0 ] || { echo "the session did not play both halves" >&2; exit 1; }
 reports=$(cat "$work"/tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)
 ours=$(cat "$work"/tsan.* 2>/dev/null | grep -cE "$root/(engine|midi|audio|sequencer|support|app)/" || true)
 echo "ThreadSanitizer: $reports reports, $ours stack lines in our code (logs in $work)"
-[ "$ours" -eq 0 ]
+[ "$reports" -eq 0 ]
