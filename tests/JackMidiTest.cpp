@@ -162,9 +162,18 @@ public:
             _exit(127);
         }
     }
+    // Interrupted, jack_midi_dump closes its client; ended by SIGTERM it
+    // leaves a dead one that a synchronous server waits five seconds for,
+    // which sets its frames back against every clock outside it.
     ~Dump()
     {
-        kill(pid, SIGTERM);
+        kill(pid, SIGINT);
+        for (int tries = 0; tries < 100; ++tries) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                return;
+            std::this_thread::sleep_for(20ms);
+        }
+        kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
     std::vector<Dumped> events() const { return readDump(path); }
