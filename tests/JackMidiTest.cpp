@@ -435,6 +435,7 @@ TEST_F(JackMidi, FollowsAClockComingIn)
     const double rate = watcher.rate();
     const int64_t settled = pulses.front() + static_cast<int64_t>(rate * 60 / 133);
     size_t checked = 0;
+    int64_t worst = 0;
     for (int64_t note : notes) {
         if (note < settled || note > pulses.back())
             continue;
@@ -443,8 +444,12 @@ TEST_F(JackMidi, FollowsAClockComingIn)
             if (std::llabs(pulses[k] - note) < std::llabs(nearest - note))
                 nearest = pulses[k];
         EXPECT_LE(std::llabs(note - nearest), static_cast<int64_t>(rate / 500)) << "note at " << note;
+        worst = std::max<int64_t>(worst, std::llabs(note - nearest));
         ++checked;
     }
+    std::printf("first step %lld frames after the first pulse; %zu steps from the second beat, each within %lld "
+                "frames of its pulse\n",
+                static_cast<long long>(notes.front() - pulses.front()), checked, static_cast<long long>(worst));
     EXPECT_GE(checked, 200u);
 }
 
@@ -521,7 +526,7 @@ TEST_F(JackMidi, FollowsAJitteredClockByItsCountAndStopsWithIt)
     }
     std::printf("%zu of %zu steps heard; each within %.0f frames of its pulse's true frame, %.0f of the frame it "
                 "left at\n",
-                notes.size(), pulses.size() / 6, worst, worstWritten);
+                notes.size(), (pulses.size() + 5) / 6, worst, worstWritten);
     const int64_t pulse = static_cast<int64_t>(rate * 60 / 120 / 24);
     std::printf("last step %lld frames before Stop\n", static_cast<long long>(stop - notes.back()));
     EXPECT_LE(notes.back(), stop + pulse);
