@@ -190,9 +190,19 @@ class OwnServer {
 public:
     explicit OwnServer(const fs::path& log) : name("gliderbeat-restart-" + std::to_string(getpid())), log(log)
     {
+        if (const char* before = std::getenv("JACK_DEFAULT_SERVER"))
+            previous = before;
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     }
-    ~OwnServer() { stop(); }
+    // The tests after it in the same process meet the leg's server again.
+    ~OwnServer()
+    {
+        stop();
+        if (previous.empty())
+            unsetenv("JACK_DEFAULT_SERVER");
+        else
+            setenv("JACK_DEFAULT_SERVER", previous.c_str(), 1);
+    }
 
     // Starts the server and returns a client of the tests' own on it once it
     // answers; a client that is not up when the server does not.
@@ -228,6 +238,7 @@ public:
 
 private:
     const fs::path log;
+    std::string previous;
     pid_t pid = -1;
 };
 
