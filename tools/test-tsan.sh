@@ -71,11 +71,14 @@ sleep 1
 xdotool key q
 wait "$program" || true
 
+# The notes before the program's own Start are the first half's.
+following=$(awk '/: fa/ { exit } /: 9/ { n++ } END { print n + 0 }' "$work/dump.txt")
 notes=$(grep -c ': 9' "$work/dump.txt" || true)
 pulses=$(grep -c ': f8' "$work/dump.txt" || true)
-echo "notes sent: $notes, clock pulses: $pulses"
-# A session that played nothing in either half watched nothing.
-[ "$notes" -gt 0 ] && [ "$pulses" -gt 0 ] || { echo "the session did not play both halves" >&2; exit 1; }
+echo "notes sent: $notes ($following while following), clock pulses: $pulses"
+# A half that played nothing watched nothing.
+[ "$following" -gt 0 ] && [ "$notes" -gt "$following" ] && [ "$pulses" -gt 0 ] ||
+  { echo "the session did not play both halves" >&2; exit 1; }
 reports=$(cat "$work"/tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)
 ours=$(cat "$work"/tsan.* 2>/dev/null | grep -cE "$root/(engine|midi|audio|sequencer|support|app)/" || true)
 echo "ThreadSanitizer: $reports reports, $ours stack lines in our code (logs in $work)"
