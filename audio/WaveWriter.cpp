@@ -53,10 +53,8 @@ bool writeBytes(int fd, uint64_t offset, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// count frames (interleaved stereo) at frame at of a file whose frame 0
-// stands at byte start, little-endian whatever the machine; bytes is the
-// room for them, kept from block to block.
-// Adds count frames to bytes as the file holds them.
+// Adds count frames (interleaved stereo) to bytes as the file holds them,
+// little-endian whatever the machine.
 void appendFrames(std::vector<uint8_t>& bytes, const int16_t* frames, uint64_t count)
 {
     const size_t at = bytes.size();
@@ -68,6 +66,8 @@ void appendFrames(std::vector<uint8_t>& bytes, const int16_t* frames, uint64_t c
     }
 }
 
+// Writes count frames at frame at of a file whose frame 0 stands at byte
+// start; bytes is the room for them, kept from block to block.
 bool writeFrames(int fd, uint64_t start, uint64_t at, const int16_t* frames, uint64_t count,
                  std::vector<uint8_t>& bytes)
 {
